@@ -1,0 +1,16 @@
+#include "app/console.h"
+
+#include <cstdio>
+
+void WriteConsole(const char* text) { std::fputs(text, stdout); }
+
+void WaitForEnter() {
+  std::fflush(stdout);
+  std::getchar();
+}
+
+int EndRun(const char* message, int exitCode) {
+  WriteConsole(message);
+  WaitForEnter();
+  return exitCode;
+}

@@ -1,0 +1,106 @@
+#include "app/files.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <limits>
+#include <new>
+#include <system_error>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr std::uint64_t kLargestImage = std::numeric_limits<std::int32_t>::max();
+constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+
+bool IsRegularFile(std::FILE* file, std::uint64_t& size) {
+  struct stat status {};
+  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  size = static_cast<std::uint64_t>(status.st_size);
+  return true;
+}
+
+LoadStatus LoadRegularFile(std::FILE* input, std::uint64_t size, std::vector<std::uint8_t>& image) {
+  if (size > kLargestImage) return LoadStatus::TooLarge;
+  try {
+    image.resize(static_cast<std::size_t>(size));
+  } catch (const std::bad_alloc&) {
+    return LoadStatus::TooLarge;
+  }
+  if (std::fseek(input, 0, SEEK_SET) != 0) return LoadStatus::ReadFailed;
+  if (std::fread(image.data(), 1, image.size(), input) != image.size()) return LoadStatus::ReadFailed;
+  return LoadStatus::Loaded;
+}
+
+LoadStatus LoadStream(std::FILE* input, std::vector<std::uint8_t>& image) {
+  try {
+    for (;;) {
+      const std::size_t used = image.size();
+      image.resize(used + kReadChunk);
+      const std::size_t got = std::fread(image.data() + used, 1, kReadChunk, input);
+      image.resize(used + got);
+      if (image.size() > kLargestImage) return LoadStatus::TooLarge;
+      if (got < kReadChunk) return std::ferror(input) ? LoadStatus::ReadFailed : LoadStatus::Loaded;
+    }
+  } catch (const std::bad_alloc&) {
+    return LoadStatus::TooLarge;
+  }
+}
+
+}  // namespace
+
+std::FILE* OpenInputFile(const char* path) {
+  std::FILE* input = std::fopen(path, "rb");
+  if (input == nullptr) return nullptr;
+  struct stat status {};
+  if (fstat(fileno(input), &status) != 0 || S_ISDIR(status.st_mode)) {
+    std::fclose(input);
+    return nullptr;
+  }
+  return input;
+}
+
+bool IsSameFile(const char* inputPath, const char* outputPath) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(inputPath, error)) return false;
+  return std::filesystem::equivalent(inputPath, outputPath, error) && !error;
+}
+
+LoadStatus LoadImage(std::FILE* input, std::vector<std::uint8_t>& image) {
+  std::uint64_t size = 0;
+  if (IsRegularFile(input, size)) return LoadRegularFile(input, size, image);
+  return LoadStream(input, image);
+}
+
+OutputFile OpenOutputFile(const char* path) {
+  OutputFile output;
+  std::error_code error;
+  const bool existed = std::filesystem::exists(std::filesystem::symlink_status(path, error));
+  output.stream = std::fopen(path, "a");
+  output.createdByRun = output.stream != nullptr && !existed;
+  return output;
+}
+
+bool TruncateOutputFile(const OutputFile& output) {
+  std::uint64_t size = 0;
+  if (!IsRegularFile(output.stream, size) || size == 0) return true;
+#ifdef _WIN32
+  return _chsize_s(_fileno(output.stream), 0) == 0;
+#else
+  return ftruncate(fileno(output.stream), 0) == 0;
+#endif
+}
+
+void AbandonOutputFile(OutputFile& output, const char* path) {
+  std::fclose(output.stream);
+  output.stream = nullptr;
+  if (output.createdByRun) {
+    std::error_code error;
+    std::filesystem::remove(path, error);
+  }
+}

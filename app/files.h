@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+// Opens the input for reading as bytes; a directory counts as not opened.
+std::FILE* OpenInputFile(const char* path);
+
+// True when both paths name the same regular file (also through another path
+// or a link), so that writing the listing would destroy the input.
+bool IsSameFile(const char* inputPath, const char* outputPath);
+
+enum class LoadStatus { Loaded, TooLarge, ReadFailed };
+
+// Reads the whole input into `image`: a regular file by its size, anything
+// else (a pipe, a character device) to its end. Inputs of 2,147,483,648 bytes
+// or more, or too large to allocate, are refused.
+LoadStatus LoadImage(std::FILE* input, std::vector<std::uint8_t>& image);
+
+// The output file opened for writing as text without emptying it yet, so that
+// a run refused after this point leaves an existing file as it was.
+struct OutputFile {
+  std::FILE* stream = nullptr;
+  bool createdByRun = false;
+};
+OutputFile OpenOutputFile(const char* path);
+
+// Empties the output file before the listing is written.
+bool TruncateOutputFile(const OutputFile& output);
+
+// Closes the output of a refused run, removing it if the run created it.
+void AbandonOutputFile(OutputFile& output, const char* path);

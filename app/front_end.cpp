@@ -1,0 +1,116 @@
+#include "app/front_end.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/console.h"
+#include "app/files.h"
+#include "app/offset_argument.h"
+#include "decoder/listing.h"
+
+namespace {
+
+constexpr const char* kUsageText[] = {
+    "Standard Format: Varodine.exe [Flags] \"S.bin\" \"D.asm\" [Start] [End]\n\n",
+    "\"S.bin\" is the binary program you are disassembling.\n",
+    "\"D.asm\" is the file you would like the disassembly saved to.\n",
+    "[Start] and [End] are decimal numbers for where to start and stop parsing.\n\n",
+    "Do not include any brackets or quotes for the files or offsets.\n",
+    "No flags are currently available, but will be in a future build!\n\n",
+    "Press Enter to exit. ",
+};
+
+constexpr const char* kInputFailed = "Input file failed to open! Press Enter to exit. ";
+constexpr const char* kOutputFailed = "Failed to open output file! Press Enter to exit. ";
+constexpr const char* kSameFile = "Input and output are the same file! Press Enter to exit. ";
+constexpr const char* kNegativeStart = "Start offset must not be negative! Press Enter to exit. ";
+constexpr const char* kTooLarge = "Input file is too large! Press Enter to exit. ";
+constexpr const char* kReadFailed = "Failed to read input file! Press Enter to exit. ";
+constexpr const char* kWriteFailed = "Failed to write output file! Press Enter to exit. ";
+constexpr const char* kParsed = "The file has been parsed. Press Enter to exit. ";
+
+// The listing goes out in blocks of about this size, not line by line.
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+void WriteOffsetLine(const char* label, std::int32_t value) {
+  WriteConsole(label);
+  WriteConsole(std::to_string(value).c_str());
+  WriteConsole("\n");
+}
+
+// Writes the listing of the image from `cursor` on; false if a write failed.
+bool WriteListing(const Image& image, std::int32_t cursor, std::int32_t endOffset, std::FILE* output) {
+  std::string block;
+  block.reserve(kBlockBytes + 256);
+  bool more = true;
+  while (more) {
+    block.clear();
+    more = AppendListingBlock(image, cursor, endOffset, block, kBlockBytes);
+    if (std::fwrite(block.data(), 1, block.size(), output) != block.size()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int RunVarodine(int argc, char** argv) {
+  WriteConsole("\tZondrel's Varodine\n\n");
+  WriteConsole("\n");
+  std::fflush(stdout);
+
+  if (argc <= 1) {
+    for (const char* piece : kUsageText) WriteConsole(piece);
+    WaitForEnter();
+    return 0;
+  }
+
+  std::FILE* input = OpenInputFile(argv[1]);
+  if (input == nullptr) return EndRun(kInputFailed, 1);
+  if (argc < 3) {
+    std::fclose(input);
+    return EndRun(kOutputFailed, 1);
+  }
+  const char* outputPath = argv[2];
+  if (IsSameFile(argv[1], outputPath)) {
+    std::fclose(input);
+    return EndRun(kSameFile, 1);
+  }
+
+  OutputFile output = OpenOutputFile(outputPath);
+  if (output.stream == nullptr) {
+    std::fclose(input);
+    return EndRun(kOutputFailed, 1);
+  }
+  const bool hasStart = argc > 3;
+  const bool hasEnd = argc > 4;
+  const std::int32_t startOffset = hasStart ? ConvertOffset(argv[3]) : 0;
+  const std::int32_t endOffset = hasEnd ? ConvertOffset(argv[4]) : -1;
+  if (startOffset < 0) {
+    std::fclose(input);
+    AbandonOutputFile(output, outputPath);
+    return EndRun(kNegativeStart, 1);
+  }
+
+  std::vector<std::uint8_t> image;
+  const LoadStatus loaded = LoadImage(input, image);
+  std::fclose(input);
+  if (loaded != LoadStatus::Loaded) {
+    AbandonOutputFile(output, outputPath);
+    return EndRun(loaded == LoadStatus::TooLarge ? kTooLarge : kReadFailed, 1);
+  }
+  if (!TruncateOutputFile(output)) {
+    AbandonOutputFile(output, outputPath);
+    return EndRun(kOutputFailed, 1);
+  }
+
+  if (hasStart) WriteOffsetLine("Starting at offset ", startOffset);
+  if (hasEnd) WriteOffsetLine("Ending at offset ", endOffset);
+
+  bool written = WriteListing(Image(image), startOffset, endOffset, output.stream);
+  std::vector<std::uint8_t>().swap(image);
+  written = std::fclose(output.stream) == 0 && written;
+  if (!written) return EndRun(kWriteFailed, 1);
+  return EndRun(kParsed, 0);
+}

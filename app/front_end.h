@@ -1,0 +1,5 @@
+#pragma once
+
+// One run of the program, from the banner to the wait for Enter; returns the
+// exit code.
+int RunVarodine(int argc, char** argv);

@@ -1,0 +1,4 @@
+#include "decoder/line_handlers.h"
+
+// Not decoded yet: these words list as invalid words.
+int DecodeImmediateBitMovep(const Image& image, std::int32_t& cursor, std::string& text) { return DecodeInvalidLine(image, cursor, text); }

@@ -1,0 +1,7 @@
+#include "operands/effective_address.h"
+#include "operands/operands.h"
+
+int AppendSourceOperand(const Image& image, std::int32_t& cursor, int sizeCode, std::string& text) {
+  const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
+  return AppendEffectiveAddress(image, cursor, (second >> 3) & 7, second & 7, sizeCode, text);
+}

@@ -1,0 +1,3 @@
+#include "text/image.h"
+
+std::int32_t ExtensionCount = 0;

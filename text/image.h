@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// The code image being listed: the input file's bytes in file order. The
+// decoder reads it only through ImageByte, so no offset, however far past
+// either end, ever leaves the storage that holds it.
+using Image = std::span<const std::uint8_t>;
+
+// The byte at `offset`, or 0 for an offset outside the image: bytes past the
+// end of the file read as zero, which is what a word at the file's last byte
+// or an instruction whose extension words run past the end is listed with.
+inline std::uint8_t ImageByte(const Image& image, std::int64_t offset) {
+  return static_cast<std::uint64_t>(offset) < image.size() ? image[static_cast<std::size_t>(offset)] : 0;
+}
+
+// Bytes of extension words consumed so far by the instruction being decoded,
+// counted from Cursor + 2. Reset to 0 at the start of every instruction.
+extern std::int32_t ExtensionCount;
+
+// The byte at `k` behind the extension words consumed so far: +2 and +3 are
+// the high and low byte of the next extension word.
+inline std::uint8_t ExtensionByte(const Image& image, std::int32_t cursor, int k) {
+  return ImageByte(image, std::int64_t{cursor} + ExtensionCount + k);
+}

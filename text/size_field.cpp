@@ -1,0 +1,35 @@
+#include "text/size_field.h"
+
+#include <limits>
+
+#include "text/line_text.h"
+
+int AppendSizeSuffix(const Image& image, std::int32_t& cursor, std::string& text) {
+  const unsigned second = ImageByte(image, std::int64_t{cursor} + 1);
+  if (second < 0x40) {
+    text += ".b ";
+    return 1;
+  }
+  const unsigned field = second >> 6;
+  if (field == 1) {
+    text += ".w ";
+    return 2;
+  }
+  if (field == 2) {
+    text += ".l ";
+    return 4;
+  }
+  return FailInstruction(image, cursor, text);
+}
+
+int FailInstruction(const Image& image, std::int32_t& cursor, std::string& text) {
+  text.clear();
+  AppendInvalidWordLine(text, image, cursor);
+  AdvanceCursor(cursor, 2);
+  return OperandFailed;
+}
+
+void AdvanceCursor(std::int32_t& cursor, std::int32_t count) {
+  constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
+  cursor = cursor > kLast - count ? kLast : cursor + count;
+}

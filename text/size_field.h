@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "text/image.h"
+
+// Returned by the size and operand helpers once the instruction has been
+// replaced by its invalid-word line.
+inline constexpr int OperandFailed = -1;
+
+// Appends ".b ", ".w " or ".l " for the size field in second-byte bits 7-6 and
+// returns the size code 1, 2 or 4; size field 11 fails the instruction.
+int AppendSizeSuffix(const Image& image, std::int32_t& cursor, std::string& text);
+
+// The failure protocol: the whole text becomes the invalid-word line of the
+// word at the cursor, the cursor moves on by exactly 2, and OperandFailed is
+// returned for the caller to pass straight up.
+int FailInstruction(const Image& image, std::int32_t& cursor, std::string& text);
+
+// Moves the cursor forward without passing the largest 32-bit offset.
+void AdvanceCursor(std::int32_t& cursor, std::int32_t count);
