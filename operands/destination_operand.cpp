@@ -21,7 +21,7 @@ int AppendDestinationOperand(const Image& image, std::int32_t& cursor, int sizeC
   if ((first & 0xF0) != 0x00 && first < 0x40) {
     // The move family's destination field: mode and register reversed.
     const int moveMode = (first & 1) * 4 + (second >> 6);
-    return AppendEffectiveAddress(image, cursor, moveMode, first >> 1, sizeCode, text);
+    return AppendEffectiveAddress(image, cursor, moveMode, (first >> 1) & 7, sizeCode, text);
   }
   return AppendEffectiveAddress(image, cursor, modeField, registerField, sizeCode, text);
 }
