@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/files.h"
+#include "app/offset_argument.h"
+
+namespace {
+
+// A stream that yields `good` bytes and then fails, as a disk error would.
+struct FailingSource {
+  std::size_t good;
+};
+
+ssize_t ReadThenFail(void* cookie, char* buffer, std::size_t size) {
+  auto* source = static_cast<FailingSource*>(cookie);
+  if (source->good == 0) return -1;
+  const std::size_t got = size < source->good ? size : source->good;
+  for (std::size_t i = 0; i < got; ++i) buffer[i] = 0x4E;
+  source->good -= got;
+  return static_cast<ssize_t>(got);
+}
+
+TEST(LoadImage, ReadErrorIsReportedNotListed) {
+  FailingSource source{3000};
+  cookie_io_functions_t functions{};
+  functions.read = ReadThenFail;
+  std::FILE* stream = fopencookie(&source, "rb", functions);
+  ASSERT_NE(stream, nullptr);
+  std::vector<std::uint8_t> image;
+  EXPECT_EQ(LoadImage(stream, image), LoadStatus::ReadFailed);
+  std::fclose(stream);
+}
+
+TEST(LoadImage, RegularFileReadWhole) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  const std::string bytes = "\x4E\x71\x4E\x75\x00";
+  std::fwrite(bytes.data(), 1, 5, file);
+  std::fflush(file);
+  std::vector<std::uint8_t> image;
+  EXPECT_EQ(LoadImage(file, image), LoadStatus::Loaded);
+  EXPECT_EQ(image, (std::vector<std::uint8_t>{0x4E, 0x71, 0x4E, 0x75, 0x00}));
+  std::fclose(file);
+}
+
+TEST(ConvertOffset, DecimalTextWithSaturation) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  const struct {
+    const char* text;
+    std::int32_t value;
+  } rows[] = {{"0", 0}, {"42", 42}, {"  +42x", 42}, {"\n-17", -17}, {"x1", 0}, {"", 0}, {"-", 0}, {"+-1", 0},
+              {"2147483647", kMax}, {"2147483648", kMax}, {"-2147483648", kMin}, {"-2147483649", kMin},
+              {"000000000000000000000012", 12}, {"123456789012345678901234567890", kMax}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(ConvertOffset(row.text), row.value);
+  }
+}
+
+}  // namespace
