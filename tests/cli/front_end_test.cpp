@@ -265,3 +265,15 @@ TEST_F(FrontEnd, FailedWriteIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrontEnd, BundledExampleGivesItsListing) {
+  const std::string examples = VARODINE_EXAMPLES_DIR;
+  const ProgramRun run = RunProgram({examples + "/checksum.bin", output_});
+  EXPECT_EQ(run.console, Console(kParsed));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ReadFileBytes(output_), ReadFileBytes(examples + "/checksum.asm"));
+}
+
+}  // namespace
