@@ -31,26 +31,26 @@ int AppendStatusRegisterMove(const Image& image, std::int32_t& cursor, std::stri
   return 0;
 }
 
-// negx, clr, neg and not: the mnemonic, the size field and a destination.
-int AppendSizedDestination(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text) {
+// Either operand renderer: both take the effective address of the second byte.
+using OperandRenderer = int (*)(const Image&, std::int32_t&, int, std::string&);
+constexpr OperandRenderer kSource = AppendSourceOperand;
+constexpr OperandRenderer kDestination = AppendDestinationOperand;
+
+// A mnemonic, the size field, and an operand of that size (negx, clr, neg,
+// not, tst).
+int AppendSized(const Image& image, std::int32_t& cursor, std::string_view mnemonic, OperandRenderer render,
+                std::string& text) {
   text += mnemonic;
   const int sizeCode = AppendSizeSuffix(image, cursor, text);
   if (sizeCode == OperandFailed) return OperandFailed;
-  return AppendDestinationOperand(image, cursor, sizeCode, text);
+  return render(image, cursor, sizeCode, text);
 }
 
-// A mnemonic with its fixed size, and a destination of that size.
-int AppendFixedDestination(const Image& image, std::int32_t& cursor, std::string_view mnemonic, int sizeCode,
-                           std::string& text) {
+// A mnemonic with its size written in, and an operand of that size.
+int AppendFixedSize(const Image& image, std::int32_t& cursor, std::string_view mnemonic, int sizeCode,
+                    OperandRenderer render, std::string& text) {
   text += mnemonic;
-  return AppendDestinationOperand(image, cursor, sizeCode, text);
-}
-
-// A mnemonic with its fixed size, and a source of that size.
-int AppendFixedSource(const Image& image, std::int32_t& cursor, std::string_view mnemonic, int sizeCode,
-                      std::string& text) {
-  text += mnemonic;
-  return AppendSourceOperand(image, cursor, sizeCode, text);
+  return render(image, cursor, sizeCode, text);
 }
 
 int AppendFixed(std::string_view mnemonic, std::string& text) {
@@ -71,18 +71,10 @@ int AppendExtend(std::uint8_t second, std::string& text) {
   return AppendDataRegister((second & 0x40) == 0 ? ".w d" : ".l d", second, text);
 }
 
-// tst: the size field and a source of that size.
-int AppendTest(const Image& image, std::int32_t& cursor, std::string& text) {
-  text += "tst";
-  const int sizeCode = AppendSizeSuffix(image, cursor, text);
-  if (sizeCode == OperandFailed) return OperandFailed;
-  return AppendSourceOperand(image, cursor, sizeCode, text);
-}
-
 // lea and chk: a source, then the register of word bits 11-9 ("a" or "d").
 int AppendSourceToRegister(const Image& image, std::int32_t& cursor, std::string_view mnemonic, int sizeCode,
                            std::string_view registerKind, std::string& text) {
-  if (AppendFixedSource(image, cursor, mnemonic, sizeCode, text) == OperandFailed) return OperandFailed;
+  if (AppendFixedSize(image, cursor, mnemonic, sizeCode, kSource, text) == OperandFailed) return OperandFailed;
   text += ',';
   text += registerKind;
   AppendRegisterDigit(text, ImageByte(image, cursor) >> 1);
@@ -98,17 +90,17 @@ int DecodeMiscellaneous(const Image& image, std::int32_t& cursor, std::string& t
   const bool modeField000 = (second & 0x38) == 0;
 
   if (first < 0x48 && (first & 1) == 0 && sizeField11) return AppendStatusRegisterMove(image, cursor, text);
-  if (first == 0x40) return AppendSizedDestination(image, cursor, "negx", text);
-  if (first == 0x42) return AppendSizedDestination(image, cursor, "clr", text);
-  if (first == 0x44) return AppendSizedDestination(image, cursor, "neg", text);
-  if (first == 0x46) return AppendSizedDestination(image, cursor, "not", text);
+  if (first == 0x40) return AppendSized(image, cursor, "negx", kDestination, text);
+  if (first == 0x42) return AppendSized(image, cursor, "clr", kDestination, text);
+  if (first == 0x44) return AppendSized(image, cursor, "neg", kDestination, text);
+  if (first == 0x46) return AppendSized(image, cursor, "not", kDestination, text);
   if (first == 0x48 && modeField000 && second >= 0x80) return AppendExtend(second, text);
-  if (first == 0x48 && second < 0x40) return AppendFixedDestination(image, cursor, "nbcd.b ", 1, text);
+  if (first == 0x48 && second < 0x40) return AppendFixedSize(image, cursor, "nbcd.b ", 1, kDestination, text);
   if (first == 0x48 && (second & 0xC0) == 0x40 && modeField000) return AppendDataRegister("swap.w d", second, text);
-  if (first == 0x48 && (second & 0xC0) == 0x40) return AppendFixedSource(image, cursor, "pea.l ", 4, text);
+  if (first == 0x48 && (second & 0xC0) == 0x40) return AppendFixedSize(image, cursor, "pea.l ", 4, kSource, text);
   if (first == 0x4A && second == 0xFC) return AppendFixed("illegal", text);
-  if (first == 0x4A && sizeField11) return AppendFixedDestination(image, cursor, "tas.b ", 1, text);
-  if (first == 0x4A) return AppendTest(image, cursor, text);
+  if (first == 0x4A && sizeField11) return AppendFixedSize(image, cursor, "tas.b ", 1, kDestination, text);
+  if (first == 0x4A) return AppendSized(image, cursor, "tst", kSource, text);
   if (first == 0x4E) return DecodeControlGroup(image, cursor, text);
   if ((first & 1) == 0) return DecodeMovem(image, cursor, text);
   if (second & 0x40) return AppendSourceToRegister(image, cursor, "lea.l ", 4, "a", text);

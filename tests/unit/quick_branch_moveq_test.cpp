@@ -81,7 +81,8 @@ TEST_P(ConditionRows, NamesBranchSetAndDecrement) {
   const auto field = static_cast<std::uint8_t>(row.condition);
   ExpectRowDecodes({{static_cast<std::uint8_t>(0x60 | field), 0x04}, 0x100, row.branch + ".b $0106", 2});
   ExpectRowDecodes({{static_cast<std::uint8_t>(0x50 | field), 0xC2}, 0x100, row.set + ".b d2", 2});
-  ExpectRowDecodes({{static_cast<std::uint8_t>(0x50 | field), 0xCB, 0x00, 0x0A}, 0x100, row.decrement + " d3,$010C", 4});
+  ExpectRowDecodes(
+      {{static_cast<std::uint8_t>(0x50 | field), 0xCB, 0x00, 0x0A}, 0x100, row.decrement + " d3,$010C", 4});
 }
 
 const std::vector<ConditionRow> kConditions = {
