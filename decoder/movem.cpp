@@ -1,4 +1,63 @@
 #include "decoder/line_handlers.h"
+#include "operands/operands.h"
+#include "text/hex_text.h"
+#include "text/size_field.h"
 
-// Not decoded yet: these words list as invalid words.
-int DecodeMovem(const Image& image, std::int32_t& cursor, std::string& text) { return DecodeInvalidLine(image, cursor, text); }
+namespace {
+
+// The register that mask bit `maskBit` (0 to 15) names. In the control
+// layout bits 0-7 are d0-d7 and bits 8-15 a0-a7; the predecrement layout is
+// its mirror image (bit 15 is d0, bit 0 is a7).
+void AppendMaskRegister(int maskBit, bool predecrementLayout, std::string& text) {
+  const int controlBit = predecrementLayout ? 15 - maskBit : maskBit;
+  text += controlBit < 8 ? 'd' : 'a';
+  AppendRegisterDigit(text, controlBit);
+}
+
+// One entry per set bit of the mask word at Cursor + 2, scanned from mask
+// bit 15 down to bit 0, separated by "/"; no ranges, and an empty mask gives
+// an empty list.
+void AppendRegisterList(const Image& image, std::int32_t cursor, bool predecrementLayout, std::string& text) {
+  bool firstEntry = true;
+  for (int byteOffset = 2; byteOffset <= 3; ++byteOffset) {
+    const std::uint8_t maskByte = ImageByte(image, std::int64_t{cursor} + byteOffset);
+    const int bitsBelow = byteOffset == 2 ? 8 : 0;
+    for (int n = 7; n >= 0; --n) {
+      if (((maskByte & BitMask(n)) >> n) != 1) continue;
+      if (!firstEntry) text += '/';
+      firstEntry = false;
+      AppendMaskRegister(bitsBelow + n, predecrementLayout, text);
+    }
+  }
+}
+
+// Register list, ",", destination; only the predecrement mode (mode field
+// 100) uses the predecrement layout.
+int AppendRegistersToMemory(const Image& image, std::int32_t& cursor, int sizeCode, std::string& text) {
+  const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
+  AppendRegisterList(image, cursor, (second & 0x38) == 0x20, text);
+  text += ',';
+  ExtensionCount = 2;  // the mask word: the operand's words lie behind it
+  return AppendDestinationOperand(image, cursor, sizeCode, text);
+}
+
+// Source, ",", register list, always in the control layout.
+int AppendMemoryToRegisters(const Image& image, std::int32_t& cursor, int sizeCode, std::string& text) {
+  ExtensionCount = 2;  // the mask word: the operand's words lie behind it
+  if (AppendSourceOperand(image, cursor, sizeCode, text) == OperandFailed) return OperandFailed;
+  text += ',';
+  AppendRegisterList(image, cursor, false, text);
+  return 0;
+}
+
+}  // namespace
+
+int DecodeMovem(const Image& image, std::int32_t& cursor, std::string& text) {
+  const std::uint8_t first = ImageByte(image, cursor);
+  const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
+  const int sizeCode = (second & 0x40) == 0 ? 2 : 4;
+  text += "movem";
+  text += sizeCode == 2 ? ".w " : ".l ";
+  if ((first & 0x04) == 0) return AppendRegistersToMemory(image, cursor, sizeCode, text);
+  return AppendMemoryToRegisters(image, cursor, sizeCode, text);
+}

@@ -1,0 +1,13 @@
+#include "decoder/branch_target.h"
+
+#include "text/hex_text.h"
+
+void AppendBranchTarget(std::string& text, std::int32_t cursor, int displacement) {
+  AppendTargetDigits(text, std::int64_t{cursor} + 2 + displacement);
+}
+
+void AppendWordBranchTarget(const Image& image, std::int32_t cursor, std::string& text) {
+  const int displacement = ImageByte(image, std::int64_t{cursor} + 2) << 8 | ImageByte(image, std::int64_t{cursor} + 3);
+  AppendBranchTarget(text, cursor, displacement);
+  ExtensionCount = 2;
+}

@@ -1,0 +1,84 @@
+#include "decoder/line4_control.h"
+
+#include <string_view>
+
+#include "operands/operands.h"
+#include "text/hex_text.h"
+#include "text/size_field.h"
+
+namespace {
+
+int AppendFixed(std::string_view mnemonic, std::string& text) {
+  text += mnemonic;
+  return 0;
+}
+
+// The trap vector, second byte bits 3-0, in decimal: the one place where the
+// listing writes a number in decimal.
+int AppendTrap(std::uint8_t second, std::string& text) {
+  const int vector = second & 0x0F;
+  text += "trap #";
+  if (vector < 10) {
+    text += HexDigits[vector];
+  } else {
+    text += '1';
+    text += HexDigits[vector - 10];
+  }
+  return 0;
+}
+
+// The four digits of the word at Cursor + 2, as stored, which the
+// instruction reads itself (link's displacement, stop's data).
+int AppendInstructionWord(const Image& image, std::int32_t cursor, std::string& text) {
+  AppendHexByte(text, ImageByte(image, std::int64_t{cursor} + 2));
+  AppendHexByte(text, ImageByte(image, std::int64_t{cursor} + 3));
+  ExtensionCount = 2;
+  return 0;
+}
+
+// A piece, the address register of word bits 2-0, and a piece after it.
+int AppendAddressRegister(std::string_view before, std::uint8_t second, std::string_view after, std::string& text) {
+  text += before;
+  AppendRegisterDigit(text, second);
+  text += after;
+  return 0;
+}
+
+int AppendLink(const Image& image, std::int32_t cursor, std::uint8_t second, std::string& text) {
+  AppendAddressRegister("link a", second, ",#$", text);
+  return AppendInstructionWord(image, cursor, text);
+}
+
+int AppendStop(const Image& image, std::int32_t cursor, std::string& text) {
+  text += "stop #$";
+  return AppendInstructionWord(image, cursor, text);
+}
+
+// jsr and jmp have an operand without size: an immediate shows no digits.
+int AppendJump(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text) {
+  text += mnemonic;
+  return AppendSourceOperand(image, cursor, 0, text);
+}
+
+}  // namespace
+
+int DecodeControlGroup(const Image& image, std::int32_t& cursor, std::string& text) {
+  const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
+  const int group = second & 0xF0;
+  const bool bit3 = (second & 0x08) != 0;
+
+  if (group == 0x40) return AppendTrap(second, text);
+  if (group == 0x50 && !bit3) return AppendLink(image, cursor, second, text);
+  if (group == 0x50 && bit3) return AppendAddressRegister("unlk a", second, "", text);
+  if (group == 0x60 && !bit3) return AppendAddressRegister("move.l a", second, ",usp", text);
+  if (group == 0x60 && bit3) return AppendAddressRegister("move.l usp,a", second, "", text);
+  if (second == 0x70) return AppendFixed("reset", text);
+  if (second == 0x71) return AppendFixed("nop", text);
+  if (second == 0x72) return AppendStop(image, cursor, text);
+  if (second == 0x73) return AppendFixed("rte", text);
+  if (second == 0x75) return AppendFixed("rts", text);
+  if (second == 0x76) return AppendFixed("trapv", text);
+  if (second == 0x77) return AppendFixed("rtr", text);
+  if ((second & 0x40) == 0) return AppendJump(image, cursor, "jsr ", text);
+  return AppendJump(image, cursor, "jmp ", text);
+}

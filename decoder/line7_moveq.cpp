@@ -1,0 +1,14 @@
+#include "decoder/line_handlers.h"
+#include "text/hex_text.h"
+
+// The data byte as stored, without sign extension, into the data register of
+// word bits 11-9; word bit 8 is not looked at.
+int DecodeMoveq(const Image& image, std::int32_t& cursor, std::string& text) {
+  const std::uint8_t first = ImageByte(image, cursor);
+  const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
+  text += "moveq.l #$";
+  AppendHexByte(text, second);
+  text += ",d";
+  AppendRegisterDigit(text, first >> 1);
+  return 0;
+}

@@ -1,6 +1,0 @@
-#include "decoder/line_handlers.h"
-
-// Not decoded yet: these words list as invalid words.
-int DecodeQuickAndConditions(const Image& image, std::int32_t& cursor, std::string& text) { return DecodeInvalidLine(image, cursor, text); }
-int DecodeBranch(const Image& image, std::int32_t& cursor, std::string& text) { return DecodeInvalidLine(image, cursor, text); }
-int DecodeMoveq(const Image& image, std::int32_t& cursor, std::string& text) { return DecodeInvalidLine(image, cursor, text); }
