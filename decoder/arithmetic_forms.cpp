@@ -21,6 +21,26 @@ void AppendRy(std::string& text, const Image& image, std::int32_t cursor) {
   AppendRegisterDigit(text, SecondByte(image, cursor));
 }
 
+// `open`, Ry, `middle`, Rx, `close`: the source register of word bits 2-0
+// first, as the pair forms and cmpm print it.
+void AppendSourceFirstPair(std::string& text, std::string_view open, std::string_view middle,
+                           std::string_view close, const Image& image, std::int32_t cursor) {
+  text += open;
+  AppendRy(text, image, cursor);
+  text += middle;
+  AppendRx(text, image, cursor);
+  text += close;
+}
+
+// `xLetter`, Rx, ",", `yLetter`, Ry: exg prints Rx first.
+void AppendExchangePair(std::string& text, char xLetter, char yLetter, const Image& image, std::int32_t cursor) {
+  text += xLetter;
+  AppendRx(text, image, cursor);
+  text += ',';
+  text += yLetter;
+  AppendRy(text, image, cursor);
+}
+
 }  // namespace
 
 int AppendToData(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text) {
@@ -67,19 +87,11 @@ int AppendRegisterPair(const Image& image, std::int32_t& cursor, std::string_vie
   if (suffix == kSuffixFromSizeField && AppendSizeSuffix(image, cursor, text) == OperandFailed) {
     return OperandFailed;
   }
-  // Word bit 3 chooses data registers or predecrement memory; the source Ry
-  // comes first.
+  // Word bit 3 chooses data registers or predecrement memory.
   if ((SecondByte(image, cursor) & 0x08) == 0) {
-    text += 'd';
-    AppendRy(text, image, cursor);
-    text += ",d";
-    AppendRx(text, image, cursor);
+    AppendSourceFirstPair(text, "d", ",d", "", image, cursor);
   } else {
-    text += "-(a";
-    AppendRy(text, image, cursor);
-    text += "),-(a";
-    AppendRx(text, image, cursor);
-    text += ')';
+    AppendSourceFirstPair(text, "-(a", "),-(a", ")", image, cursor);
   }
   return 0;
 }
@@ -87,33 +99,16 @@ int AppendRegisterPair(const Image& image, std::int32_t& cursor, std::string_vie
 int AppendMemoryCompare(const Image& image, std::int32_t& cursor, std::string& text) {
   text += "cmpm";
   if (AppendSizeSuffix(image, cursor, text) == OperandFailed) return OperandFailed;
-  text += "(a";
-  AppendRy(text, image, cursor);
-  text += ")+,(a";
-  AppendRx(text, image, cursor);
-  text += ")+";
+  AppendSourceFirstPair(text, "(a", ")+,(a", ")+", image, cursor);
   return 0;
 }
 
 int AppendExchange(const Image& image, std::int32_t cursor, std::string& text) {
   text += "exg.l ";
   const int opmode = SecondByte(image, cursor) >> 3;
-  if (opmode == 0x08) {  // two data registers
-    text += 'd';
-    AppendRx(text, image, cursor);
-    text += ",d";
-    AppendRy(text, image, cursor);
-  } else if (opmode == 0x09) {  // two address registers
-    text += 'a';
-    AppendRx(text, image, cursor);
-    text += ",a";
-    AppendRy(text, image, cursor);
-  } else if (opmode == 0x11) {  // data register Rx, address register Ry
-    text += 'd';
-    AppendRx(text, image, cursor);
-    text += ",a";
-    AppendRy(text, image, cursor);
-  }
+  if (opmode == 0x08) AppendExchangePair(text, 'd', 'd', image, cursor);  // two data registers
+  if (opmode == 0x09) AppendExchangePair(text, 'a', 'a', image, cursor);  // two address registers
+  if (opmode == 0x11) AppendExchangePair(text, 'd', 'a', image, cursor);  // data Rx, address Ry
   // Opmode 0x10 names no pair: the text stays "exg.l ".
   return 0;
 }

@@ -1,3 +1,6 @@
+#include <array>
+#include <string_view>
+
 #include "decoder/arithmetic_forms.h"
 #include "decoder/line_handlers.h"
 
@@ -21,12 +24,17 @@ int DecodeLine8(const Image& image, std::int32_t& cursor, std::uint8_t first, st
   return AppendRegisterPair(image, cursor, "sbcd.b ", kSuffixInMnemonic, text);
 }
 
-int DecodeLine9(const Image& image, std::int32_t& cursor, std::uint8_t first, std::uint8_t second,
-                std::string& text) {
-  if (SizeField11(second)) return AppendToAddress(image, cursor, "suba", text);
-  if (!Odd(first)) return AppendToData(image, cursor, "sub", text);
-  if (ModeField010To111(second)) return AppendFromData(image, cursor, "sub", text);
-  return AppendRegisterPair(image, cursor, "subx", kSuffixFromSizeField, text);
+// Lines 9 and D share one table; only the mnemonics of its steps differ.
+using StepMnemonics = std::array<std::string_view, 4>;
+constexpr StepMnemonics kSubtractSteps = {"suba", "sub", "sub", "subx"};
+constexpr StepMnemonics kAddSteps = {"adda", "add", "add", "addx"};
+
+int DecodeLine9OrD(const Image& image, std::int32_t& cursor, std::uint8_t first, std::uint8_t second,
+                   const StepMnemonics& mnemonics, std::string& text) {
+  if (SizeField11(second)) return AppendToAddress(image, cursor, mnemonics[0], text);
+  if (!Odd(first)) return AppendToData(image, cursor, mnemonics[1], text);
+  if (ModeField010To111(second)) return AppendFromData(image, cursor, mnemonics[2], text);
+  return AppendRegisterPair(image, cursor, mnemonics[3], kSuffixFromSizeField, text);
 }
 
 int DecodeLineB(const Image& image, std::int32_t& cursor, std::uint8_t first, std::uint8_t second,
@@ -47,14 +55,6 @@ int DecodeLineC(const Image& image, std::int32_t& cursor, std::uint8_t first, st
   return AppendExchange(image, cursor, text);
 }
 
-int DecodeLineD(const Image& image, std::int32_t& cursor, std::uint8_t first, std::uint8_t second,
-                std::string& text) {
-  if (SizeField11(second)) return AppendToAddress(image, cursor, "adda", text);
-  if (!Odd(first)) return AppendToData(image, cursor, "add", text);
-  if (ModeField010To111(second)) return AppendFromData(image, cursor, "add", text);
-  return AppendRegisterPair(image, cursor, "addx", kSuffixFromSizeField, text);
-}
-
 }  // namespace
 
 int DecodeArithmeticLogic(const Image& image, std::int32_t& cursor, std::string& text) {
@@ -64,12 +64,12 @@ int DecodeArithmeticLogic(const Image& image, std::int32_t& cursor, std::string&
     case 0x8:
       return DecodeLine8(image, cursor, first, second, text);
     case 0x9:
-      return DecodeLine9(image, cursor, first, second, text);
+      return DecodeLine9OrD(image, cursor, first, second, kSubtractSteps, text);
     case 0xB:
       return DecodeLineB(image, cursor, first, second, text);
     case 0xC:
       return DecodeLineC(image, cursor, first, second, text);
     default:  // 0xD
-      return DecodeLineD(image, cursor, first, second, text);
+      return DecodeLine9OrD(image, cursor, first, second, kAddSteps, text);
   }
 }

@@ -28,25 +28,25 @@ void AppendExtensionData(const Image& image, std::int32_t cursor, int sizeCode, 
   }
 }
 
-// ori, andi and eori to ccr: a byte immediate, counted as 1 until the frame
-// rounds it up to its whole word.
-int AppendCcrForm(const Image& image, std::int32_t cursor, std::string_view mnemonic, std::string& text) {
+// ori, andi and eori to ccr or sr: mnemonic, suffix and "#$", the immediate
+// and the register. ExtensionCount is the immediate's size, so that a byte
+// counts 1 until the frame rounds it up to its word.
+int AppendStatusForm(const Image& image, std::int32_t cursor, std::string_view mnemonic, int sizeCode,
+                     std::string_view suffix, std::string_view registerName, std::string& text) {
   text += mnemonic;
-  ExtensionCount = 1;
-  text += ".b #$";
-  AppendExtensionData(image, cursor, 1, text);
-  text += ",ccr";
+  ExtensionCount = sizeCode;
+  text += suffix;
+  AppendExtensionData(image, cursor, sizeCode, text);
+  text += registerName;
   return 0;
 }
 
-// ori, andi and eori to sr: a word immediate.
+int AppendCcrForm(const Image& image, std::int32_t cursor, std::string_view mnemonic, std::string& text) {
+  return AppendStatusForm(image, cursor, mnemonic, 1, ".b #$", ",ccr", text);
+}
+
 int AppendSrForm(const Image& image, std::int32_t cursor, std::string_view mnemonic, std::string& text) {
-  text += mnemonic;
-  ExtensionCount = 2;
-  text += ".w #$";
-  AppendExtensionData(image, cursor, 2, text);
-  text += ",sr";
-  return 0;
+  return AppendStatusForm(image, cursor, mnemonic, 2, ".w #$", ",sr", text);
 }
 
 // mnemonic, size suffix, "#$", the immediate, ",", the destination. The

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "decode_rows.h"
+#include "row_tables.h"
 
 namespace {
 

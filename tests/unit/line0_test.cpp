@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "decode_rows.h"
+#include "row_tables.h"
 #include "decoder/line_handlers.h"
 
 namespace {
@@ -154,7 +154,7 @@ TEST(Line0, HandlerSetsExtensionCountByInstructionGroup) {
       {{0x0E, 0x79, 0x12, 0x34}, 0},                          // no instruction
   };
   for (const ExtensionCountRow& row : rows) {
-    SCOPED_TRACE(RowName({row.bytes, 0, "", 0}));
+    SCOPED_TRACE(RowLabel({row.bytes, 0, "", 0}));
     std::int32_t cursor = 0;
     std::string text;
     ExtensionCount = 0;
