@@ -1,0 +1,114 @@
+#include "decoder/arithmetic_forms.h"
+
+#include "operands/operands.h"
+#include "text/hex_text.h"
+#include "text/size_field.h"
+
+namespace {
+
+std::uint8_t FirstByte(const Image& image, std::int32_t cursor) { return ImageByte(image, cursor); }
+std::uint8_t SecondByte(const Image& image, std::int32_t cursor) {
+  return ImageByte(image, std::int64_t{cursor} + 1);
+}
+
+// The digit of word bits 11-9.
+void AppendRx(std::string& text, const Image& image, std::int32_t cursor) {
+  AppendRegisterDigit(text, FirstByte(image, cursor) >> 1);
+}
+
+// The digit of word bits 2-0.
+void AppendRy(std::string& text, const Image& image, std::int32_t cursor) {
+  AppendRegisterDigit(text, SecondByte(image, cursor));
+}
+
+// `open`, Ry, `middle`, Rx, `close`: the source register of word bits 2-0
+// first, as the pair forms and cmpm print it.
+void AppendSourceFirstPair(std::string& text, std::string_view open, std::string_view middle,
+                           std::string_view close, const Image& image, std::int32_t cursor) {
+  text += open;
+  AppendRy(text, image, cursor);
+  text += middle;
+  AppendRx(text, image, cursor);
+  text += close;
+}
+
+// `xLetter`, Rx, ",", `yLetter`, Ry: exg prints Rx first.
+void AppendExchangePair(std::string& text, char xLetter, char yLetter, const Image& image, std::int32_t cursor) {
+  text += xLetter;
+  AppendRx(text, image, cursor);
+  text += ',';
+  text += yLetter;
+  AppendRy(text, image, cursor);
+}
+
+}  // namespace
+
+int AppendToData(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text) {
+  text += mnemonic;
+  const int sizeCode = AppendSizeSuffix(image, cursor, text);
+  if (sizeCode == OperandFailed) return OperandFailed;
+  if (AppendSourceOperand(image, cursor, sizeCode, text) == OperandFailed) return OperandFailed;
+  text += ",d";
+  AppendRx(text, image, cursor);
+  return 0;
+}
+
+int AppendFromData(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text) {
+  text += mnemonic;
+  const int sizeCode = AppendSizeSuffix(image, cursor, text);
+  if (sizeCode == OperandFailed) return OperandFailed;
+  text += 'd';
+  AppendRx(text, image, cursor);
+  text += ',';
+  return AppendDestinationOperand(image, cursor, sizeCode, text);
+}
+
+int AppendToAddress(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text) {
+  const bool odd = (FirstByte(image, cursor) & 1) != 0;
+  text += mnemonic;
+  text += odd ? ".l " : ".w ";
+  if (AppendSourceOperand(image, cursor, odd ? 4 : 2, text) == OperandFailed) return OperandFailed;
+  text += ",a";
+  AppendRx(text, image, cursor);
+  return 0;
+}
+
+int AppendWordMulDiv(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text) {
+  text += mnemonic;
+  if (AppendSourceOperand(image, cursor, 2, text) == OperandFailed) return OperandFailed;
+  text += ",d";
+  AppendRx(text, image, cursor);
+  return 0;
+}
+
+int AppendRegisterPair(const Image& image, std::int32_t& cursor, std::string_view mnemonic, PairSuffix suffix,
+                       std::string& text) {
+  text += mnemonic;
+  if (suffix == kSuffixFromSizeField && AppendSizeSuffix(image, cursor, text) == OperandFailed) {
+    return OperandFailed;
+  }
+  // Word bit 3 chooses data registers or predecrement memory.
+  if ((SecondByte(image, cursor) & 0x08) == 0) {
+    AppendSourceFirstPair(text, "d", ",d", "", image, cursor);
+  } else {
+    AppendSourceFirstPair(text, "-(a", "),-(a", ")", image, cursor);
+  }
+  return 0;
+}
+
+int AppendMemoryCompare(const Image& image, std::int32_t& cursor, std::string& text) {
+  text += "cmpm";
+  if (AppendSizeSuffix(image, cursor, text) == OperandFailed) return OperandFailed;
+  AppendSourceFirstPair(text, "(a", ")+,(a", ")+", image, cursor);
+  return 0;
+}
+
+int AppendExchange(const Image& image, std::int32_t cursor, std::string& text) {
+  text += "exg.l ";
+  const int opmode = SecondByte(image, cursor) >> 3;
+  if (opmode == 0x08) AppendExchangePair(text, 'd', 'd', image, cursor);  // two data registers
+  if (opmode == 0x09) AppendExchangePair(text, 'a', 'a', image, cursor);  // two address registers
+  if (opmode == 0x11) AppendExchangePair(text, 'd', 'a', image, cursor);  // data Rx, address Ry
+  // Opmode 0x10 names no pair: the text stays "exg.l ".
+  return 0;
+}
