@@ -145,7 +145,18 @@ def OursForm(text):
         operands = [RegisterSet(piece.split("/") if piece else []) if index == at else OursOperand(piece)
                     for index, piece in enumerate(pieces)]
         return Canonical(mnemonic, size, operands)
-    return Canonical(mnemonic, size, [OursOperand(piece) for piece in pieces if piece != "" or rest])
+    pieces = [piece for piece in pieces if piece != "" or rest]
+    if size in SIZE_BITS and mnemonic not in QUICK_DATA:
+        for piece in pieces:
+            digits = re.match(r"^#\$([0-9A-F]*)$", piece)
+            if digits and len(digits.group(1)) * 4 != SIZE_BITS[size]:
+                raise NotParsed("immediate %s of an instruction of size %s" % (piece, size))
+    return Canonical(mnemonic, size, [OursOperand(piece) for piece in pieces])
+
+
+# Instructions whose immediate is a field of the instruction word, not of the
+# operation size.
+QUICK_DATA = {"addq", "subq", "moveq", "asr", "asl", "lsr", "lsl", "roxr", "roxl", "ror", "rol"}
 
 
 def ReadOurs(listing_text):

@@ -90,7 +90,8 @@ class NormalFormTest(unittest.TestCase):
                 self.assertIsNone(rules.Convention(0x100, a, b))
 
     def test_texts_outside_the_grammar_are_not_parsed(self):
-        for text in ("mov.w d0,d1", "move.w d8,d0", "move.w $123(a0),d0", "move.w (a8),d0"):
+        for text in ("mov.w d0,d1", "move.w d8,d0", "move.w $123(a0),d0", "move.w (a8),d0",
+                     "ori.b #$0012,d0", "andi.w #$12,d0", "move.l #$1234,d0"):
             with self.subTest(text=text):
                 self.assertRaises(normal_form.NotParsed, normal_form.OursForm, text)
         for text in ("movx %d0,%d1", "movew %d0@,%d1", "movew %a0@(1,2,3),%d0"):
