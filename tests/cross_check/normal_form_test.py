@@ -28,6 +28,7 @@ SAME = (
     ("st.b (a0)", "st %a0@"),
     ("move sr,d0", "movew %sr,%d0"),
     ("move #$2700,sr", "movew #9984,%sr"),
+    ("move #$1234,ccr", "movew #4660,%ccr"),
     ("move.l usp,a7", "movel %usp,%sp"),
     ("ori.b #$F9,(a2)", "orib #-7,%a2@"),
     ("andi.b #$FE,ccr", "andib #-2,%ccr"),
@@ -68,6 +69,7 @@ DIFFERENT = (
     ("exg.l d0,a1", "exg %d1,%a0"),
     ("move.w d0,d1", "movew %d0,%d1,%d2"),
     ("move #$34,sr", "movew #4660,%sr"),
+    ("move #$0034,ccr", "movew #4660,%ccr"),
 )
 
 
@@ -106,15 +108,6 @@ class NormalFormTest(unittest.TestCase):
         for text in ("pea %a0@", "movew %a0@(10,%d0:w),%d0", "bras 0x10"):
             with self.subTest(text=text):
                 self.assertIsNone(rules.OtherProcessor(text))
-
-    def test_move_to_ccr_shows_the_low_byte(self):
-        a, b = Forms("move #$34,ccr", "movew #4660,%ccr")
-        self.assertNotEqual(a, b)
-        self.assertEqual(rules.Convention(0, a, b).name, "move to ccr, low byte")
-        a, b = Forms("move #$35,ccr", "movew #4660,%ccr")
-        self.assertIsNone(rules.Convention(0, a, b))
-        a, b = Forms("move #$34,sr", "movew #4660,%sr")
-        self.assertIsNone(rules.Convention(0, a, b))
 
 
 def Listing(*lines):

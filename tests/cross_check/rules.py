@@ -101,26 +101,12 @@ OTHER_PROCESSORS = (
 )
 
 
-def MoveToConditionCodes(offset, ours, theirs):
-    """move to ccr: our listing shows the immediate's low byte only."""
-    del offset
-    if ours.mnemonic != "move" or theirs.mnemonic != "move" or ours.operands[1:] != ("ccr",):
-        return False
-    if theirs.operands[1:] != ("ccr",) or ours.size != theirs.size:
-        return False
-    a, b = ours.operands[0], theirs.operands[0]
-    return a.startswith("imm:0x") and b.startswith("imm:0x") and int(a[6:], 16) == int(b[6:], 16) & 0xFF
-
-
-CONVENTIONS = (
-    (Rule("move to ccr, low byte",
-          "a move to ccr from an immediate shows the low byte of the immediate word "
-          "(move #$34,ccr for 44FC 1234, where objdump shows the word)",
-          "our listing renders the source of a move to ccr with byte size; the processor moves "
-          "that low byte into the condition codes and ignores the upper byte, so the instruction "
-          "and its effect are the same"),
-     MoveToConditionCodes),
-)
+# None at present. Of our listing's conventions, the raw unsigned numbers and
+# the low 16 bits of targets are spellings (above), and the invalid-word lines
+# and the permissive decoding of reserved patterns meet only words that
+# objdump refuses, which are not compared. A kind entered here is a pair
+# (Rule, test), the test taking the offset and the two forms that differ.
+CONVENTIONS = ()
 
 
 def OtherProcessor(text):
@@ -140,4 +126,7 @@ def Describe():
     lines += ["- %s: %s.\n  Why: %s." % rule for rule, _ in OTHER_PROCESSORS]
     lines.append("Differences by our listing's conventions (counted, not failures):")
     lines += ["- %s: %s.\n  Why: %s." % rule for rule, _ in CONVENTIONS]
+    if not CONVENTIONS:
+        lines.append("- none: raw numbers and low 16-bit targets are spellings above; invalid-word "
+                     "lines and reserved patterns meet only words that objdump refuses")
     return "\n".join(lines)
