@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "row_tables.h"
+#include "decode_support.h"
 
 namespace {
 

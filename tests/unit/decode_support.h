@@ -1,10 +1,13 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "decoder/decode_instruction.h"
+#include "text/hex_text.h"
 #include "text/line_text.h"
 
 // One row of a decoder table: the bytes at the cursor, the cursor, the text
@@ -49,4 +52,35 @@ inline const std::string kInvalid = "<invalid>";
 // The full text that a row expects.
 inline std::string ExpectedText(const DecodeRow& row) {
   return row.text == kInvalid ? InvalidLine(row.bytes, row.cursor) : WithTrailer(row.text, row.cursor);
+}
+
+// "08 D1 00 07 at 0": the row's bytes and cursor, naming a failing row.
+inline std::string RowLabel(const DecodeRow& row) {
+  std::string label;
+  for (const std::uint8_t byte : row.bytes) {
+    AppendHexByte(label, byte);
+    label += ' ';
+  }
+  return label + "at " + std::to_string(row.cursor);
+}
+
+// Decodes one row and compares the whole listing text and the advance.
+inline void ExpectRowDecodes(const DecodeRow& row) {
+  const Decoded decoded = DecodeAt(row.bytes, row.cursor);
+  EXPECT_EQ(decoded.text, ExpectedText(row));
+  EXPECT_EQ(decoded.advance, row.advance);
+}
+
+inline void ExpectRowsDecode(const std::vector<DecodeRow>& rows) {
+  for (const DecodeRow& row : rows) {
+    SCOPED_TRACE(RowLabel(row));
+    ExpectRowDecodes(row);
+  }
+}
+
+// A parameterised case name from the row's bytes and cursor (x51C8FFFC_at4096).
+inline std::string RowName(const testing::TestParamInfo<DecodeRow>& info) {
+  std::string name = "x";
+  for (const std::uint8_t byte : info.param.bytes) AppendHexByte(name, byte);
+  return name + "_at" + std::to_string(info.param.cursor);
 }

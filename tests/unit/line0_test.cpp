@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "row_tables.h"
+#include "decode_support.h"
 #include "decoder/line_handlers.h"
 
 namespace {

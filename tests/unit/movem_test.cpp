@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "decode_rows.h"
+#include "decode_support.h"
 
 namespace {
 

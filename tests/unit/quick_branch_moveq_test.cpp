@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "decode_rows.h"
+#include "decode_support.h"
 
 namespace {
 
