@@ -4,6 +4,8 @@
 set -euo pipefail
 
 packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev)
+# Packaging and the embedding example; the Windows build and its test run.
+packages+=(dpkg-dev pkgconf groff-base g++-mingw-w64-x86-64-posix wine64)
 
 missing=()
 for package in "${packages[@]}"; do
