@@ -18,9 +18,19 @@ namespace {
 constexpr std::uint64_t kLargestImage = std::numeric_limits<std::int32_t>::max();
 constexpr std::size_t kReadChunk = std::size_t{1} << 20;
 
+// The status of an open file, with a 64-bit size: on Windows the plain
+// fstat's size has 32 bits, so a file of 4 GiB and 8 bytes would look like 8.
+#ifdef _WIN32
+using FileStatus = struct _stat64;
+int StatusOf(std::FILE* file, FileStatus& status) { return _fstat64(_fileno(file), &status); }
+#else
+using FileStatus = struct stat;
+int StatusOf(std::FILE* file, FileStatus& status) { return fstat(fileno(file), &status); }
+#endif
+
 bool IsRegularFile(std::FILE* file, std::uint64_t& size) {
-  struct stat status {};
-  if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  FileStatus status{};
+  if (StatusOf(file, status) != 0 || !S_ISREG(status.st_mode)) return false;
   size = static_cast<std::uint64_t>(status.st_size);
   return true;
 }
@@ -57,8 +67,8 @@ LoadStatus LoadStream(std::FILE* input, std::vector<std::uint8_t>& image) {
 std::FILE* OpenInputFile(const char* path) {
   std::FILE* input = std::fopen(path, "rb");
   if (input == nullptr) return nullptr;
-  struct stat status {};
-  if (fstat(fileno(input), &status) != 0 || S_ISDIR(status.st_mode)) {
+  FileStatus status{};
+  if (StatusOf(input, status) != 0 || S_ISDIR(status.st_mode)) {
     std::fclose(input);
     return nullptr;
   }

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds every configuration the project is tested in and runs all test suites:
 # the debug build with the default compiler (g++), and the address and
-# undefined-behaviour sanitizer build with clang.
+# undefined-behaviour sanitizer build with clang; then the installed package,
+# the thread sanitizer build of the thread test, and the Windows program
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,3 +17,17 @@ for preset in debug asan; do
   echo "== ${preset}: tests"
   ctest --preset "${preset}" -j "${jobs}"
 done
+
+# The staging install, the .deb and .tar.gz, and examples/embed built against
+# the installed package only.
+bash tests/check_package.sh
+
+# The thread test (and the rest of the public interface) under ThreadSanitizer.
+echo "== tsan: configure and build the embedding tests"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "${jobs}" --target varodine_embed_tests
+echo "== tsan: tests"
+ctest --preset tsan -j "${jobs}" -R '^(Threads|PublicInterface)\.' --no-tests=error
+
+# The Windows program, cross-compiled, and the command-line tests under Wine.
+bash tests/check_windows.sh

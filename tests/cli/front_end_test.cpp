@@ -53,20 +53,20 @@ TEST_F(FrontEnd, WorkedExampleWithoutOffsets) {
   const ProgramRun run = RunProgram({input_, output_});
   EXPECT_EQ(run.console, Console(kParsed));
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(ReadFileBytes(output_), kWorkedLines[0] + kWorkedLines[1] + kWorkedLines[2] + kWorkedLines[3]);
+  EXPECT_EQ(ReadFileBytes(output_), Listing(kWorkedLines[0] + kWorkedLines[1] + kWorkedLines[2] + kWorkedLines[3]));
 }
 
 TEST_F(FrontEnd, WorkedExampleWithStartAndEnd) {
   const ProgramRun run = RunProgram({input_, output_, "2", "5"});
   EXPECT_EQ(run.console, Console("Starting at offset 2\nEnding at offset 5\n" + kParsed));
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(ReadFileBytes(output_), kWorkedLines[1] + kWorkedLines[2]);
+  EXPECT_EQ(ReadFileBytes(output_), Listing(kWorkedLines[1] + kWorkedLines[2]));
 }
 
 TEST_F(FrontEnd, ArgumentsAfterTheFourthAreIgnored) {
   const ProgramRun run = RunProgram({input_, output_, "2", "5", "extra", "more"});
   EXPECT_EQ(run.console, Console("Starting at offset 2\nEnding at offset 5\n" + kParsed));
-  EXPECT_EQ(ReadFileBytes(output_), kWorkedLines[1] + kWorkedLines[2]);
+  EXPECT_EQ(ReadFileBytes(output_), Listing(kWorkedLines[1] + kWorkedLines[2]));
 }
 
 TEST_F(FrontEnd, MissingInputCreatesNoOutput) {
@@ -111,7 +111,7 @@ TEST_F(FrontEnd, ExistingOutputIsReplaced) {
   WriteFileBytes(output_, std::string(5000, 'x'));
   const ProgramRun run = RunProgram({input_, output_, "6"});
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(ReadFileBytes(output_), kWorkedLines[3]);
+  EXPECT_EQ(ReadFileBytes(output_), Listing(kWorkedLines[3]));
 }
 
 TEST_F(FrontEnd, StartAtOrBeyondTheEndListsNothing) {
@@ -129,7 +129,7 @@ TEST_F(FrontEnd, EndAtOrBelowStartListsOneInstruction) {
     SCOPED_TRACE(end);
     const ProgramRun run = RunProgram({input_, output_, "4", end});
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(ReadFileBytes(output_), kWorkedLines[2]);
+    EXPECT_EQ(ReadFileBytes(output_), Listing(kWorkedLines[2]));
   }
 }
 
@@ -137,7 +137,7 @@ TEST_F(FrontEnd, EndOfZeroNegativeOrNotANumberMeansNoEnd) {
   for (const char* end : {"0", "-3", "end"}) {
     SCOPED_TRACE(end);
     const ProgramRun run = RunProgram({input_, output_, "4", end});
-    EXPECT_EQ(ReadFileBytes(output_), kWorkedLines[2] + kWorkedLines[3]);
+    EXPECT_EQ(ReadFileBytes(output_), Listing(kWorkedLines[2] + kWorkedLines[3]));
   }
 }
 
@@ -145,7 +145,7 @@ TEST_F(FrontEnd, InstructionCrossingTheEndIsListedWhole) {
   // move.l #$00000001,d0 spans offsets 0 to 5; the end at 3 stops after it.
   WriteFileBytes(input_, std::string("\x20\x3C\x00\x00\x00\x01\x4E\x75", 8));
   RunProgram({input_, output_, "0", "3"});
-  EXPECT_EQ(ReadFileBytes(output_), "\tmove.l #$00000001,d0\t; offset $00000000\n");
+  EXPECT_EQ(ReadFileBytes(output_), Listing("\tmove.l #$00000001,d0\t; offset $00000000\n"));
 }
 
 TEST_F(FrontEnd, LastInstructionMayRunPastTheEndOfTheFile) {
@@ -153,7 +153,7 @@ TEST_F(FrontEnd, LastInstructionMayRunPastTheEndOfTheFile) {
   WriteFileBytes(input_, std::string("\x4E\x71\x20\x3C\x12\x34", 6));
   RunProgram({input_, output_});
   EXPECT_EQ(ReadFileBytes(output_),
-            "\tnop\t; offset $00000000\n\tmove.l #$12340000,d0\t; offset $00000002\n");
+            Listing("\tnop\t; offset $00000000\n\tmove.l #$12340000,d0\t; offset $00000002\n"));
 }
 
 TEST_F(FrontEnd, OddStartListsOddOffsetsAndTheLastByteReadsWithAZero) {
@@ -161,14 +161,14 @@ TEST_F(FrontEnd, OddStartListsOddOffsetsAndTheLastByteReadsWithAZero) {
   // the file's last byte and a zero behind it.
   RunProgram({input_, output_, "1"});
   EXPECT_EQ(ReadFileBytes(output_),
-            "\tmoveq.l #$A0,d0\t; offset $00000001\n"
-            "\tori.w #$054E,$00(a0,d7.w)\t; offset $00000003\n");
+            Listing("\tmoveq.l #$A0,d0\t; offset $00000001\n"
+                    "\tori.w #$054E,$00(a0,d7.w)\t; offset $00000003\n"));
 }
 
 TEST_F(FrontEnd, WordAtTheLastByteOfAnOddLengthFile) {
   WriteFileBytes(input_, std::string("\x4E\x71\x4E", 3));
   RunProgram({input_, output_});
-  EXPECT_EQ(ReadFileBytes(output_), "\tnop\t; offset $00000000\n\tjsr d0\t; offset $00000002\n");
+  EXPECT_EQ(ReadFileBytes(output_), Listing("\tnop\t; offset $00000000\n\tjsr d0\t; offset $00000002\n"));
 }
 
 TEST_F(FrontEnd, OffsetTextsConvertLikeDecimalNumbers) {
@@ -191,23 +191,25 @@ TEST_F(FrontEnd, OffsetsBeyondThirtyTwoBitsSaturate) {
   EXPECT_EQ(ReadFileBytes(output_), "");
   run = RunProgram({input_, output_, "6", "4294967302"});
   EXPECT_EQ(run.console, Console("Starting at offset 6\nEnding at offset 2147483647\n" + kParsed));
-  EXPECT_EQ(ReadFileBytes(output_), kWorkedLines[3]);
+  EXPECT_EQ(ReadFileBytes(output_), Listing(kWorkedLines[3]));
   run = RunProgram({input_, output_, "6", "-99999999999"});
   EXPECT_EQ(run.console, Console("Starting at offset 6\nEnding at offset -2147483648\n" + kParsed));
-  EXPECT_EQ(ReadFileBytes(output_), kWorkedLines[3]);
+  EXPECT_EQ(ReadFileBytes(output_), Listing(kWorkedLines[3]));
 }
 
 TEST_F(FrontEnd, StandardInputAsThePipedImage) {
+  if (ProgramIsWindowsBuild()) GTEST_SKIP() << "Windows has no /dev/stdin to name standard input by";
   const ProgramRun run = RunProgramWithPipedInput({"/dev/stdin", output_}, kWorkedImage);
   EXPECT_EQ(run.console, Console(kParsed));
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(ReadFileBytes(output_), kWorkedLines[0] + kWorkedLines[1] + kWorkedLines[2] + kWorkedLines[3]);
+  EXPECT_EQ(ReadFileBytes(output_), Listing(kWorkedLines[0] + kWorkedLines[1] + kWorkedLines[2] + kWorkedLines[3]));
 }
 
 TEST_F(FrontEnd, StandardInputRedirectedFromTheImageFile) {
+  if (ProgramIsWindowsBuild()) GTEST_SKIP() << "Windows has no /dev/stdin to name standard input by";
   const ProgramRun run = RunProgram({"/dev/stdin", output_, "4"}, input_);
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(ReadFileBytes(output_), kWorkedLines[2] + kWorkedLines[3]);
+  EXPECT_EQ(ReadFileBytes(output_), Listing(kWorkedLines[2] + kWorkedLines[3]));
 }
 
 // Runs that are refused must leave an existing output file as it was.
@@ -258,7 +260,16 @@ TEST_F(RefusedRun, InputOfTwoGibibytesOrMore) {
   ExpectRefused(RunProgram({sparse, output_}), "Input file is too large! Press Enter to exit. ");
 }
 
+TEST_F(RefusedRun, InputWhoseSizeNeedsMoreThanThirtyTwoBits) {
+  // 4 GiB and 8 bytes: a size read through 32 bits would look like 8 bytes.
+  const std::string sparse = dir_ + "/sparse.bin";
+  WriteFileBytes(sparse, "");
+  ASSERT_EQ(truncate(sparse.c_str(), 4294967304LL), 0);
+  ExpectRefused(RunProgram({sparse, output_}), "Input file is too large! Press Enter to exit. ");
+}
+
 TEST_F(FrontEnd, FailedWriteIsReported) {
+  if (ProgramIsWindowsBuild()) GTEST_SKIP() << "/dev/full is a Linux device, and Wine's C runtime does not report a failed write to it";
   const ProgramRun run = RunProgram({input_, "/dev/full"});
   EXPECT_EQ(run.console, Console("Failed to write output file! Press Enter to exit. "));
   EXPECT_EQ(run.exitCode, 1);
@@ -273,7 +284,7 @@ TEST_F(FrontEnd, BundledExampleGivesItsListing) {
   const ProgramRun run = RunProgram({examples + "/checksum.bin", output_});
   EXPECT_EQ(run.console, Console(kParsed));
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(ReadFileBytes(output_), ReadFileBytes(examples + "/checksum.asm"));
+  EXPECT_EQ(ReadFileBytes(output_), Listing(ReadFileBytes(examples + "/checksum.asm")));
 }
 
 }  // namespace

@@ -14,6 +14,19 @@
 
 namespace {
 
+// The program under test: the one built beside the tests, or the one named by
+// VARODINE_TEST_PROGRAM (the Windows build, say), started through the program
+// named by VARODINE_TEST_LAUNCHER when that is set (wine64, say).
+std::string ProgramUnderTest() {
+  const char* named = std::getenv("VARODINE_TEST_PROGRAM");
+  return named != nullptr && *named != '\0' ? named : VARODINE_PROGRAM;
+}
+
+std::string Launcher() {
+  const char* named = std::getenv("VARODINE_TEST_LAUNCHER");
+  return named != nullptr ? named : "";
+}
+
 // Reads everything from `fd` until end of file.
 std::string Drain(int fd) {
   std::string bytes;
@@ -34,13 +47,13 @@ ProgramRun Run(const std::vector<std::string>& arguments, int inputFd) {
     dup2(output[1], 1);
     close(output[0]);
     close(output[1]);
-    std::vector<char*> argv;
-    std::string program = VARODINE_PROGRAM;
-    argv.push_back(program.data());
     std::vector<std::string> copies = arguments;
+    copies.insert(copies.begin(), ProgramUnderTest());
+    if (!Launcher().empty()) copies.insert(copies.begin(), Launcher());
+    std::vector<char*> argv;
     for (std::string& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execv(argv[0], argv.data());
     _exit(127);
   }
   close(output[1]);
@@ -110,4 +123,19 @@ bool FileExists(const std::string& path) {
   return std::filesystem::exists(std::filesystem::symlink_status(path, error));
 }
 
-std::string Console(const std::string& messages) { return "\tZondrel's Varodine\n\n\n" + messages; }
+bool ProgramIsWindowsBuild() {
+  const std::string program = ProgramUnderTest();
+  return program.size() >= 4 && program.compare(program.size() - 4, 4, ".exe") == 0;
+}
+
+std::string Listing(const std::string& lines) {
+  if (!ProgramIsWindowsBuild()) return lines;
+  std::string translated;
+  for (const char c : lines) {
+    if (c == '\n') translated += '\r';
+    translated += c;
+  }
+  return translated;
+}
+
+std::string Console(const std::string& messages) { return Listing("\tZondrel's Varodine\n\n\n" + messages); }

@@ -9,9 +9,10 @@ struct ProgramRun {
   int exitCode;
 };
 
-// Runs the built program with `arguments` (not including the program name),
-// standard input from `standardInput` (a path; /dev/null by default) and
-// standard output captured.
+// Runs the program under test (the built one unless VARODINE_TEST_PROGRAM
+// names another, started through VARODINE_TEST_LAUNCHER when that is set)
+// with `arguments` (not including the program name), standard input from
+// `standardInput` (a path; /dev/null by default) and standard output captured.
 ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& standardInput = "/dev/null");
 
 // Runs it with standard input fed from a pipe that carries `bytes`.
@@ -25,5 +26,12 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
-// The console text of a run: the banner, then `messages`.
+// True when the program under test is the Windows build (a .exe).
+bool ProgramIsWindowsBuild();
+
+// The bytes that the program writes as text for `lines`: as they stand, or
+// with every "\n" as carriage return and line feed for the Windows build.
+std::string Listing(const std::string& lines);
+
+// The console text of a run: the banner, then `messages`, written as text.
 std::string Console(const std::string& messages);

@@ -1,0 +1,29 @@
+# What `cmake --install` puts under the prefix: the program, the decoder
+# library with its public header, a CMake package (find_package(varodine),
+# target varodine::varodine), a pkg-config file and the manual page.
+include(CMakePackageConfigHelpers)
+
+set_target_properties(varodine_core PROPERTIES OUTPUT_NAME varodine EXPORT_NAME varodine)
+
+install(TARGETS varodine RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS varodine_core EXPORT varodineTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/varodine/varodine.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/varodine)
+
+set(VARODINE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/varodine)
+install(EXPORT varodineTargets NAMESPACE varodine:: DESTINATION ${VARODINE_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/varodineConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/varodineConfig.cmake INSTALL_DESTINATION ${VARODINE_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/varodineConfigVersion.cmake COMPATIBILITY SameMinorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/varodineConfig.cmake ${PROJECT_BINARY_DIR}/varodineConfigVersion.cmake
+  DESTINATION ${VARODINE_CMAKE_DIR})
+
+# The pkg-config file finds the prefix from its own place, so that the same
+# file serves a staging prefix, the .tar.gz unpacked anywhere and the .deb.
+file(RELATIVE_PATH VARODINE_PC_TO_PREFIX ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" VARODINE_PC_TO_PREFIX "${VARODINE_PC_TO_PREFIX}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/varodine.pc.in ${PROJECT_BINARY_DIR}/varodine.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/varodine.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+install(FILES ${PROJECT_SOURCE_DIR}/man/varodine.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

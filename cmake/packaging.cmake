@@ -1,0 +1,19 @@
+# `cpack` in the build directory makes a .deb and a .tar.gz of what
+# `cmake --install` installs.
+set(CPACK_PACKAGE_NAME varodine)
+set(CPACK_PACKAGE_VENDOR "varodine developers")
+set(CPACK_PACKAGE_CONTACT "varodine developers <varodine@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "Motorola 68000 code image disassembler\n The varodine program lists a raw 68000 code image as assembly text;\n the static library and its header let other programs do the same.")
+# The program's shared-library dependencies, as dpkg-shlibdeps finds them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+include(CPack)

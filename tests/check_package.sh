@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs a release build into a staging prefix and makes the .deb and the
+# .tar.gz; then builds examples/embed against the staged package only (by
+# CMake and by pkg-config) and against the unpacked .tar.gz, runs each build
+# and compares its output. Run from tests/run_all.sh.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc 2>/dev/null || echo 2)
+build=build/package
+stage="${PWD}/${build}/stage"
+expected=examples/embed/expected_output.txt
+rm -rf "${build}"
+
+echo "== package: release build, staging install, .deb and .tar.gz"
+cmake -S . -B "${build}" -DCMAKE_BUILD_TYPE=Release -DVARODINE_WERROR=ON -DVARODINE_BUILD_TESTS=OFF >/dev/null
+cmake --build "${build}" -j "${jobs}" >/dev/null
+cmake --install "${build}" --prefix "${stage}" >/dev/null
+(cd "${build}" && cpack -G "DEB;TGZ" >/dev/null 2>&1) || { echo "cpack failed" >&2; exit 1; }
+
+for path in bin/varodine lib/libvarodine.a include/varodine/varodine.h lib/cmake/varodine/varodineConfig.cmake \
+    lib/cmake/varodine/varodineConfigVersion.cmake lib/cmake/varodine/varodineTargets.cmake \
+    lib/pkgconfig/varodine.pc share/man/man1/varodine.1; do
+  [ -f "${stage}/${path}" ] || { echo "not installed: ${path}" >&2; exit 1; }
+done
+deb=$(ls "${build}"/varodine_*.deb)
+tgz=$(ls "${build}"/varodine-*.tar.gz)
+contents=$(dpkg-deb -c "${deb}")
+for path in bin/varodine lib/libvarodine.a include/varodine/varodine.h lib/pkgconfig/varodine.pc \
+    lib/cmake/varodine/varodineConfig.cmake share/man/man1/varodine.1; do
+  grep -q " \./usr/${path}\$" <<<"${contents}" || { echo "not in $(basename "${deb}"): ${path}" >&2; exit 1; }
+done
+echo "package: $(basename "${deb}") depends on: $(dpkg-deb -f "${deb}" Depends)"
+
+echo "== package: manual page"
+warnings=$(groff -man -Tutf8 -wall -z "${stage}/share/man/man1/varodine.1" 2>&1)
+[ -z "${warnings}" ] || { echo "${warnings}" >&2; exit 1; }
+
+echo "== package: the installed program"
+"${stage}/bin/varodine" examples/checksum.bin "${build}/checksum.asm" </dev/null >/dev/null
+cmp "${build}/checksum.asm" examples/checksum.asm
+
+echo "== package: examples/embed against the staged package (CMake)"
+cmake -S examples/embed -B "${build}/embed-cmake" -DCMAKE_PREFIX_PATH="${stage}" \
+  -DCMAKE_CXX_FLAGS="-Wall -Wextra -Wpedantic -Wshadow -Werror" >/dev/null
+cmake --build "${build}/embed-cmake" >/dev/null
+"${build}/embed-cmake/embed_example" examples/checksum.bin | cmp - "${expected}"
+
+echo "== package: examples/embed against the staged package (pkg-config)"
+read -r -a flags <<<"$(PKG_CONFIG_PATH="${stage}/lib/pkgconfig" pkg-config --cflags --libs varodine)"
+g++ -std=c++20 -Wall -Wextra -Werror examples/embed/main.cpp "${flags[@]}" -o "${build}/embed-pkg-config"
+"${build}/embed-pkg-config" examples/checksum.bin | cmp - "${expected}"
+
+echo "== package: examples/embed against the unpacked .tar.gz"
+mkdir -p "${build}/unpacked"
+tar -xzf "${tgz}" -C "${build}/unpacked"
+cmake -S examples/embed -B "${build}/embed-tgz" -DCMAKE_PREFIX_PATH="$(ls -d "${PWD}/${build}"/unpacked/*)" >/dev/null
+cmake --build "${build}/embed-tgz" >/dev/null
+"${build}/embed-tgz/embed_example" examples/checksum.bin | cmp - "${expected}"
+echo "== package: the README's example against the staged package"
+awk '/^```cpp$/ { inside = 1; next } /^```$/ { inside = 0 } inside' README.md >"${build}/readme_example.cpp"
+g++ -std=c++20 -Wall -Wextra -Werror "${build}/readme_example.cpp" "${flags[@]}" -o "${build}/readme_example"
+worked=$'\tnop\t; offset $00000000\n\tdc.w $A000\t; Invalid Opcode\t; offset $00000002\n'
+worked+=$'\tmoveq.l #$05,d0\t; offset $00000004\n\trts\t; offset $00000006\n'
+"${build}/readme_example" | cmp - <(printf '%s%s' "${worked#$'\t'}" "${worked}")
+echo "package: installed, packaged and embedded as expected"

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Cross-compiles varodine.exe with MinGW-w64, checks that it needs no MinGW
+# DLL, and runs the command-line tests of the debug build against it under
+# Wine: listing lines and console messages end in CR LF, messages and exit
+# codes as on Linux. Run from tests/run_all.sh, after the debug build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=$(nproc 2>/dev/null || echo 2)
+exe="${PWD}/build/mingw/varodine.exe"
+
+echo "== windows: cross-compile (mingw preset)"
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw -j "${jobs}"
+
+# A statically linked program imports system DLLs only.
+imports=$(grep -a -o -i '[a-z0-9_+-]*\.dll' "${exe}" | sort -u | tr '\n' ' ')
+echo "windows: varodine.exe names ${imports}"
+if grep -q -i -E 'libstdc|libgcc|libwinpthread' <<<"${imports}"; then
+  echo "varodine.exe needs a MinGW DLL" >&2
+  exit 1
+fi
+
+# Debian's wine64 package puts its loader in /usr/lib/wine; `wine` adds it to PATH.
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+export WINEPREFIX="${PWD}/build/mingw/wine-prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+rm -rf "${WINEPREFIX}"
+
+echo "== windows: first start of Wine (a fresh prefix)"
+start=$(date +%s)
+banner=$("${wine}" "${exe}" </dev/null | od -An -c | tr -s ' \n' ' ' | head -c 60) || {
+  echo "Wine could not run varodine.exe" >&2
+  exit 1
+}
+echo "windows: Wine started in $(($(date +%s) - start)) s; banner bytes:${banner}"
+
+# One server for the whole run, so that each test starts quickly: once the
+# first start's server has ended, a persistent one.
+"${wineserver}" -w
+"${wineserver}" -p
+trap '"${wineserver}" -k || true' EXIT
+# The first program under this server starts Wine's own services; they live
+# as long as the server and keep whatever output they inherit open, so they
+# must not inherit a test's (ctest would wait for them).
+"${wine}" "${exe}" </dev/null >/dev/null 2>&1
+
+echo "== windows: command-line tests against varodine.exe under Wine"
+VARODINE_TEST_PROGRAM="${exe}" VARODINE_TEST_LAUNCHER="${wine}" \
+  ctest --test-dir build/debug -L cli -j "${jobs}" --output-on-failure --no-tests=error
