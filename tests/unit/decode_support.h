@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ inline std::string RowLabel(const DecodeRow& row) {
   }
   return label + "at " + std::to_string(row.cursor);
 }
+
+// Shown in test names and failures instead of the row's raw bytes.
+inline void PrintTo(const DecodeRow& row, std::ostream* os) { *os << RowLabel(row); }
 
 // Decodes one row and compares the whole listing text and the advance.
 inline void ExpectRowDecodes(const DecodeRow& row) {

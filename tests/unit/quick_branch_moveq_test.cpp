@@ -74,6 +74,8 @@ struct ConditionRow {
   std::string decrement;
 };
 
+void PrintTo(const ConditionRow& row, std::ostream* os) { *os << "condition " << row.condition; }
+
 using ConditionRows = testing::TestWithParam<ConditionRow>;
 
 TEST_P(ConditionRows, NamesBranchSetAndDecrement) {
