@@ -197,13 +197,17 @@ TEST_F(BadInput, InputIsStandardInput) {
   // From /dev/null: an empty image.
   ExpectListed(RunProgram({"/dev/stdin", output_}), "", output_, "", 0, -1, "");
 
-  // Closed: there is nothing to open, and the wait for Enter does not hang.
-  WriteFileBytes(output_, kPrevious);
-  Snapshot before = Take({});
-  ExpectRefused(RunProgramWithClosedInput({"/dev/stdin", output_}), kInputFailed, before);
-
   // Redirected from the output file itself: that is the same file.
+  WriteFileBytes(output_, kPrevious);
+  const Snapshot before = Take({});
   ExpectRefused(RunProgram({"/dev/stdin", output_}, output_), kSameFile, before);
+}
+
+TEST_F(BadInput, InputIsClosedStandardInput) {
+  // There is nothing to open, and the wait for Enter does not hang.
+  const Snapshot before = Take({});
+  ExpectRefused(RunProgramWithClosedInput({"/dev/stdin", output_}), kInputFailed, before);
+  ExpectRefused(RunProgramWithClosedInput({"/dev/stdin", dir_ + "/fresh.asm"}), kInputFailed, before);
 }
 
 TEST_F(BadInput, InputIsDevZeroStopsAtTheSizeLimit) {
