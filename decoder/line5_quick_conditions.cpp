@@ -32,12 +32,6 @@ int AppendSetOnCondition(const Image& image, std::int32_t& cursor, std::string& 
   return AppendDestinationOperand(image, cursor, 1, text);
 }
 
-// The quick constant of word bits 11-9: 1 to 7 as they stand, 0 for 8.
-void AppendQuickDigit(std::string& text, std::uint8_t first) {
-  const int field = (first >> 1) & 7;
-  text += field == 0 ? '8' : HexDigits[field];
-}
-
 // addq or subq: the mnemonic, the size, "#$" with the quick digit, and the
 // destination at that size.
 int AppendQuick(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text) {

@@ -15,12 +15,6 @@ constexpr std::array<std::string_view, 4> kShiftTypes = {"as", "ls", "rox", "ro"
 // Word bit 8: 0 shifts right, 1 left.
 void AppendDirection(std::string& text, std::uint8_t first) { text += (first & 1) ? 'l' : 'r'; }
 
-// The quick count of word bits 11-9: a field value of 0 counts 8.
-void AppendCountDigit(std::string& text, std::uint8_t first) {
-  const int field = (first >> 1) & 7;
-  text.push_back(HexDigits[field == 0 ? 8 : field]);
-}
-
 // One word in memory, shifted by one bit.
 int AppendMemoryShift(const Image& image, std::int32_t& cursor, std::uint8_t first, std::string& text) {
   text += kShiftTypes[(first & 0x06) >> 1];
@@ -41,7 +35,7 @@ int AppendRegisterShift(const Image& image, std::int32_t& cursor, std::uint8_t f
     AppendRegisterDigit(text, first >> 1);
   } else {
     text += "#$";
-    AppendCountDigit(text, first);
+    AppendQuickDigit(text, first);
   }
   text += ",d";
   AppendRegisterDigit(text, second);

@@ -1,3 +1,3 @@
 #include "text/image.h"
 
-std::int32_t ExtensionCount = 0;
+constinit thread_local std::int32_t ExtensionCount = 0;

@@ -16,8 +16,9 @@ inline std::uint8_t ImageByte(const Image& image, std::int64_t offset) {
 }
 
 // Bytes of extension words consumed so far by the instruction being decoded,
-// counted from Cursor + 2. Reset to 0 at the start of every instruction.
-extern std::int32_t ExtensionCount;
+// counted from Cursor + 2. Reset to 0 at the start of every instruction. One
+// per thread, so that threads may decode different images at once.
+extern constinit thread_local std::int32_t ExtensionCount;
 
 // The byte at `k` behind the extension words consumed so far: +2 and +3 are
 // the high and low byte of the next extension word.
