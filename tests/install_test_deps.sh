@@ -7,7 +7,9 @@ packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev
   # The cross-check against objdump: the m68k binutils and C compiler with its
   # C library headers, Python for the comparison tool, and the zlib and libpng
   # example programs that it compiles.
-  python3 binutils-m68k-linux-gnu gcc-m68k-linux-gnu libc6-dev-m68k-cross zlib1g-dev libpng-dev)
+  python3 binutils-m68k-linux-gnu gcc-m68k-linux-gnu libc6-dev-m68k-cross zlib1g-dev libpng-dev
+  # The memcheck run of the command-line tests.
+  valgrind)
 
 missing=()
 for package in "${packages[@]}"; do

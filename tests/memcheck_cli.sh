@@ -47,5 +47,7 @@ for log in "${logs}"/memcheck.*.log; do
   fi
 done
 passed=$(cat "${logs}"/shard.*.out | grep -c '^\[       OK \]' || true)
-echo "memcheck: ${passed} command-line tests, ${runs} processes checked, ${reports} with a report"
+failures=$(cat "${logs}"/shard.*.out | grep -cE '^\[  FAILED  \] .* \([0-9]+ ms\)$' || true)
+echo "memcheck: ${runs} processes checked, ${reports} with a report"
+echo "memcheck: ${passed} passed, $((failures + reports)) failed"
 [ "${failed}" -eq 0 ] && [ "${reports}" -eq 0 ] && [ "${runs}" -gt "${jobs}" ]

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds every configuration the project is tested in and runs all test suites:
 # the debug build with the default compiler (g++), and the address and
-# undefined-behaviour sanitizer build with clang.
+# undefined-behaviour sanitizer build with clang. Then the command-line tests
+# once more with the program under valgrind's memcheck, and the listing
+# fuzzer for a bounded time (FUZZ_SECONDS, default 120).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,3 +17,8 @@ for preset in debug asan; do
   echo "== ${preset}: tests"
   ctest --preset "${preset}" -j "${jobs}"
 done
+
+echo "== memcheck: command-line tests"
+bash tests/memcheck_cli.sh build/debug
+echo "== fuzz: listing fuzzer"
+bash fuzz/run_fuzzer.sh "${FUZZ_SECONDS:-120}" build/fuzz
