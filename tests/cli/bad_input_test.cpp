@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -259,9 +260,21 @@ TEST_F(BadInput, LargestAcceptedInputListsItsLastBytes) {
   const ProgramRun run = RunProgram({sparse, output_, "2147483643"});
   EXPECT_EQ(run.console, Console(StartLine(2147483643) + kParsed));
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(ReadFileBytes(output_),
+  const std::string listing = ReadFileBytes(output_);
+  EXPECT_EQ(listing,
             "\tnop\t; offset $7FFFFFFB\n"
             "\tmove.l #$00000000,d0\t; offset $7FFFFFFD\n");
+
+  // The rules, against the file mapped rather than read: only the pages that
+  // the check looks at are ever touched.
+  const int fd = open(sparse.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  void* mapped = mmap(nullptr, kLargestInput, PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  ASSERT_NE(mapped, MAP_FAILED);
+  const Image image(static_cast<const std::uint8_t*>(mapped), kLargestInput);
+  EXPECT_EQ(CheckListing(image, 2147483643, -1, listing), "");
+  munmap(mapped, kLargestInput);
 }
 
 // Output side.
