@@ -89,10 +89,15 @@ LoadStatus LoadImage(std::FILE* input, std::vector<std::uint8_t>& image) {
 
 OutputFile OpenOutputFile(const char* path) {
   OutputFile output;
+  // Whether the file exists, following links: through a link to a missing
+  // file, opening creates the file where the link points.
   std::error_code error;
-  const bool existed = std::filesystem::exists(std::filesystem::symlink_status(path, error));
+  const bool existed = std::filesystem::exists(path, error) || error;
   output.stream = std::fopen(path, "a");
-  output.createdByRun = output.stream != nullptr && !existed;
+  if (output.stream != nullptr && !existed) {
+    const std::filesystem::path created = std::filesystem::canonical(path, error);
+    if (!error) output.createdPath = created.string();
+  }
   return output;
 }
 
@@ -106,11 +111,11 @@ bool TruncateOutputFile(const OutputFile& output) {
 #endif
 }
 
-void AbandonOutputFile(OutputFile& output, const char* path) {
+void AbandonOutputFile(OutputFile& output) {
   std::fclose(output.stream);
   output.stream = nullptr;
-  if (output.createdByRun) {
+  if (!output.createdPath.empty()) {
     std::error_code error;
-    std::filesystem::remove(path, error);
+    std::filesystem::remove(output.createdPath, error);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 // Opens the input for reading as bytes; a directory counts as not opened.
@@ -22,12 +23,14 @@ LoadStatus LoadImage(std::FILE* input, std::vector<std::uint8_t>& image);
 // a run refused after this point leaves an existing file as it was.
 struct OutputFile {
   std::FILE* stream = nullptr;
-  bool createdByRun = false;
+  // The file that this run created, named without links (the target, when
+  // the output path is a link to a missing file); empty if it existed.
+  std::string createdPath;
 };
 OutputFile OpenOutputFile(const char* path);
 
 // Empties the output file before the listing is written.
 bool TruncateOutputFile(const OutputFile& output);
 
-// Closes the output of a refused run, removing it if the run created it.
-void AbandonOutputFile(OutputFile& output, const char* path);
+// Closes the output of a refused run, removing the file if the run created it.
+void AbandonOutputFile(OutputFile& output);

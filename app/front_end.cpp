@@ -89,7 +89,7 @@ int RunVarodine(int argc, char** argv) {
   const std::int32_t endOffset = hasEnd ? ConvertOffset(argv[4]) : -1;
   if (startOffset < 0) {
     std::fclose(input);
-    AbandonOutputFile(output, outputPath);
+    AbandonOutputFile(output);
     return EndRun(kNegativeStart, 1);
   }
 
@@ -97,11 +97,11 @@ int RunVarodine(int argc, char** argv) {
   const LoadStatus loaded = LoadImage(input, image);
   std::fclose(input);
   if (loaded != LoadStatus::Loaded) {
-    AbandonOutputFile(output, outputPath);
+    AbandonOutputFile(output);
     return EndRun(loaded == LoadStatus::TooLarge ? kTooLarge : kReadFailed, 1);
   }
   if (!TruncateOutputFile(output)) {
-    AbandonOutputFile(output, outputPath);
+    AbandonOutputFile(output);
     return EndRun(kOutputFailed, 1);
   }
 

@@ -7,7 +7,9 @@ packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev
   # The cross-check against objdump: the m68k binutils and C compiler with its
   # C library headers, Python for the comparison tool, and the zlib and libpng
   # example programs that it compiles.
-  python3 binutils-m68k-linux-gnu gcc-m68k-linux-gnu libc6-dev-m68k-cross zlib1g-dev libpng-dev)
+  python3 binutils-m68k-linux-gnu gcc-m68k-linux-gnu libc6-dev-m68k-cross zlib1g-dev libpng-dev
+  # The memcheck run of the command-line tests.
+  valgrind)
 # Packaging and the embedding example; the Windows build and its test run.
 packages+=(dpkg-dev pkgconf groff-base g++-mingw-w64-x86-64-posix wine64)
 

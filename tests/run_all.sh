@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds every configuration the project is tested in and runs all test suites:
 # the debug build with the default compiler (g++), and the address and
-# undefined-behaviour sanitizer build with clang; then the installed package,
-# the thread sanitizer build of the thread test, and the Windows program
-# under Wine.
+# undefined-behaviour sanitizer build with clang; the command-line tests once
+# more with the program under valgrind's memcheck, and the listing fuzzer for
+# a bounded time (FUZZ_SECONDS, default 120); then the installed package, the
+# thread sanitizer build of the thread test, and the Windows program under
+# Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,6 +19,11 @@ for preset in debug asan; do
   echo "== ${preset}: tests"
   ctest --preset "${preset}" -j "${jobs}"
 done
+
+echo "== memcheck: command-line tests"
+bash tests/memcheck_cli.sh build/debug
+echo "== fuzz: listing fuzzer"
+bash fuzz/run_fuzzer.sh "${FUZZ_SECONDS:-120}" build/fuzz
 
 # The staging install, the .deb and .tar.gz, and examples/embed built against
 # the installed package only.

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -45,6 +50,37 @@ TEST(LoadImage, RegularFileReadWhole) {
   EXPECT_EQ(LoadImage(file, image), LoadStatus::Loaded);
   EXPECT_EQ(image, (std::vector<std::uint8_t>{0x4E, 0x71, 0x4E, 0x75, 0x00}));
   std::fclose(file);
+}
+
+// A refused run removes the output file only if it created it, and then the
+// file itself, also where the output path is a link to a missing file.
+TEST(AbandonOutputFile, RemovesOnlyWhatTheRunCreated) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "varodine-files-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path dir = std::filesystem::canonical(pattern);
+  std::ofstream(dir / "old.asm") << "kept\n";
+  std::filesystem::create_symlink(dir / "target.asm", dir / "link.asm");
+
+  OutputFile existing = OpenOutputFile((dir / "old.asm").c_str());
+  ASSERT_NE(existing.stream, nullptr);
+  EXPECT_EQ(existing.createdPath, "");
+  AbandonOutputFile(existing);
+  EXPECT_EQ(std::filesystem::file_size(dir / "old.asm"), 5u);
+
+  OutputFile fresh = OpenOutputFile((dir / "new.asm").c_str());
+  ASSERT_NE(fresh.stream, nullptr);
+  EXPECT_EQ(fresh.createdPath, (dir / "new.asm").string());
+  AbandonOutputFile(fresh);
+  EXPECT_FALSE(std::filesystem::exists(dir / "new.asm"));
+
+  OutputFile linked = OpenOutputFile((dir / "link.asm").c_str());
+  ASSERT_NE(linked.stream, nullptr);
+  EXPECT_EQ(linked.createdPath, (dir / "target.asm").string());
+  AbandonOutputFile(linked);
+  EXPECT_FALSE(std::filesystem::exists(dir / "target.asm"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.asm"));
+
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ConvertOffset, DecimalTextWithSaturation) {

@@ -1,10 +1,14 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -38,17 +42,40 @@ std::string Drain(int fd) {
   }
 }
 
-ProgramRun Run(const std::vector<std::string>& arguments, int inputFd) {
+// How the child that runs the program is set up before it starts.
+struct ChildSetup {
+  std::string program = ProgramUnderTest();
+  bool closeInput = false;
+  bool unprivileged = false;
+};
+
+// Drops root's rights in the child for good; false if that fails.
+bool BecomeUnprivilegedUser() {
+  uid_t uid = 65534;
+  gid_t gid = 65534;
+  if (const passwd* entry = getpwnam("nobody")) {
+    uid = entry->pw_uid;
+    gid = entry->pw_gid;
+  }
+  return setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0 && setuid(0) != 0;
+}
+
+ProgramRun Run(const std::vector<std::string>& arguments, int inputFd, const ChildSetup& setup = {}) {
   int output[2];
   if (pipe(output) != 0) throw std::runtime_error("pipe");
   const pid_t child = fork();
   if (child == 0) {
-    dup2(inputFd, 0);
+    if (setup.closeInput) {
+      close(0);
+    } else {
+      dup2(inputFd, 0);
+    }
     dup2(output[1], 1);
     close(output[0]);
     close(output[1]);
+    if (setup.unprivileged && !BecomeUnprivilegedUser()) _exit(126);
     std::vector<std::string> copies = arguments;
-    copies.insert(copies.begin(), ProgramUnderTest());
+    copies.insert(copies.begin(), setup.program);
     if (!Launcher().empty()) copies.insert(copies.begin(), Launcher());
     std::vector<char*> argv;
     for (std::string& argument : copies) argv.push_back(argument.data());
@@ -139,3 +166,90 @@ std::string Listing(const std::string& lines) {
 }
 
 std::string Console(const std::string& messages) { return Listing("\tZondrel's Varodine\n\n\n" + messages); }
+
+namespace {
+
+// Adds `count` bytes of `file` from `position` on to the FNV-1a `hash`.
+void HashRange(std::ifstream& file, std::uintmax_t position, std::uintmax_t count, std::uint64_t& hash) {
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  std::vector<char> chunk(kChunk);
+  file.clear();
+  file.seekg(static_cast<std::streamoff>(position));
+  while (count > 0 && file) {
+    file.read(chunk.data(), static_cast<std::streamsize>(count < kChunk ? count : kChunk));
+    const std::size_t got = static_cast<std::size_t>(file.gcount());
+    if (got == 0) return;
+    for (std::size_t i = 0; i < got; ++i) hash = (hash ^ static_cast<unsigned char>(chunk[i])) * 1099511628211ULL;
+    count -= got;
+  }
+}
+
+// FNV-1a over a file's bytes; of a file larger than 64 MiB, over its first
+// and last MiB only, so that a sparse file of gibibytes is cheap to watch.
+std::uint64_t FileChecksum(const std::string& path, std::uintmax_t size) {
+  constexpr std::uintmax_t kMebibyte = std::uintmax_t{1} << 20;
+  std::ifstream file(path, std::ios::binary);
+  std::uint64_t hash = 14695981039346656037ULL;
+  if (size <= 64 * kMebibyte) {
+    HashRange(file, 0, size, hash);
+  } else {
+    HashRange(file, 0, kMebibyte, hash);
+    HashRange(file, size - kMebibyte, kMebibyte, hash);
+  }
+  return hash;
+}
+
+}  // namespace
+
+bool RunsAsRoot() { return geteuid() == 0; }
+
+ProgramRun RunProgramAsUnprivilegedUser(const std::vector<std::string>& arguments) {
+  // A copy of the program in a directory that every user can enter, since the
+  // build tree may lie where the unprivileged user cannot reach.
+  const std::string directory = MakeScratchDirectory();
+  ChildSetup setup;
+  setup.program = directory + "/varodine";
+  setup.unprivileged = RunsAsRoot();
+  std::filesystem::copy_file(VARODINE_PROGRAM, setup.program);
+  chmod(directory.c_str(), 0755);
+  chmod(setup.program.c_str(), 0755);
+  const int inputFd = open("/dev/null", O_RDONLY);
+  if (inputFd < 0) throw std::runtime_error("cannot open /dev/null");
+  ProgramRun run = Run(arguments, inputFd, setup);
+  close(inputFd);
+  RemoveScratchDirectory(directory);
+  return run;
+}
+
+ProgramRun RunProgramWithClosedInput(const std::vector<std::string>& arguments) {
+  ChildSetup setup;
+  setup.closeInput = true;
+  return Run(arguments, -1, setup);
+}
+
+std::string FileState(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+  if (!std::filesystem::exists(status)) return "absent";
+  if (std::filesystem::is_symlink(status)) return "link to " + std::filesystem::read_symlink(path, error).string();
+  if (std::filesystem::is_directory(status)) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(path, error)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::string state = "directory:";
+    for (const std::string& name : names) state += " " + name;
+    return state;
+  }
+  if (!std::filesystem::is_regular_file(status)) return "special file";
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return "unreadable status";
+  std::ostringstream state;
+  state << "file of " << info.st_size << " bytes, mode " << std::oct << (info.st_mode & 07777) << ", modified "
+        << std::dec << info.st_mtim.tv_sec << "." << info.st_mtim.tv_nsec << ", checksum " << std::hex
+        << FileChecksum(path, static_cast<std::uintmax_t>(info.st_size));
+  return state.str();
+}
+
+std::string Console(const std::string& messages) { return "\tZondrel's Varodine\n\n\n" + messages; }

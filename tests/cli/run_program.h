@@ -26,6 +26,21 @@ std::string ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const std::string& bytes);
 bool FileExists(const std::string& path);
 
+// True when the tests run as root, who may read and write every file.
+bool RunsAsRoot();
+
+// Runs the program as an unprivileged user (nobody) when the tests run as
+// root, and as the current user otherwise; standard input from /dev/null.
+ProgramRun RunProgramAsUnprivilegedUser(const std::vector<std::string>& arguments);
+
+// Runs it with standard input closed.
+ProgramRun RunProgramWithClosedInput(const std::vector<std::string>& arguments);
+
+// What is at `path`, for comparing before and after a run: "absent", a
+// directory with its entry names, a symbolic link with its target, a special
+// file, or a regular file's size, mode, modification time and checksum.
+std::string FileState(const std::string& path);
+
 // True when the program under test is the Windows build (a .exe).
 bool ProgramIsWindowsBuild();
 

@@ -1,0 +1,100 @@
+#include "fuzz/fuzz_case.h"
+
+#include <algorithm>
+
+#include "decoder/listing.h"
+#include "fuzz/listing_invariants.h"
+
+namespace {
+
+// Bytes that the image is set among when it is listed as part of a larger
+// buffer: anything read from them would change the listing.
+constexpr std::size_t kSurroundBytes = 16;
+constexpr std::uint8_t kSurroundByte = 0xA5;
+
+std::uint32_t BigEndianWord(const std::uint8_t* header, std::size_t at) {
+  return std::uint32_t{header[at]} << 24 | std::uint32_t{header[at + 1]} << 16 |
+         std::uint32_t{header[at + 2]} << 8 | std::uint32_t{header[at + 3]};
+}
+
+void PutBigEndianWord(std::vector<std::uint8_t>& bytes, std::uint32_t word) {
+  for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<std::uint8_t>(word >> shift));
+}
+
+// The listing as the program writes it, block by block; false if a block
+// that is not the last one came back shorter than asked for.
+bool ListInBlocks(const Image& image, std::int32_t startOffset, std::int32_t endOffset, std::size_t blockBytes,
+                  std::string& listing) {
+  std::string block;
+  std::int32_t cursor = startOffset;
+  bool more = true;
+  while (more) {
+    block.clear();
+    more = AppendListingBlock(image, cursor, endOffset, block, blockBytes);
+    if (more && block.size() < blockBytes) return false;
+    listing += block;
+  }
+  return true;
+}
+
+}  // namespace
+
+FuzzCase ReadFuzzCase(const std::uint8_t* data, std::size_t size) {
+  std::uint8_t header[kFuzzHeaderBytes] = {};
+  std::copy(data, data + std::min(size, kFuzzHeaderBytes), header);
+  FuzzCase fuzzCase;
+  if (size > kFuzzHeaderBytes) fuzzCase.image.assign(data + kFuzzHeaderBytes, data + size);
+
+  const std::uint32_t range = static_cast<std::uint32_t>(fuzzCase.image.size()) + 11;
+  const std::uint32_t start = BigEndianWord(header, 1);
+  const std::uint32_t end = BigEndianWord(header, 5);
+  fuzzCase.startOffset = (header[0] & 1) != 0 ? static_cast<std::int32_t>(start & 0x7FFFFFFF)
+                                              : static_cast<std::int32_t>(start % range);
+  fuzzCase.endOffset = (header[0] & 2) != 0 ? static_cast<std::int32_t>(end) : static_cast<std::int32_t>(end % range);
+  fuzzCase.blockBytes = 1 + std::size_t{8} * (header[0] >> 2);
+  return fuzzCase;
+}
+
+std::vector<std::uint8_t> MakeFuzzInput(const std::vector<std::uint8_t>& image, std::int32_t startOffset,
+                                        std::int32_t endOffset) {
+  std::vector<std::uint8_t> input = {3};
+  PutBigEndianWord(input, static_cast<std::uint32_t>(startOffset));
+  PutBigEndianWord(input, static_cast<std::uint32_t>(endOffset));
+  input.insert(input.end(), image.begin(), image.end());
+  return input;
+}
+
+std::string CheckFuzzCase(const FuzzCase& fuzzCase) {
+  // The image in storage of its own exact size, so that the sanitizers report
+  // any read outside it.
+  const std::vector<std::uint8_t> alone = fuzzCase.image;
+  const Image image(alone);
+  const std::string listing = ListImage(image, fuzzCase.startOffset, fuzzCase.endOffset);
+  std::string fault = CheckListing(image, fuzzCase.startOffset, fuzzCase.endOffset, listing);
+  if (!fault.empty()) return fault;
+
+  std::vector<std::uint8_t> surrounded(kSurroundBytes, kSurroundByte);
+  surrounded.insert(surrounded.end(), alone.begin(), alone.end());
+  surrounded.insert(surrounded.end(), kSurroundBytes, kSurroundByte);
+  const Image inside = Image(surrounded).subspan(kSurroundBytes, alone.size());
+  if (ListImage(inside, fuzzCase.startOffset, fuzzCase.endOffset) != listing) {
+    return "the listing changes with the bytes around the image";
+  }
+
+  // Past its end the image reads as zeros: with real zeros there the listing
+  // goes on from where it stopped, and what it had listed stays the same.
+  std::vector<std::uint8_t> zeroFilled = alone;
+  zeroFilled.insert(zeroFilled.end(), kSurroundBytes, 0);
+  const std::string longer = ListImage(Image(zeroFilled), fuzzCase.startOffset, fuzzCase.endOffset);
+  if (longer.compare(0, listing.size(), listing) != 0) {
+    return "bytes past the end of the image do not read as zeros";
+  }
+
+  std::string inBlocks;
+  if (!ListInBlocks(image, fuzzCase.startOffset, fuzzCase.endOffset, fuzzCase.blockBytes, inBlocks)) {
+    return "a block of the listing ended short of its size before the listing ended";
+  }
+  if (inBlocks != listing) return "the listing written in blocks of " + std::to_string(fuzzCase.blockBytes) +
+                                 " bytes differs from the listing written at once";
+  return {};
+}
