@@ -251,5 +251,3 @@ std::string FileState(const std::string& path) {
         << FileChecksum(path, static_cast<std::uintmax_t>(info.st_size));
   return state.str();
 }
-
-std::string Console(const std::string& messages) { return "\tZondrel's Varodine\n\n\n" + messages; }
