@@ -45,6 +45,9 @@ trap '"${wineserver}" -k || true' EXIT
 # must not inherit a test's (ctest would wait for them).
 "${wine}" "${exe}" </dev/null >/dev/null 2>&1
 
+# The front-end suites; the bad-input matrix is about POSIX file kinds (FIFOs,
+# /dev/zero, users and modes) and its listing rules expect "\n", so it runs on
+# Linux only.
 echo "== windows: command-line tests against varodine.exe under Wine"
 VARODINE_TEST_PROGRAM="${exe}" VARODINE_TEST_LAUNCHER="${wine}" \
-  ctest --test-dir build/debug -L cli -j "${jobs}" --output-on-failure --no-tests=error
+  ctest --test-dir build/debug -L cli -R '^(FrontEnd|RefusedRun)\.' -j "${jobs}" --output-on-failure --no-tests=error
