@@ -7,10 +7,12 @@
 // here, so that a smoke run needs nothing but the build.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/random_image.h"
@@ -84,9 +86,25 @@ void ListAll(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
     for (bool more = true; more;) {
       block.clear();
       more = AppendListingBlock(image, cursor, -1, block, kBlockBytes);
-      for (char c : block) lines += c == '\n';
+      lines += std::count(block.begin(), block.end(), '\n');
       benchmark::DoNotOptimize(block.data());
     }
+  }
+  state.SetItemsProcessed(lines);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
+}
+
+// The listing in blocks listed by state.range(0) threads, handed to a sink
+// that only counts them: what the threads add before the write.
+void ListInParallel(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+  const Image image(bytes);
+  std::int64_t lines = 0;
+  const int threads = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    ListImageInParallel(image, 0, -1, threads, kListingChunkBytes, [&](std::string_view block) {
+      lines += std::count(block.begin(), block.end(), '\n');
+      return true;
+    });
   }
   state.SetItemsProcessed(lines);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
@@ -96,6 +114,8 @@ void BM_DecodeInstruction_RealCode(benchmark::State& state) { DecodeAll(state, R
 void BM_DecodeInstruction_Random(benchmark::State& state) { DecodeAll(state, RandomBytes()); }
 void BM_ListImage_RealCode(benchmark::State& state) { ListAll(state, RealCode()); }
 void BM_ListImage_Random(benchmark::State& state) { ListAll(state, RandomBytes()); }
+void BM_ListImageInParallel_RealCode(benchmark::State& state) { ListInParallel(state, RealCode()); }
+void BM_ListImageInParallel_Random(benchmark::State& state) { ListInParallel(state, RandomBytes()); }
 
 }  // namespace
 
@@ -103,5 +123,7 @@ BENCHMARK(BM_DecodeInstruction_RealCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeInstruction_Random)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListImage_RealCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListImage_Random)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListImageInParallel_RealCode)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListImageInParallel_Random)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

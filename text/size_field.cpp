@@ -22,8 +22,10 @@ int AppendSizeSuffix(const Image& image, std::int32_t& cursor, std::string& text
   return FailInstruction(image, cursor, text);
 }
 
+constinit thread_local std::size_t InstructionStart = 0;
+
 int FailInstruction(const Image& image, std::int32_t& cursor, std::string& text) {
-  text.clear();
+  text.resize(InstructionStart);
   AppendInvalidWordLine(text, image, cursor);
   AdvanceCursor(cursor, 2);
   return OperandFailed;
