@@ -93,14 +93,19 @@ int RunVarodine(int argc, char** argv) {
     return EndRun(kNegativeStart, 1);
   }
 
-  std::vector<std::uint8_t> image;
-  const LoadStatus loaded = LoadImage(input, image);
+  // A regular file is mapped; anything else is read into `storage`.
+  Image image;
+  std::vector<std::uint8_t> storage;
+  const bool mapped = MapImage(input, image);
+  const LoadStatus loaded = mapped ? LoadStatus::Loaded : LoadImage(input, storage);
+  if (!mapped) image = Image(storage);
   std::fclose(input);
   if (loaded != LoadStatus::Loaded) {
     AbandonOutputFile(output, outputPath);
     return EndRun(loaded == LoadStatus::TooLarge ? kTooLarge : kReadFailed, 1);
   }
   if (!TruncateOutputFile(output)) {
+    if (mapped) UnmapImage(image);
     AbandonOutputFile(output, outputPath);
     return EndRun(kOutputFailed, 1);
   }
@@ -108,8 +113,9 @@ int RunVarodine(int argc, char** argv) {
   if (hasStart) WriteOffsetLine("Starting at offset ", startOffset);
   if (hasEnd) WriteOffsetLine("Ending at offset ", endOffset);
 
-  bool written = WriteListing(Image(image), startOffset, endOffset, output.stream);
-  std::vector<std::uint8_t>().swap(image);
+  bool written = WriteListing(image, startOffset, endOffset, output.stream);
+  if (mapped) UnmapImage(image);
+  std::vector<std::uint8_t>().swap(storage);
   written = std::fclose(output.stream) == 0 && written;
   if (!written) return EndRun(kWriteFailed, 1);
   return EndRun(kParsed, 0);

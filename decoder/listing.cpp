@@ -203,6 +203,9 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   if (threads <= 1 || shared.chunks == 1) return ListSequentially(image, startOffset, endOffset, sink);
 
   shared.slots.resize(static_cast<std::size_t>(2 * threads));
+  // Room for the listing of a chunk of random bytes (real code needs less),
+  // so that a slot seldom grows.
+  for (ListedChunk& slot : shared.slots) slot.text.reserve(static_cast<std::size_t>(shared.chunkBytes) * 16);
   std::vector<std::thread> workers;
   workers.reserve(static_cast<std::size_t>(threads));
   for (int i = 0; i < threads; ++i) workers.emplace_back(ListChunks, std::ref(shared));

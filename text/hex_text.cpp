@@ -7,9 +7,5 @@ std::string HexByte(int value) {
 }
 
 void AppendTargetDigits(std::string& text, long long target) {
-  const int low16 = static_cast<int>(target & 0xFFFF);
-  char digits[4];
-  WriteHexByte(digits, low16 >> 8);
-  WriteHexByte(digits + 2, low16);
-  text.append(digits, sizeof digits);
+  WriteTargetDigits(AppendShape(text, "0000"), target);
 }

@@ -30,8 +30,3 @@ int FailInstruction(const Image& image, std::int32_t& cursor, std::string& text)
   AdvanceCursor(cursor, 2);
   return OperandFailed;
 }
-
-void AdvanceCursor(std::int32_t& cursor, std::int32_t count) {
-  constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
-  cursor = cursor > kLast - count ? kLast : cursor + count;
-}

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "text/image.h"
@@ -27,4 +28,7 @@ extern constinit thread_local std::size_t InstructionStart;
 int FailInstruction(const Image& image, std::int32_t& cursor, std::string& text);
 
 // Moves the cursor forward without passing the largest 32-bit offset.
-void AdvanceCursor(std::int32_t& cursor, std::int32_t count);
+inline void AdvanceCursor(std::int32_t& cursor, std::int32_t count) {
+  constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
+  cursor = cursor > kLast - count ? kLast : cursor + count;
+}
