@@ -7,8 +7,11 @@
 #   bash bench/run.sh            the full run (a few minutes, most of it objdump)
 #   bash bench/run.sh --smoke    a run of seconds on small inputs, for CI
 #
-# BUILD_DIR (default build/bench) chooses the build directory; VARODINE=PATH
-# compares another build of the program on the same inputs.
+# BUILD_DIR (default build/bench) chooses the build directory: a new one is
+# configured as a release build, an existing one is only brought up to date
+# (the test script smoke-runs the debug build). VARODINE=PATH compares another
+# build of the program on the same inputs; RUNS and OBJDUMP_RUNS set the run
+# counts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +20,9 @@ smoke=0
 build=${BUILD_DIR:-build/bench}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-cmake -S . -B "${build}" -DCMAKE_BUILD_TYPE=Release -DVARODINE_WERROR=ON -DVARODINE_BUILD_TESTS=OFF >/dev/null
+if [ ! -f "${build}/CMakeCache.txt" ]; then
+  cmake -S . -B "${build}" -DCMAKE_BUILD_TYPE=Release -DVARODINE_WERROR=ON -DVARODINE_BUILD_TESTS=OFF >/dev/null
+fi
 cmake --build "${build}" -j "${jobs}" >/dev/null
 [ -x "${build}/bench/varodine_compare" ] || { echo "bench/run.sh: Google Benchmark (libbenchmark-dev) is needed" >&2; exit 1; }
 

@@ -3,7 +3,7 @@
 # machine lacks them. Needs root (or sudo) only when something is missing.
 set -euo pipefail
 
-packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev)
+packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev)
 
 missing=()
 for package in "${packages[@]}"; do

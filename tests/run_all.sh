@@ -15,3 +15,6 @@ for preset in debug asan; do
   echo "== ${preset}: tests"
   ctest --preset "${preset}" -j "${jobs}"
 done
+
+echo "== benchmark smoke run (debug build, 1 MiB inputs; it measures nothing)"
+BUILD_DIR=build/debug bash bench/run.sh --smoke >/dev/null
