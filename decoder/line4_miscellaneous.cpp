@@ -26,7 +26,9 @@ int AppendStatusRegisterMove(const Image& image, std::int32_t& cursor, std::stri
     text += " sr,";
     return AppendDestinationOperand(image, cursor, 2, text);
   }
-  if (kind == 0x04) return AppendMoveToStatus(image, cursor, 1, ",ccr", text);
+  // move to ccr reads a word, of which the processor keeps the low byte; the
+  // whole word is listed, as stored.
+  if (kind == 0x04) return AppendMoveToStatus(image, cursor, 2, ",ccr", text);
   if (kind == 0x06) return AppendMoveToStatus(image, cursor, 2, ",sr", text);
   return 0;
 }

@@ -3,7 +3,13 @@
 # machine lacks them. Needs root (or sudo) only when something is missing.
 set -euo pipefail
 
-packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev libbenchmark-dev)
+packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev
+  # The cross-check against objdump: the m68k binutils and C compiler with its
+  # C library headers, Python for the comparison tool, and the zlib and libpng
+  # example programs that it compiles.
+  python3 binutils-m68k-linux-gnu gcc-m68k-linux-gnu libc6-dev-m68k-cross zlib1g-dev libpng-dev
+  # The benchmark's smoke run.
+  libbenchmark-dev)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,0 +1,132 @@
+"""Every rule by which the cross-check maps or excuses a difference.
+
+Three lists, and nothing outside them:
+
+- SPELLINGS: how the two syntaxes write the same thing differently. The
+  normal form of normal_form.py applies them (with the tables below), so that
+  two texts of one instruction compare equal.
+- OTHER_PROCESSORS: texts of objdump that are not 68000 instructions. Those
+  words are counted with the refused ones and not compared.
+- CONVENTIONS: the kinds of difference that our listing has on purpose. A
+  difference of such a kind is counted and shown but does not fail the check.
+
+Every entry says why it is what it claims to be.
+"""
+
+import re
+from typing import NamedTuple
+
+
+class Rule(NamedTuple):
+    name: str
+    what: str
+    why: str
+
+
+# objdump's names of a6 and a7.
+REGISTER_NAMES = {"fp": "a6", "sp": "a7"}
+
+# The instructions that the 68000 has in one size only.
+ONE_SIZE_INSTRUCTIONS = {"swap": "w", "pea": "l", "lea": "l", "exg": "l", "moveq": "l",
+            "nbcd": "b", "tas": "b", "abcd": "b", "sbcd": "b", "link": "w",
+            "chk": "w", "mulu": "w", "muls": "w", "divu": "w", "divs": "w"}
+CONDITIONS = ("t", "f", "hi", "ls", "cc", "cs", "ne", "eq",
+              "vc", "vs", "pl", "mi", "ge", "lt", "gt", "le")
+SET_ON_CONDITION = {"s" + condition for condition in CONDITIONS}
+ONE_SIZE = dict(ONE_SIZE_INSTRUCTIONS, **{name: "b" for name in SET_ON_CONDITION})
+
+# objdump's size letters; "s" (short) is used by branches only.
+SIZE_LETTERS = {"b": "b", "w": "w", "l": "l"}
+SHORT_BRANCH_LETTER = "s"
+
+# The width of an immediate that objdump writes without a size suffix.
+UNSIZED_IMMEDIATE_BITS = {"moveq": 8, "stop": 16, "btst": 8, "bchg": 8, "bclr": 8, "bset": 8}
+
+SPELLINGS = (
+    Rule("operand syntax",
+         "MIT operands (%d0, %a0@, %a0@+, %a0@-, %a0@(d), %a0@(d,%d1:w), %pc@(t), #n) and "
+         "ours (d0, (a0), (a0)+, -(a0), $d(a0), $d(a0,d1.w), $t(pc), #$n) are brought to one "
+         "operand text",
+         "the two assemblers' notations of the same addressing modes"),
+    Rule("register names",
+         "objdump's %fp is a6 and %sp is a7",
+         "objdump names a6 and a7 after their customary use; the register is the same"),
+    Rule("numbers",
+         "displacements, immediates and addresses are compared as values: 16-bit displacements "
+         "modulo 2^16, index displacements modulo 2^8, immediates modulo 2^(8 x operand size); "
+         "ours are the stored bits in unsigned hexadecimal, objdump's signed decimal or "
+         "sign-extended hexadecimal",
+         "a field of n bits holds one bit pattern, and its signed and unsigned readings name "
+         "the same bits; our listing prints every number raw by design"),
+    Rule("absolute short",
+         "$FFF0.w is the address 0xFFFFFFF0",
+         "the processor sign-extends an absolute short address; our listing prints the word as "
+         "stored with .w, objdump the extended address; the instruction length still tells the "
+         "short and the long form apart"),
+    Rule("targets",
+         "program-counter-relative operands and branch targets are compared as the target "
+         "offset modulo 65,536",
+         "our listing prints the low 16 bits of every target by design; objdump prints the whole "
+         "address"),
+    Rule("size suffix",
+         "our '.b', '.w', '.l' are objdump's trailing b, w, l; a branch's trailing s (short) is "
+         "our .b",
+         "both name the operation size, and for a branch the 8-bit displacement form"),
+    Rule("one-size instructions",
+         "where one listing writes no size for an instruction that has one size only, that size "
+         "is filled in: " + ", ".join("%s.%s" % item for item in ONE_SIZE_INSTRUCTIONS.items())
+         + ", every set-on-condition .b, and a move to or from sr or ccr .w",
+         "the 68000 has these instructions in one size only, so the suffix carries no information"),
+    Rule("register lists",
+         "movem register lists are compared as sets: ranges (d0-d7) and single names joined by "
+         "'/', in any order; objdump's #0 is the empty list",
+         "a register list names a set: the order of its names and the use of ranges do not "
+         "change which registers move"),
+)
+
+OTHER_PROCESSORS = (
+    (Rule("line F", "objdump's floating-point and memory-management texts (mnemonics that begin "
+          "with f or p, other than pea)",
+          "on the 68000 every word of opcode line F is an emulator trap, not an instruction"),
+     re.compile(r"^(f|p(?!ea))")),
+    (Rule("switch table", "objdump's swbeg",
+          "an assembler directive for switch tables of another system, not an instruction"),
+     re.compile(r"^swbeg")),
+    (Rule("68020 index forms", "index operands with a scale factor (:w:2), memory indirection "
+          "(@(...)@(...)), a suppressed base register (@(...) without one, %zpc) or a "
+          "suppressed index register (%za0)",
+          "these read bits 10 to 8 of the index word as later processors define them; the "
+          "68000 ignores those bits"),
+     re.compile(r":[wl]:[248]\)|\)@\(|(^|[ ,])@\(|%z")),
+)
+
+
+# None at present. Of our listing's conventions, the raw unsigned numbers and
+# the low 16 bits of targets are spellings (above), and the invalid-word lines
+# and the permissive decoding of reserved patterns meet only words that
+# objdump refuses, which are not compared. A kind entered here is a pair
+# (Rule, test), the test taking the offset and the two forms that differ.
+CONVENTIONS = ()
+
+
+def OtherProcessor(text):
+    """The rule by which an objdump text is not a 68000 instruction, or None."""
+    return next((rule for rule, pattern in OTHER_PROCESSORS if pattern.search(text)), None)
+
+
+def Convention(offset, ours, theirs):
+    """The convention that accounts for a difference of two forms, or None."""
+    return next((rule for rule, test in CONVENTIONS if test(offset, ours, theirs)), None)
+
+
+def Describe():
+    lines = ["Spellings mapped to one normal form:"]
+    lines += ["- %s: %s.\n  Why: %s." % rule for rule in SPELLINGS]
+    lines.append("objdump texts that are not 68000 instructions (counted, not compared):")
+    lines += ["- %s: %s.\n  Why: %s." % rule for rule, _ in OTHER_PROCESSORS]
+    lines.append("Differences by our listing's conventions (counted, not failures):")
+    lines += ["- %s: %s.\n  Why: %s." % rule for rule, _ in CONVENTIONS]
+    if not CONVENTIONS:
+        lines.append("- none: raw numbers and low 16-bit targets are spellings above; invalid-word "
+                     "lines and reserved patterns meet only words that objdump refuses")
+    return "\n".join(lines)
