@@ -95,18 +95,22 @@ void ListAll(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
 }
 
 // The listing in blocks listed by state.range(0) threads, handed to a sink
-// that only counts them: what the threads add before the write.
+// that only takes their sizes: what the threads make of the listing before
+// it is written.
 void ListInParallel(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
   const Image image(bytes);
-  std::int64_t lines = 0;
+  const std::string listing = ListImage(image, 0, -1);
+  const auto linesPerListing = std::count(listing.begin(), listing.end(), '\n');
   const int threads = static_cast<int>(state.range(0));
+  std::size_t listed = 0;
   for (auto _ : state) {
     ListImageInParallel(image, 0, -1, threads, kListingChunkBytes, [&](std::string_view block) {
-      lines += std::count(block.begin(), block.end(), '\n');
+      listed += block.size();
       return true;
     });
   }
-  state.SetItemsProcessed(lines);
+  if (listed != listing.size() * state.iterations()) state.SkipWithError("the listing's size differs");
+  state.SetItemsProcessed(static_cast<std::int64_t>(linesPerListing * state.iterations()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
 }
 
