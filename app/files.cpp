@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -85,6 +86,33 @@ LoadStatus LoadImage(std::FILE* input, std::vector<std::uint8_t>& image) {
   std::uint64_t size = 0;
   if (IsRegularFile(input, size)) return LoadRegularFile(input, size, image);
   return LoadStream(input, image);
+}
+
+bool MapImage(std::FILE* input, Image& image) {
+#ifdef _WIN32
+  (void)input;
+  (void)image;
+  return false;
+#else
+  std::uint64_t size = 0;
+  if (!IsRegularFile(input, size) || size == 0 || size > kLargestImage) return false;
+  int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+  flags |= MAP_POPULATE;  // all pages at once, not one fault each
+#endif
+  void* bytes = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, flags, fileno(input), 0);
+  if (bytes == MAP_FAILED) return false;
+  image = Image(static_cast<const std::uint8_t*>(bytes), static_cast<std::size_t>(size));
+  return true;
+#endif
+}
+
+void UnmapImage(Image image) {
+#ifndef _WIN32
+  if (!image.empty()) munmap(const_cast<std::uint8_t*>(image.data()), image.size());
+#else
+  (void)image;
+#endif
 }
 
 OutputFile OpenOutputFile(const char* path) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "text/image.h"
+
 // Opens the input for reading as bytes; a directory counts as not opened.
 std::FILE* OpenInputFile(const char* path);
 
@@ -18,6 +20,14 @@ enum class LoadStatus { Loaded, TooLarge, ReadFailed };
 // else (a pipe, a character device) to its end. Inputs of 2,147,483,648 bytes
 // or more, or too large to allocate, are refused.
 LoadStatus LoadImage(std::FILE* input, std::vector<std::uint8_t>& image);
+
+// Maps a regular input file into memory read-only, so that loading it copies
+// nothing and touches no fresh memory: the image is the file's own cached
+// pages. False for anything that cannot be mapped (a pipe, an empty file, a
+// file too large to list, a platform without mappings); LoadImage reads
+// those. The mapping outlives the closing of the file.
+bool MapImage(std::FILE* input, Image& image);
+void UnmapImage(Image image);
 
 // The output file opened for writing as text without emptying it yet, so that
 // a run refused after this point leaves an existing file as it was.

@@ -1,8 +1,11 @@
 #include "app/front_end.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/console.h"
@@ -31,8 +34,9 @@ constexpr const char* kReadFailed = "Failed to read input file! Press Enter to e
 constexpr const char* kWriteFailed = "Failed to write output file! Press Enter to exit. ";
 constexpr const char* kParsed = "The file has been parsed. Press Enter to exit. ";
 
-// The listing goes out in blocks of about this size, not line by line.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+// Threads that list blocks of the image while this one writes them: beyond
+// this many the write, not the listing, is the limit.
+constexpr unsigned kMostListingThreads = 8;
 
 void WriteOffsetLine(const char* label, std::int32_t value) {
   WriteConsole(label);
@@ -42,15 +46,11 @@ void WriteOffsetLine(const char* label, std::int32_t value) {
 
 // Writes the listing of the image from `cursor` on; false if a write failed.
 bool WriteListing(const Image& image, std::int32_t cursor, std::int32_t endOffset, std::FILE* output) {
-  std::string block;
-  block.reserve(kBlockBytes + 256);
-  bool more = true;
-  while (more) {
-    block.clear();
-    more = AppendListingBlock(image, cursor, endOffset, block, kBlockBytes);
-    if (std::fwrite(block.data(), 1, block.size(), output) != block.size()) return false;
-  }
-  return true;
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostListingThreads);
+  return ListImageInParallel(image, cursor, endOffset, static_cast<int>(threads), kListingChunkBytes,
+                             [output](std::string_view block) {
+                               return std::fwrite(block.data(), 1, block.size(), output) == block.size();
+                             });
 }
 
 }  // namespace
@@ -93,14 +93,19 @@ int RunVarodine(int argc, char** argv) {
     return EndRun(kNegativeStart, 1);
   }
 
-  std::vector<std::uint8_t> image;
-  const LoadStatus loaded = LoadImage(input, image);
+  // A regular file is mapped; anything else is read into `storage`.
+  Image image;
+  std::vector<std::uint8_t> storage;
+  const bool mapped = MapImage(input, image);
+  const LoadStatus loaded = mapped ? LoadStatus::Loaded : LoadImage(input, storage);
+  if (!mapped) image = Image(storage);
   std::fclose(input);
   if (loaded != LoadStatus::Loaded) {
     AbandonOutputFile(output);
     return EndRun(loaded == LoadStatus::TooLarge ? kTooLarge : kReadFailed, 1);
   }
   if (!TruncateOutputFile(output)) {
+    if (mapped) UnmapImage(image);
     AbandonOutputFile(output);
     return EndRun(kOutputFailed, 1);
   }
@@ -108,8 +113,9 @@ int RunVarodine(int argc, char** argv) {
   if (hasStart) WriteOffsetLine("Starting at offset ", startOffset);
   if (hasEnd) WriteOffsetLine("Ending at offset ", endOffset);
 
-  bool written = WriteListing(Image(image), startOffset, endOffset, output.stream);
-  std::vector<std::uint8_t>().swap(image);
+  bool written = WriteListing(image, startOffset, endOffset, output.stream);
+  if (mapped) UnmapImage(image);
+  std::vector<std::uint8_t>().swap(storage);
   written = std::fclose(output.stream) == 0 && written;
   if (!written) return EndRun(kWriteFailed, 1);
   return EndRun(kParsed, 0);

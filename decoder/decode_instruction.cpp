@@ -35,15 +35,20 @@ int DecodeInvalidLine(const Image& image, std::int32_t& cursor, std::string& tex
   return 0;
 }
 
-void DecodeInstruction(const Image& image, std::int32_t& cursor, std::string& instructionText) {
+void AppendInstruction(const Image& image, std::int32_t& cursor, std::string& listing) {
   ExtensionCount = 0;
-  instructionText.clear();
+  InstructionStart = listing.size();
   const std::uint8_t first = ImageByte(image, cursor);
-  if (kHandlerByLine[first >> 4](image, cursor, instructionText) == OperandFailed) return;
+  if (kHandlerByLine[first >> 4](image, cursor, listing) == OperandFailed) return;
 
-  AppendOffsetTrailer(instructionText, cursor);
+  AppendOffsetTrailer(listing, cursor);
   if (ExtensionCount == 1) ExtensionCount = 2;
   AdvanceCursor(cursor, ExtensionCount + 2);
+}
+
+void DecodeInstruction(const Image& image, std::int32_t& cursor, std::string& instructionText) {
+  instructionText.clear();
+  AppendInstruction(image, cursor, instructionText);
 }
 
 std::string DecodeInstruction(const Image& image, std::int32_t& cursor) {

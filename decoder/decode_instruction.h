@@ -12,5 +12,9 @@
 // allocation.
 void DecodeInstruction(const Image& image, std::int32_t& cursor, std::string& instructionText);
 
+// The same appended to `listing` instead of replacing it, so that a listing
+// is built in one buffer without copying each line.
+void AppendInstruction(const Image& image, std::int32_t& cursor, std::string& listing);
+
 // The same, returning the text of one listing line (without its leading tab).
 std::string DecodeInstruction(const Image& image, std::int32_t& cursor);

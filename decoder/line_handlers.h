@@ -6,7 +6,8 @@
 #include "text/image.h"
 
 // One handler per group of opcode lines. Each appends the instruction's text
-// (without trailer) to the empty `text` and returns 0 for the frame's normal
+// (without trailer) to `text`, which holds nothing of this instruction yet
+// (InstructionStart is its end), and returns 0 for the frame's normal
 // exit, or OperandFailed when a size or operand helper has already replaced
 // the text with the invalid-word line and moved the cursor (early exit).
 using LineHandler = int (*)(const Image& image, std::int32_t& cursor, std::string& text);

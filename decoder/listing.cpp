@@ -1,6 +1,12 @@
 #include "decoder/listing.h"
 
+#include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "decoder/decode_instruction.h"
 
@@ -11,20 +17,166 @@ std::int32_t ImageLength(const Image& image) {
   return static_cast<std::int32_t>(image.size() < kLargest ? image.size() : kLargest);
 }
 
+// The cursor at or past which a line ends the listing: the end of the image,
+// or an end offset before it.
+std::int32_t ListingLimit(const Image& image, std::int32_t endOffset) {
+  const std::int32_t imageLength = ImageLength(image);
+  return endOffset > 0 && endOffset < imageLength ? endOffset : imageLength;
+}
+
+// One listing line: a tab and the instruction's text, decoded in place.
+void AppendListingLine(const Image& image, std::int32_t& cursor, std::string& listing) {
+  listing += '\t';
+  AppendInstruction(image, cursor, listing);
+}
+
+constexpr std::size_t kSequentialBlockBytes = std::size_t{1} << 20;
+
+bool ListSequentially(const Image& image, std::int32_t cursor, std::int32_t endOffset, const ListingSink& sink) {
+  std::string block;
+  block.reserve(kSequentialBlockBytes + 256);
+  for (bool more = true; more;) {
+    block.clear();
+    more = AppendListingBlock(image, cursor, endOffset, block, kSequentialBlockBytes);
+    if (!block.empty() && !sink(block)) return false;
+  }
+  return true;
+}
+
+// How many of a chunk's first instruction boundaries it records. A listing
+// begun at a guessed boundary nearly always falls in step with the true one
+// within a few words; a chunk that does not is listed again.
+constexpr int kRecordedBoundaries = 64;
+
+struct Boundary {
+  std::int32_t offset = 0;
+  std::size_t textPosition = 0;
+};
+
+// One chunk's listing from its guessed first boundary, in one of the slots
+// that the listing threads fill and the calling thread empties in order.
+struct ListedChunk {
+  std::int64_t chunk = -1;  // the chunk it holds, or -1 while the slot is free
+  std::string text;
+  std::array<Boundary, kRecordedBoundaries> boundaries{};
+  int recorded = 0;
+  std::int32_t endCursor = 0;
+};
+
+// Lists from `cursor` until a line takes the cursor to `stop` or past it,
+// and at least one line.
+void ListChunk(const Image& image, std::int32_t cursor, std::int32_t stop, ListedChunk& slot) {
+  slot.text.clear();
+  slot.recorded = 0;
+  do {
+    if (slot.recorded < kRecordedBoundaries) slot.boundaries[slot.recorded++] = {cursor, slot.text.size()};
+    AppendListingLine(image, cursor, slot.text);
+  } while (cursor < stop);
+  slot.endCursor = cursor;
+}
+
+// Hands the sink the true listing of a chunk from the true boundary `cursor`
+// on: the lines decoded again from there until they meet one of the chunk's
+// recorded boundaries, then the chunk's own listing from that boundary. Moves
+// the cursor to the chunk's end.
+bool PassChunk(const Image& image, const ListedChunk& slot, std::int32_t stop, std::int32_t& cursor,
+               std::string& relisted, const ListingSink& sink) {
+  relisted.clear();
+  for (int next = 0;;) {
+    while (next < slot.recorded && slot.boundaries[next].offset < cursor) ++next;
+    if (next < slot.recorded && slot.boundaries[next].offset == cursor) {
+      cursor = slot.endCursor;
+      const std::string_view inStep = std::string_view(slot.text).substr(slot.boundaries[next].textPosition);
+      return (relisted.empty() || sink(relisted)) && (inStep.empty() || sink(inStep));
+    }
+    if (cursor >= stop) return relisted.empty() || sink(relisted);
+    AppendListingLine(image, cursor, relisted);
+  }
+}
+
+// What the listing threads and the calling thread share.
+struct ParallelListing {
+  Image image;
+  std::int32_t start = 0;
+  std::int32_t limit = 0;
+  std::int64_t chunkBytes = 0;
+  std::int64_t chunks = 0;
+  std::vector<ListedChunk> slots;
+
+  std::mutex mutex;
+  std::condition_variable filled;  // a slot received its chunk
+  std::condition_variable freed;   // the calling thread passed a chunk on
+  std::int64_t nextChunk = 0;      // the next chunk for a listing thread to take
+  std::int64_t passed = 0;         // chunks passed to the sink so far
+  bool stopping = false;
+};
+
+std::int32_t ChunkStart(const ParallelListing& shared, std::int64_t chunk) {
+  return static_cast<std::int32_t>(shared.start + chunk * shared.chunkBytes);
+}
+
+std::int32_t ChunkStop(const ParallelListing& shared, std::int64_t chunk) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(ChunkStart(shared, chunk) + shared.chunkBytes, shared.limit));
+}
+
+// A listing thread: takes the chunks in turn, each as soon as its slot is
+// free, that is once the chunk a whole ring of slots before it is passed on.
+void ListChunks(ParallelListing& shared) {
+  const auto slotCount = static_cast<std::int64_t>(shared.slots.size());
+  for (;;) {
+    std::unique_lock lock(shared.mutex);
+    if (shared.stopping || shared.nextChunk == shared.chunks) return;
+    const std::int64_t chunk = shared.nextChunk++;
+    shared.freed.wait(lock, [&] { return shared.stopping || chunk < shared.passed + slotCount; });
+    if (shared.stopping) return;
+    ListedChunk& slot = shared.slots[static_cast<std::size_t>(chunk % slotCount)];
+    lock.unlock();
+
+    ListChunk(shared.image, ChunkStart(shared, chunk), ChunkStop(shared, chunk), slot);
+
+    lock.lock();
+    slot.chunk = chunk;
+    shared.filled.notify_one();
+  }
+}
+
+// The calling thread: passes the chunks on in order, each from the true
+// boundary that the chunk before it ended on.
+bool PassChunks(ParallelListing& shared, const ListingSink& sink) {
+  std::string relisted;
+  std::int32_t cursor = shared.start;
+  for (std::int64_t chunk = 0; chunk < shared.chunks; ++chunk) {
+    ListedChunk& slot = shared.slots[static_cast<std::size_t>(chunk % static_cast<std::int64_t>(shared.slots.size()))];
+    {
+      std::unique_lock lock(shared.mutex);
+      shared.filled.wait(lock, [&] { return slot.chunk == chunk; });
+    }
+    // A line of the chunk before may already have ended the listing.
+    const bool ended = chunk > 0 && cursor >= shared.limit;
+    const bool passed = ended || PassChunk(shared.image, slot, ChunkStop(shared, chunk), cursor, relisted, sink);
+    {
+      std::lock_guard lock(shared.mutex);
+      slot.chunk = -1;
+      shared.passed = chunk + 1;
+      shared.stopping = ended || !passed;
+    }
+    shared.freed.notify_all();
+    if (ended) return true;
+    if (!passed) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t endOffset, std::string& listing,
                         std::size_t blockBytes) {
   const std::int32_t imageLength = ImageLength(image);
   if (cursor >= imageLength) return false;
-  // One buffer for the whole block keeps the loop free of allocation.
-  thread_local std::string instructionText;
+  const std::int32_t limit = ListingLimit(image, endOffset);
   for (;;) {
-    DecodeInstruction(image, cursor, instructionText);
-    listing += '\t';
-    listing += instructionText;
-    if (endOffset > 0 && cursor >= endOffset) return false;
-    if (cursor >= imageLength) return false;
+    AppendListingLine(image, cursor, listing);
+    if (cursor >= limit) return false;
     if (listing.size() >= blockBytes) return true;
   }
 }
@@ -34,4 +186,35 @@ std::string ListImage(const Image& image, std::int32_t startOffset, std::int32_t
   std::int32_t cursor = startOffset;
   AppendListingBlock(image, cursor, endOffset, listing, std::numeric_limits<std::size_t>::max());
   return listing;
+}
+
+bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int32_t endOffset, int threads,
+                         std::int32_t chunkBytes, const ListingSink& sink) {
+  if (startOffset >= ImageLength(image)) return true;
+  ParallelListing shared;
+  shared.image = image;
+  shared.start = startOffset;
+  shared.limit = ListingLimit(image, endOffset);
+  // Even, so that every chunk keeps the start's parity, and longer than any
+  // instruction, so that a chunk's true first boundary lies inside it.
+  shared.chunkBytes = std::max<std::int64_t>(16, chunkBytes & ~std::int32_t{1});
+  const std::int64_t span = std::int64_t{shared.limit} - startOffset;
+  shared.chunks = span > 0 ? (span + shared.chunkBytes - 1) / shared.chunkBytes : 1;
+  if (threads <= 1 || shared.chunks == 1) return ListSequentially(image, startOffset, endOffset, sink);
+
+  shared.slots.resize(static_cast<std::size_t>(2 * threads));
+  // Room for the listing of a chunk of random bytes (real code needs less),
+  // so that a slot seldom grows.
+  for (ListedChunk& slot : shared.slots) slot.text.reserve(static_cast<std::size_t>(shared.chunkBytes) * 16);
+  std::vector<std::thread> workers;
+  workers.reserve(static_cast<std::size_t>(threads));
+  for (int i = 0; i < threads; ++i) workers.emplace_back(ListChunks, std::ref(shared));
+  const bool passed = PassChunks(shared, sink);
+  {
+    std::lock_guard lock(shared.mutex);
+    shared.stopping = true;
+  }
+  shared.freed.notify_all();
+  for (std::thread& worker : workers) worker.join();
+  return passed;
 }

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "text/image.h"
 
@@ -19,3 +21,18 @@ bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t e
 // the bytes that the program writes (before any text-mode line-end
 // translation).
 std::string ListImage(const Image& image, std::int32_t startOffset, std::int32_t endOffset);
+
+// Takes each block of the listing in order; returns false to stop listing
+// (a write that failed).
+using ListingSink = std::function<bool(std::string_view block)>;
+
+// Input bytes per block that one thread lists at a time.
+inline constexpr std::int32_t kListingChunkBytes = 32 * 1024;
+
+// The listing of ListImage, byte for byte, handed to `sink` in blocks, with
+// `threads` threads listing blocks of about `chunkBytes` input bytes at once.
+// Each block after the first is listed from a guessed instruction boundary;
+// where the true boundaries never meet the guessed ones the block is decoded
+// again from the true one. Returns false if the sink stopped the listing.
+bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int32_t endOffset, int threads,
+                         std::int32_t chunkBytes, const ListingSink& sink);

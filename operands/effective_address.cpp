@@ -3,67 +3,69 @@
 #include "text/hex_text.h"
 #include "text/size_field.h"
 
+// Each operand is appended as its shape and its digits are then written in
+// place; the positions are those of the shape beside them.
+
 namespace {
 
-// "a" or "d", the register of bits 6-4 and ".l" or ".w", from the high byte of
-// an index extension word.
-void AppendIndexText(std::string& text, std::uint8_t indexByte) {
-  text += (indexByte & 0x80) ? 'a' : 'd';
-  AppendRegisterDigit(text, indexByte >> 4);
-  text += (indexByte & 0x08) ? ".l" : ".w";
+// Writes "a" or "d", the register of bits 6-4 and "l" or "w" into the index
+// shape "d0.w" at `out`, from the high byte of an index extension word.
+void WriteIndex(char* out, std::uint8_t indexByte) {
+  out[0] = (indexByte & 0x80) ? 'a' : 'd';
+  out[1] = HexDigits[(indexByte >> 4) & 7];
+  out[3] = (indexByte & 0x08) ? 'l' : 'w';
 }
+
+char RegisterDigit(int reg) { return HexDigits[reg & 7]; }
 
 // Offset of the operand's extension word, from which program-counter targets
 // are counted.
 std::int64_t ExtensionWordOffset(std::int32_t cursor) { return std::int64_t{cursor} + ExtensionCount + 2; }
 
+// The `count` bytes of extension words from Cursor + ExtensionCount + 2 on, as
+// two digits each, written at `out`.
+void WriteExtensionBytes(char* out, const Image& image, std::int32_t cursor, int count) {
+  for (int k = 0; k < count; ++k) WriteHexByte(out + 2 * k, ExtensionByte(image, cursor, 2 + k));
+}
+
 void AppendImmediateDigits(const Image& image, std::int32_t cursor, int sizeCode, std::string& text) {
-  text += "#$";
   if (sizeCode == 1) {
-    AppendHexByte(text, ExtensionByte(image, cursor, 3));
+    WriteHexByte(AppendShape(text, "#$00") + 2, ExtensionByte(image, cursor, 3));
     ExtensionCount += 2;
   } else if (sizeCode == 2) {
-    AppendHexByte(text, ExtensionByte(image, cursor, 2));
-    AppendHexByte(text, ExtensionByte(image, cursor, 3));
+    WriteExtensionBytes(AppendShape(text, "#$0000") + 2, image, cursor, 2);
     ExtensionCount += 2;
   } else if (sizeCode == 4) {
-    for (int k = 2; k <= 5; ++k) AppendHexByte(text, ExtensionByte(image, cursor, k));
+    WriteExtensionBytes(AppendShape(text, "#$00000000") + 2, image, cursor, 4);
     ExtensionCount += 4;
+  } else {
+    text += "#$";
   }
 }
 
 int AppendModeSeven(const Image& image, std::int32_t& cursor, int reg, int sizeCode, std::string& text) {
   switch (reg) {
     case 0:  // absolute short
-      text += '$';
-      AppendHexByte(text, ExtensionByte(image, cursor, 2));
-      AppendHexByte(text, ExtensionByte(image, cursor, 3));
-      text += ".w";
+      WriteExtensionBytes(AppendShape(text, "$0000.w") + 1, image, cursor, 2);
       ExtensionCount += 2;
       return 0;
     case 1:  // absolute long
-      text += '$';
-      for (int k = 2; k <= 5; ++k) AppendHexByte(text, ExtensionByte(image, cursor, k));
-      text += ".l";
+      WriteExtensionBytes(AppendShape(text, "$00000000.l") + 1, image, cursor, 4);
       ExtensionCount += 4;
       return 0;
     case 2: {  // program counter with displacement
       const int displacement = static_cast<std::int16_t>(ExtensionByte(image, cursor, 2) << 8 |
                                                          ExtensionByte(image, cursor, 3));
-      text += '$';
-      AppendTargetDigits(text, ExtensionWordOffset(cursor) + displacement);
-      text += "(pc)";
+      WriteTargetDigits(AppendShape(text, "$0000(pc)") + 1, ExtensionWordOffset(cursor) + displacement);
       ExtensionCount += 2;
       return 0;
     }
     case 3: {  // program counter with index
       const std::uint8_t indexByte = ExtensionByte(image, cursor, 2);
       const int displacement = static_cast<std::int8_t>(ExtensionByte(image, cursor, 3));
-      text += '$';
-      AppendTargetDigits(text, ExtensionWordOffset(cursor) + displacement);
-      text += "(pc,";
-      AppendIndexText(text, indexByte);
-      text += ')';
+      char* out = AppendShape(text, "$0000(pc,d0.w)");
+      WriteTargetDigits(out + 1, ExtensionWordOffset(cursor) + displacement);
+      WriteIndex(out + 9, indexByte);
       ExtensionCount += 2;
       return 0;
     }
@@ -81,46 +83,32 @@ int AppendEffectiveAddress(const Image& image, std::int32_t& cursor, int mode, i
                            std::string& text) {
   switch (mode) {
     case 0:
-      text += 'd';
-      AppendRegisterDigit(text, reg);
+      AppendShape(text, "d0")[1] = RegisterDigit(reg);
       return 0;
     case 1:
-      text += 'a';
-      AppendRegisterDigit(text, reg);
+      AppendShape(text, "a0")[1] = RegisterDigit(reg);
       return 0;
     case 2:
-      text += "(a";
-      AppendRegisterDigit(text, reg);
-      text += ')';
+      AppendShape(text, "(a0)")[2] = RegisterDigit(reg);
       return 0;
     case 3:
-      text += "(a";
-      AppendRegisterDigit(text, reg);
-      text += ")+";
+      AppendShape(text, "(a0)+")[2] = RegisterDigit(reg);
       return 0;
     case 4:
-      text += "-(a";
-      AppendRegisterDigit(text, reg);
-      text += ')';
+      AppendShape(text, "-(a0)")[3] = RegisterDigit(reg);
       return 0;
-    case 5:
-      text += '$';
-      AppendHexByte(text, ExtensionByte(image, cursor, 2));
-      AppendHexByte(text, ExtensionByte(image, cursor, 3));
-      text += "(a";
-      AppendRegisterDigit(text, reg);
-      text += ')';
+    case 5: {
+      char* out = AppendShape(text, "$0000(a0)");
+      WriteExtensionBytes(out + 1, image, cursor, 2);
+      out[7] = RegisterDigit(reg);
       ExtensionCount += 2;
       return 0;
+    }
     case 6: {
-      const std::uint8_t indexByte = ExtensionByte(image, cursor, 2);
-      text += '$';
-      AppendHexByte(text, ExtensionByte(image, cursor, 3));
-      text += "(a";
-      AppendRegisterDigit(text, reg);
-      text += ',';
-      AppendIndexText(text, indexByte);
-      text += ')';
+      char* out = AppendShape(text, "$00(a0,d0.w)");
+      WriteHexByte(out + 1, ExtensionByte(image, cursor, 3));
+      out[5] = RegisterDigit(reg);
+      WriteIndex(out + 7, ExtensionByte(image, cursor, 2));
       ExtensionCount += 2;
       return 0;
     }

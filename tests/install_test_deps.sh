@@ -8,8 +8,8 @@ packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev
   # C library headers, Python for the comparison tool, and the zlib and libpng
   # example programs that it compiles.
   python3 binutils-m68k-linux-gnu gcc-m68k-linux-gnu libc6-dev-m68k-cross zlib1g-dev libpng-dev
-  # The memcheck run of the command-line tests.
-  valgrind)
+  # The memcheck run of the command-line tests, the benchmark's smoke run.
+  valgrind libbenchmark-dev)
 # Packaging and the embedding example; the Windows build and its test run.
 packages+=(dpkg-dev pkgconf groff-base g++-mingw-w64-x86-64-posix wine64)
 

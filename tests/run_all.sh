@@ -20,6 +20,9 @@ for preset in debug asan; do
   ctest --preset "${preset}" -j "${jobs}"
 done
 
+echo "== benchmark smoke run (debug build, 1 MiB inputs; it measures nothing)"
+BUILD_DIR=build/debug bash bench/run.sh --smoke >/dev/null
+
 echo "== memcheck: command-line tests"
 bash tests/memcheck_cli.sh build/debug
 echo "== fuzz: listing fuzzer"

@@ -6,13 +6,6 @@ std::string HexByte(int value) {
   return text;
 }
 
-void AppendHexByte(std::string& text, int value) {
-  text.push_back(HexDigits[(value >> 4) & 0xF]);
-  text.push_back(HexDigits[value & 0xF]);
-}
-
 void AppendTargetDigits(std::string& text, long long target) {
-  const int low16 = static_cast<int>(target & 0xFFFF);
-  AppendHexByte(text, low16 >> 8);
-  AppendHexByte(text, low16);
+  WriteTargetDigits(AppendShape(text, "0000"), target);
 }

@@ -1,14 +1,44 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 // The digit table: the source of every hexadecimal digit and every
 // one-character number (register numbers, quick constants) in the listing.
 inline constexpr char HexDigits[] = "0123456789ABCDEF";
 
+// The two digits of every byte value side by side, made from the digit
+// table: those of value v at 2v and 2v + 1. Numbers are most of a listing's
+// text, so they are copied a byte's pair at a time.
+inline constexpr std::array<char, 512> HexPairs = [] {
+  std::array<char, 512> pairs{};
+  for (int value = 0; value < 256; ++value) {
+    pairs[2 * value] = HexDigits[value >> 4];
+    pairs[2 * value + 1] = HexDigits[value & 0xF];
+  }
+  return pairs;
+}();
+
 // Two upper-case hexadecimal digits of the low 8 bits of `value`.
 std::string HexByte(int value);
-void AppendHexByte(std::string& text, int value);
+inline void AppendHexByte(std::string& text, int value) { text.append(&HexPairs[2 * (value & 0xFF)], 2); }
+
+// The same two digits written at `out`, which has room for them.
+inline void WriteHexByte(char* out, int value) {
+  out[0] = HexPairs[2 * (value & 0xFF)];
+  out[1] = HexPairs[2 * (value & 0xFF) + 1];
+}
+
+// Appends an operand's shape, such as "$0000(a0)", and returns where it begins,
+// so that its digits can be written in place: one append for the whole
+// operand instead of one for each piece.
+inline char* AppendShape(std::string& text, std::string_view shape) {
+  const std::size_t at = text.size();
+  text += shape;
+  return &text[at];
+}
 
 // The register digit "0" to "7" of a three-bit field.
 inline void AppendRegisterDigit(std::string& text, int value) { text.push_back(HexDigits[value & 7]); }
@@ -26,3 +56,8 @@ inline constexpr int BitMask(int n) { return 1 << n; }
 // A program-counter or branch target: the low 16 bits of the target offset as
 // four digits, whatever the sign or size of the offset.
 void AppendTargetDigits(std::string& text, long long target);
+inline void WriteTargetDigits(char* out, long long target) {
+  const int low16 = static_cast<int>(target & 0xFFFF);
+  WriteHexByte(out, low16 >> 8);
+  WriteHexByte(out + 2, low16);
+}

@@ -1,5 +1,7 @@
 #include "text/line_text.h"
 
+#include <string_view>
+
 #include "text/hex_text.h"
 
 std::string OffsetTrailer(std::int32_t cursor) {
@@ -9,12 +11,15 @@ std::string OffsetTrailer(std::int32_t cursor) {
 }
 
 void AppendOffsetTrailer(std::string& text, std::int32_t cursor) {
-  text += "\t; offset $";
-  AppendHexByte(text, cursor / 0x1000000);
-  AppendHexByte(text, cursor / 0x10000);
-  AppendHexByte(text, cursor / 0x100);
-  AppendHexByte(text, cursor);
-  text += '\n';
+  // Every line ends with it, so it is appended whole and its digits are
+  // written in place.
+  constexpr std::string_view kTrailer = "\t; offset $00000000\n";
+  const std::size_t digits = text.size() + kTrailer.find('0');
+  text += kTrailer;
+  WriteHexByte(&text[digits], cursor / 0x1000000);
+  WriteHexByte(&text[digits + 2], cursor / 0x10000);
+  WriteHexByte(&text[digits + 4], cursor / 0x100);
+  WriteHexByte(&text[digits + 6], cursor);
 }
 
 void AppendInvalidWord(std::string& text, const Image& image, std::int32_t cursor) {

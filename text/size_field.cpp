@@ -22,14 +22,11 @@ int AppendSizeSuffix(const Image& image, std::int32_t& cursor, std::string& text
   return FailInstruction(image, cursor, text);
 }
 
+constinit thread_local std::size_t InstructionStart = 0;
+
 int FailInstruction(const Image& image, std::int32_t& cursor, std::string& text) {
-  text.clear();
+  text.resize(InstructionStart);
   AppendInvalidWordLine(text, image, cursor);
   AdvanceCursor(cursor, 2);
   return OperandFailed;
-}
-
-void AdvanceCursor(std::int32_t& cursor, std::int32_t count) {
-  constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
-  cursor = cursor > kLast - count ? kLast : cursor + count;
 }

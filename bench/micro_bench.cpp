@@ -1,0 +1,133 @@
+// Micro-benchmarks of the decoder and of the listing of an in-memory image,
+// on real compiled 68000 code and on random bytes.
+//
+// The inputs are read from the directory named by VARODINE_BENCH_DATA
+// (real_code.bin and random.bin, as bench/run.sh makes them). Without it the
+// bundled test images stand in for real code and the random bytes are made
+// here, so that a smoke run needs nothing but the build.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bench/random_image.h"
+#include "decoder/decode_instruction.h"
+#include "decoder/listing.h"
+
+namespace {
+
+// Each benchmark lists this much of its input per iteration.
+constexpr std::size_t kSliceBytes = std::size_t{1} << 20;
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return bytes;
+  std::uint8_t block[65536];
+  for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) bytes.insert(bytes.end(), block, block + got);
+  std::fclose(file);
+  return bytes;
+}
+
+// `bytes` laid end to end until there are kSliceBytes, or the first
+// kSliceBytes of them.
+std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::uint8_t> slice;
+  while (!bytes.empty() && slice.size() < kSliceBytes) slice.insert(slice.end(), bytes.begin(), bytes.end());
+  if (slice.size() > kSliceBytes) slice.resize(kSliceBytes);
+  return slice;
+}
+
+const char* DataDirectory() { return std::getenv("VARODINE_BENCH_DATA"); }
+
+const std::vector<std::uint8_t>& RealCode() {
+  static const std::vector<std::uint8_t> image = [] {
+    if (const char* directory = DataDirectory()) return Slice(ReadFile(std::string(directory) + "/real_code.bin"));
+    std::vector<std::uint8_t> bundled = ReadFile(VARODINE_BENCH_BUNDLED_CODE);
+    return Slice(bundled);
+  }();
+  return image;
+}
+
+const std::vector<std::uint8_t>& RandomBytes() {
+  static const std::vector<std::uint8_t> image = [] {
+    if (const char* directory = DataDirectory()) return Slice(ReadFile(std::string(directory) + "/random.bin"));
+    return RandomImage(kSliceBytes, kBenchmarkSeed);
+  }();
+  return image;
+}
+
+void DecodeAll(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+  const Image image(bytes);
+  std::string text;
+  std::int64_t instructions = 0;
+  for (auto _ : state) {
+    for (std::int32_t cursor = 0; static_cast<std::size_t>(cursor) < image.size(); ++instructions) {
+      DecodeInstruction(image, cursor, text);
+      benchmark::DoNotOptimize(text.data());
+    }
+  }
+  state.SetItemsProcessed(instructions);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
+}
+
+void ListAll(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+  const Image image(bytes);
+  std::string block;
+  std::int64_t lines = 0;
+  for (auto _ : state) {
+    std::int32_t cursor = 0;
+    for (bool more = true; more;) {
+      block.clear();
+      more = AppendListingBlock(image, cursor, -1, block, kBlockBytes);
+      lines += std::count(block.begin(), block.end(), '\n');
+      benchmark::DoNotOptimize(block.data());
+    }
+  }
+  state.SetItemsProcessed(lines);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
+}
+
+// The listing in blocks listed by state.range(0) threads, handed to a sink
+// that only takes their sizes: what the threads make of the listing before
+// it is written.
+void ListInParallel(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+  const Image image(bytes);
+  const std::string listing = ListImage(image, 0, -1);
+  const auto linesPerListing = std::count(listing.begin(), listing.end(), '\n');
+  const int threads = static_cast<int>(state.range(0));
+  std::size_t listed = 0;
+  for (auto _ : state) {
+    ListImageInParallel(image, 0, -1, threads, kListingChunkBytes, [&](std::string_view block) {
+      listed += block.size();
+      return true;
+    });
+  }
+  if (listed != listing.size() * state.iterations()) state.SkipWithError("the listing's size differs");
+  state.SetItemsProcessed(static_cast<std::int64_t>(linesPerListing * state.iterations()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
+}
+
+void BM_DecodeInstruction_RealCode(benchmark::State& state) { DecodeAll(state, RealCode()); }
+void BM_DecodeInstruction_Random(benchmark::State& state) { DecodeAll(state, RandomBytes()); }
+void BM_ListImage_RealCode(benchmark::State& state) { ListAll(state, RealCode()); }
+void BM_ListImage_Random(benchmark::State& state) { ListAll(state, RandomBytes()); }
+void BM_ListImageInParallel_RealCode(benchmark::State& state) { ListInParallel(state, RealCode()); }
+void BM_ListImageInParallel_Random(benchmark::State& state) { ListInParallel(state, RandomBytes()); }
+
+}  // namespace
+
+BENCHMARK(BM_DecodeInstruction_RealCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeInstruction_Random)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListImage_RealCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListImage_Random)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListImageInParallel_RealCode)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListImageInParallel_Random)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();

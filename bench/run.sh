@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The benchmark in one command: builds the release configuration with the
+# benchmarks, makes the inputs (16 MiB of real compiled 68000 code, 64 MiB of
+# random bytes from a fixed seed), runs the micro-benchmarks and then the
+# end-to-end comparison of varodine, objdump and the floor.
+#
+#   bash bench/run.sh            the full run (a few minutes, most of it objdump)
+#   bash bench/run.sh --smoke    a run of seconds on small inputs, for CI
+#
+# BUILD_DIR (default build/bench) chooses the build directory: a new one is
+# configured as a release build, an existing one is only brought up to date
+# (the test script smoke-runs the debug build). VARODINE=PATH compares another
+# build of the program on the same inputs; RUNS and OBJDUMP_RUNS set the run
+# counts.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+smoke=0
+[ "${1:-}" = "--smoke" ] && smoke=1
+build=${BUILD_DIR:-build/bench}
+jobs=$(nproc 2>/dev/null || echo 2)
+
+if [ ! -f "${build}/CMakeCache.txt" ]; then
+  cmake -S . -B "${build}" -DCMAKE_BUILD_TYPE=Release -DVARODINE_WERROR=ON -DVARODINE_BUILD_TESTS=OFF >/dev/null
+fi
+cmake --build "${build}" -j "${jobs}" >/dev/null
+[ -x "${build}/bench/varodine_compare" ] || { echo "bench/run.sh: Google Benchmark (libbenchmark-dev) is needed" >&2; exit 1; }
+
+if [ "${smoke}" = 1 ]; then
+  data="${build}/bench-smoke"
+  real_bytes=$((1 << 20)) random_bytes=$((1 << 20)) runs=1 objdump_runs=1 min_time=0.01
+else
+  data="${build}/bench-data"
+  real_bytes=$((16 << 20)) random_bytes=$((64 << 20)) runs=${RUNS:-5} objdump_runs=${OBJDUMP_RUNS:-3} min_time=0.5
+fi
+mkdir -p "${data}"
+real="${data}/real_code.bin"
+random="${data}/random.bin"
+if [ ! -f "${real}" ] || [ "$(stat -c %s "${real}")" != "${real_bytes}" ]; then
+  if [ "${smoke}" = 1 ]; then
+    # No cross compiler needed: the bundled images stand in for real code.
+    cat tests/data/all_families.bin examples/checksum.bin >"${real}.tmp"
+    while [ "$(stat -c %s "${real}.tmp")" -lt "${real_bytes}" ]; do
+      cat "${real}.tmp" "${real}.tmp" >"${real}.twice" && mv "${real}.twice" "${real}.tmp"
+    done
+    head -c "${real_bytes}" "${real}.tmp" >"${real}" && rm -f "${real}.tmp"
+  else
+    bash bench/make_real_code.sh "${real}" "${real_bytes}"
+  fi
+fi
+if [ ! -f "${random}" ] || [ "$(stat -c %s "${random}")" != "${random_bytes}" ]; then
+  "${build}/bench/varodine_make_random" "${random}" "${random_bytes}"
+fi
+
+echo "== micro-benchmarks (1 MiB of each input per iteration)"
+VARODINE_BENCH_DATA="${data}" "${build}/bench/varodine_micro_bench" --benchmark_min_time="${min_time}"
+
+echo "== end to end: median wall time of ${runs} runs (objdump ${objdump_runs})"
+objdump=m68k-linux-gnu-objdump
+command -v "${objdump}" >/dev/null || objdump=none
+"${build}/bench/varodine_compare" --varodine="${VARODINE:-${build}/varodine}" --floor="${build}/bench/varodine_floor" \
+  --objdump="${objdump}" --runs="${runs}" --objdump-runs="${objdump_runs}" --work="${data}" "${real}" "${random}"

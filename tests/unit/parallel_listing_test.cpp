@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "decoder/listing.h"
+
+namespace {
+
+std::vector<std::uint8_t> ReadImage(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file.is_open()) << path;
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> RandomBytes(std::size_t size, std::uint32_t seed) {
+  std::mt19937 generator(seed);
+  std::vector<std::uint8_t> bytes(size);
+  for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(generator());
+  return bytes;
+}
+
+std::vector<std::uint8_t> Repeated(std::vector<std::uint8_t> words, std::size_t count) {
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t i = 0; i < count; ++i) bytes.insert(bytes.end(), words.begin(), words.end());
+  return bytes;
+}
+
+std::vector<std::uint8_t> Joined(std::vector<std::vector<std::uint8_t>> pieces) {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& piece : pieces) bytes.insert(bytes.end(), piece.begin(), piece.end());
+  return bytes;
+}
+
+struct NamedImage {
+  std::string name;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Every test image, and images made to defeat a listing that starts at a
+// guessed boundary.
+std::vector<NamedImage> TestImages() {
+  const std::vector<std::uint8_t> families = ReadImage(std::string(VARODINE_TEST_DATA_DIR) + "/all_families.bin");
+  const std::vector<std::uint8_t> checksum = ReadImage(std::string(VARODINE_TEST_DATA_DIR) + "/../../examples/checksum.bin");
+  // addi.b #$06,d0 read at either word of "06 00 06 00": every word starts a
+  // four-byte instruction, so a listing begun two bytes off never falls in
+  // step.
+  const std::vector<std::uint8_t> fourByteRun = Repeated({0x06, 0x00}, 6000);
+  // move.l $XXXXXXXX.l,$XXXXXXXX.l: ten-byte instructions whose extension
+  // words are instructions of their own at every other boundary.
+  const std::vector<std::uint8_t> longMoves = Repeated({0x23, 0xF9, 0x23, 0xF9, 0x23, 0xF9, 0x23, 0xF9, 0x23, 0xF9}, 1500);
+  return {
+      {"all_families", families},
+      {"checksum", checksum},
+      {"all_families_repeated", Repeated(families, 40)},
+      {"random_even", RandomBytes(20000, 1)},
+      {"random_odd_length", RandomBytes(20001, 2)},
+      {"random_large", RandomBytes(300000, 3)},
+      {"four_byte_run", fourByteRun},
+      {"four_byte_run_off_by_two", Joined({{0x4E, 0x71}, fourByteRun})},
+      // Off step for a long stretch, then in step: the two meet only after
+      // more boundaries than a chunk records.
+      {"four_byte_run_then_code", Joined({{0x4E, 0x71}, Repeated({0x06, 0x00}, 700), Repeated(families, 20)})},
+      {"random_and_four_byte_runs",
+       Joined({RandomBytes(3001, 4), fourByteRun, RandomBytes(5000, 5), {0x4E, 0x71}, fourByteRun})},
+      {"long_moves", longMoves},
+      {"long_moves_off_by_two", Joined({{0x4E, 0x71}, longMoves})},
+      {"invalid_words", Repeated({0xFF, 0xFF}, 5000)},
+      {"zeros", std::vector<std::uint8_t>(10000, 0)},
+      {"empty", {}},
+      {"one_byte", {0x4E}},
+  };
+}
+
+std::string ListInParallel(const Image& image, std::int32_t start, std::int32_t end, int threads,
+                           std::int32_t chunkBytes) {
+  std::string listing;
+  const bool passed = ListImageInParallel(image, start, end, threads, chunkBytes, [&](std::string_view block) {
+    EXPECT_FALSE(block.empty());
+    listing += block;
+    return true;
+  });
+  EXPECT_TRUE(passed);
+  return listing;
+}
+
+struct Split {
+  int threads;
+  std::int32_t chunkBytes;
+};
+
+TEST(ParallelListing, EqualsTheSequentialListingOnEveryTestImage) {
+  const Split splits[] = {{1, 64}, {2, 16}, {2, 100}, {3, 64}, {4, 1000}, {8, 4096}, {4, kListingChunkBytes}};
+  for (const NamedImage& test : TestImages()) {
+    const Image image(test.bytes);
+    const auto size = static_cast<std::int32_t>(test.bytes.size());
+    const std::pair<std::int32_t, std::int32_t> ranges[] = {
+        {0, -1}, {1, 0}, {2, -1}, {3, size / 2}, {size / 3, size - 7}, {0, 40}, {10, 5}, {size - 1, -1}, {size, -1}};
+    for (const auto& [start, end] : ranges) {
+      if (start < 0) continue;
+      const std::string expected = ListImage(image, start, end);
+      for (const Split& split : splits) {
+        EXPECT_EQ(ListInParallel(image, start, end, split.threads, split.chunkBytes), expected)
+            << test.name << " from " << start << " to " << end << " with " << split.threads << " threads, chunks of "
+            << split.chunkBytes;
+      }
+    }
+  }
+}
+
+TEST(ParallelListing, StopsWhenTheSinkFails) {
+  const std::vector<std::uint8_t> bytes = RandomBytes(200000, 6);
+  int blocks = 0;
+  const bool passed = ListImageInParallel(Image(bytes), 0, -1, 4, 1000, [&](std::string_view) { return ++blocks < 3; });
+  EXPECT_FALSE(passed);
+  EXPECT_EQ(blocks, 3);
+}
+
+}  // namespace
