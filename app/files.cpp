@@ -11,6 +11,9 @@
 #include <io.h>
 #else
 #include <sys/mman.h>
+
+#include <csignal>
+#include <cstring>
 #include <unistd.h>
 #endif
 
@@ -63,6 +66,19 @@ LoadStatus LoadStream(std::FILE* input, std::vector<std::uint8_t>& image) {
   }
 }
 
+#ifndef _WIN32
+const char* lostInputMessage = "";
+std::size_t lostInputMessageLength = 0;
+
+// Only async-signal-safe calls: the message, the wait for Enter, the exit.
+void EndRunOnLostInput(int) {
+  if (write(STDOUT_FILENO, lostInputMessage, lostInputMessageLength) < 0) _exit(1);
+  char key = 0;
+  if (read(STDIN_FILENO, &key, 1) < 0) _exit(1);
+  _exit(1);
+}
+#endif
+
 }  // namespace
 
 std::FILE* OpenInputFile(const char* path) {
@@ -112,6 +128,19 @@ void UnmapImage(Image image) {
   if (!image.empty()) munmap(const_cast<std::uint8_t*>(image.data()), image.size());
 #else
   (void)image;
+#endif
+}
+
+void ReportLostMappedInputAs(const char* message) {
+#ifdef _WIN32
+  (void)message;
+#else
+  lostInputMessage = message;
+  lostInputMessageLength = std::strlen(message);
+  struct sigaction action {};
+  action.sa_handler = EndRunOnLostInput;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGBUS, &action, nullptr);
 #endif
 }
 

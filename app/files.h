@@ -29,6 +29,13 @@ LoadStatus LoadImage(std::FILE* input, std::vector<std::uint8_t>& image);
 bool MapImage(std::FILE* input, Image& image);
 void UnmapImage(Image image);
 
+// While a mapped image is listed, a file that shrinks or a disk that fails
+// under it makes the vanished pages fault (SIGBUS). From this call on, such a
+// fault ends the run as a failed read: `message`, the wait for Enter, exit
+// code 1. Standard output must be flushed before listing starts, since the
+// message bypasses its buffer.
+void ReportLostMappedInputAs(const char* message);
+
 // The output file opened for writing as text without emptying it yet, so that
 // a run refused after this point leaves an existing file as it was.
 struct OutputFile {

@@ -112,6 +112,8 @@ int RunVarodine(int argc, char** argv) {
 
   if (hasStart) WriteOffsetLine("Starting at offset ", startOffset);
   if (hasEnd) WriteOffsetLine("Ending at offset ", endOffset);
+  std::fflush(stdout);
+  if (mapped) ReportLostMappedInputAs(kReadFailed);
 
   bool written = WriteListing(image, startOffset, endOffset, output.stream);
   if (mapped) UnmapImage(image);

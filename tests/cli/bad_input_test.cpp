@@ -28,6 +28,7 @@ const std::string kSameFile = "Input and output are the same file! Press Enter t
 const std::string kNegativeStart = "Start offset must not be negative! Press Enter to exit. ";
 const std::string kTooLarge = "Input file is too large! Press Enter to exit. ";
 const std::string kWriteFailed = "Failed to write output file! Press Enter to exit. ";
+const std::string kReadFailed = "Failed to read input file! Press Enter to exit. ";
 
 // nop, an invalid word, moveq.l #$05,d0, rts: lines at offsets 0, 2, 4, 6.
 const std::string kWorkedImage("\x4E\x71\xA0\x00\x70\x05\x4E\x75", 8);
@@ -275,6 +276,32 @@ TEST_F(BadInput, LargestAcceptedInputListsItsLastBytes) {
   const Image image(static_cast<const std::uint8_t*>(mapped), kLargestInput);
   EXPECT_EQ(CheckListing(image, 2147483643, -1, listing), "");
   munmap(mapped, kLargestInput);
+}
+
+TEST_F(BadInput, InputThatShrinksWhileListedIsAFailedRead) {
+  if (ProgramIsWindowsBuild()) GTEST_SKIP() << "the Windows build reads its input whole before listing";
+  // 16 MiB of nops: far more than is listed ahead of a writer that waits.
+  std::string nops;
+  for (int i = 0; i < (8 << 20); ++i) nops += "\x4E\x71";
+  WriteFileBytes(input_, nops);
+  // The listing goes into a FIFO that is read only after the input has
+  // shrunk, so the program is still listing when it does.
+  const std::string fifo = dir_ + "/listing.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  bool truncated = false;
+  const ProgramRun run = RunProgramAndActWhenShown({input_, fifo, "0"}, StartLine(0), [&] {
+    truncated = truncate(input_.c_str(), 0) == 0;
+    fcntl(reader, F_SETFL, 0);
+    char buffer[1 << 16];
+    while (read(reader, buffer, sizeof buffer) > 0) {
+    }
+  });
+  close(reader);
+  EXPECT_TRUE(truncated);
+  EXPECT_EQ(run.console, Console(StartLine(0) + kReadFailed));
+  EXPECT_EQ(run.exitCode, 1);
 }
 
 // Output side.

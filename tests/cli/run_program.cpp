@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -60,7 +62,9 @@ bool BecomeUnprivilegedUser() {
   return setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0 && setuid(0) != 0;
 }
 
-ProgramRun Run(const std::vector<std::string>& arguments, int inputFd, const ChildSetup& setup = {}) {
+// Starts the program with its standard output on a pipe; returns the child
+// and the pipe's reading end.
+std::pair<pid_t, int> Start(const std::vector<std::string>& arguments, int inputFd, const ChildSetup& setup) {
   int output[2];
   if (pipe(output) != 0) throw std::runtime_error("pipe");
   const pid_t child = fork();
@@ -84,12 +88,22 @@ ProgramRun Run(const std::vector<std::string>& arguments, int inputFd, const Chi
     _exit(127);
   }
   close(output[1]);
-  ProgramRun run{Drain(output[0]), -1};
-  close(output[0]);
+  return {child, output[0]};
+}
+
+// Reads the rest of the console and waits for the program to end.
+ProgramRun Finish(pid_t child, int outputFd, std::string console) {
+  ProgramRun run{console + Drain(outputFd), -1};
+  close(outputFd);
   int status = 0;
   waitpid(child, &status, 0);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return run;
+}
+
+ProgramRun Run(const std::vector<std::string>& arguments, int inputFd, const ChildSetup& setup = {}) {
+  const auto [child, outputFd] = Start(arguments, inputFd, setup);
+  return Finish(child, outputFd, "");
 }
 
 }  // namespace
@@ -100,6 +114,19 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::stri
   ProgramRun run = Run(arguments, inputFd);
   close(inputFd);
   return run;
+}
+
+ProgramRun RunProgramAndActWhenShown(const std::vector<std::string>& arguments, const std::string& shown,
+                                      const std::function<void()>& act) {
+  const int inputFd = open("/dev/null", O_RDONLY);
+  if (inputFd < 0) throw std::runtime_error("cannot open /dev/null");
+  const auto [child, outputFd] = Start(arguments, inputFd, ChildSetup{});
+  close(inputFd);
+  std::string console;
+  char byte = 0;
+  while (console.find(shown) == std::string::npos && read(outputFd, &byte, 1) == 1) console += byte;
+  act();
+  return Finish(child, outputFd, console);
 }
 
 ProgramRun RunProgramWithPipedInput(const std::vector<std::string>& arguments, const std::string& bytes) {

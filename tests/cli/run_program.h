@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,11 @@ struct ProgramRun {
 // with `arguments` (not including the program name), standard input from
 // `standardInput` (a path; /dev/null by default) and standard output captured.
 ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::string& standardInput = "/dev/null");
+
+// Runs it with standard input from /dev/null, calls `act` as soon as its
+// console has shown `shown` (or ended without it), then lets it finish.
+ProgramRun RunProgramAndActWhenShown(const std::vector<std::string>& arguments, const std::string& shown,
+                                      const std::function<void()>& act);
 
 // Runs it with standard input fed from a pipe that carries `bytes`.
 ProgramRun RunProgramWithPipedInput(const std::vector<std::string>& arguments, const std::string& bytes);
