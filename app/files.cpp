@@ -12,6 +12,7 @@
 #else
 #include <sys/mman.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <unistd.h>
@@ -70,8 +71,15 @@ LoadStatus LoadStream(std::FILE* input, std::vector<std::uint8_t>& image) {
 const char* lostInputMessage = "";
 std::size_t lostInputMessageLength = 0;
 
+std::atomic_flag lostInputReported = ATOMIC_FLAG_INIT;
+
 // Only async-signal-safe calls: the message, the wait for Enter, the exit.
+// Several listing threads may fault at once; the first reports, the others
+// wait for it to end the process (returning would fault again).
 void EndRunOnLostInput(int) {
+  if (lostInputReported.test_and_set()) {
+    for (;;) pause();
+  }
   if (write(STDOUT_FILENO, lostInputMessage, lostInputMessageLength) < 0) _exit(1);
   char key = 0;
   if (read(STDIN_FILENO, &key, 1) < 0) _exit(1);

@@ -15,7 +15,9 @@ trap 'rm -rf "${logs}"' EXIT
 
 # Under valgrind the program never sees a closed standard input: valgrind
 # itself holds descriptor 0 by the time the program starts.
-filter="-BadInput.InputIsClosedStandardInput"
+# A run whose input shrinks under it ends from the fault handler with _exit,
+# its listing threads and buffers still alive, which memcheck counts as leaks.
+filter="-BadInput.InputIsClosedStandardInput:BadInput.InputThatShrinksWhileListedIsAFailedRead"
 
 pids=()
 for ((shard = 0; shard < jobs; shard++)); do
