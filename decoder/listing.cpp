@@ -48,6 +48,8 @@ bool ListSequentially(const Image& image, std::int32_t cursor, std::int32_t endO
 // within a few words; a chunk that does not is listed again.
 constexpr int kRecordedBoundaries = 64;
 
+constexpr std::size_t kCacheLineBytes = 64;
+
 struct Boundary {
   std::int32_t offset = 0;
   std::size_t textPosition = 0;
@@ -55,7 +57,10 @@ struct Boundary {
 
 // One chunk's listing from its guessed first boundary, in one of the slots
 // that the listing threads fill and the calling thread empties in order.
-struct ListedChunk {
+// Each slot has cache lines of its own: the thread filling a slot changes its
+// text's length with every piece of a line, and a neighbour sharing that line
+// would wait for it at each of its own.
+struct alignas(kCacheLineBytes) ListedChunk {
   std::int64_t chunk = -1;  // the chunk it holds, or -1 while the slot is free
   std::string text;
   std::array<Boundary, kRecordedBoundaries> boundaries{};
