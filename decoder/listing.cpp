@@ -48,6 +48,8 @@ bool ListSequentially(const Image& image, std::int32_t cursor, std::int32_t endO
 // within a few words; a chunk that does not is listed again.
 constexpr int kRecordedBoundaries = 64;
 
+constexpr std::size_t kCacheLineBytes = 64;
+
 struct Boundary {
   std::int32_t offset = 0;
   std::size_t textPosition = 0;
@@ -55,7 +57,10 @@ struct Boundary {
 
 // One chunk's listing from its guessed first boundary, in one of the slots
 // that the listing threads fill and the calling thread empties in order.
-struct ListedChunk {
+// Each slot has cache lines of its own: the thread filling a slot changes its
+// text's length with every piece of a line, and a neighbour sharing that line
+// would wait for it at each of its own.
+struct alignas(kCacheLineBytes) ListedChunk {
   std::int64_t chunk = -1;  // the chunk it holds, or -1 while the slot is free
   std::string text;
   std::array<Boundary, kRecordedBoundaries> boundaries{};
@@ -108,6 +113,7 @@ struct ParallelListing {
   std::condition_variable freed;   // the calling thread passed a chunk on
   std::int64_t nextChunk = 0;      // the next chunk for a listing thread to take
   std::int64_t passed = 0;         // chunks passed to the sink so far
+  std::int64_t freedPerWake = 1;   // free slots at which the calling thread wakes a listing thread
   bool stopping = false;
 };
 
@@ -119,18 +125,29 @@ std::int32_t ChunkStop(const ParallelListing& shared, std::int64_t chunk) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(ChunkStart(shared, chunk) + shared.chunkBytes, shared.limit));
 }
 
-// A listing thread: takes the chunks in turn, each as soon as its slot is
-// free, that is once the chunk a whole ring of slots before it is passed on.
+// The slots that no listing thread has taken a chunk for.
+std::int64_t FreeSlots(const ParallelListing& shared) {
+  return shared.passed + static_cast<std::int64_t>(shared.slots.size()) - shared.nextChunk;
+}
+
+// A listing thread: takes the chunks in turn, each once its slot is free,
+// that is once the chunk a whole ring of slots before it is passed on. It
+// waits for a free slot before it takes a chunk, so that any thread woken can
+// fill it, and wakes the next one while slots stay free: waking a thread is
+// dear, and this way the calling thread, which the write keeps busiest, wakes
+// one for a few chunks and not one for each.
 void ListChunks(ParallelListing& shared) {
-  const auto slotCount = static_cast<std::int64_t>(shared.slots.size());
   for (;;) {
     std::unique_lock lock(shared.mutex);
+    shared.freed.wait(lock, [&] {
+      return shared.stopping || shared.nextChunk == shared.chunks || FreeSlots(shared) > 0;
+    });
     if (shared.stopping || shared.nextChunk == shared.chunks) return;
     const std::int64_t chunk = shared.nextChunk++;
-    shared.freed.wait(lock, [&] { return shared.stopping || chunk < shared.passed + slotCount; });
-    if (shared.stopping) return;
-    ListedChunk& slot = shared.slots[static_cast<std::size_t>(chunk % slotCount)];
+    ListedChunk& slot = shared.slots[static_cast<std::size_t>(chunk % static_cast<std::int64_t>(shared.slots.size()))];
+    const bool moreFree = FreeSlots(shared) > 0;
     lock.unlock();
+    if (moreFree) shared.freed.notify_one();
 
     ListChunk(shared.image, ChunkStart(shared, chunk), ChunkStop(shared, chunk), slot);
 
@@ -154,13 +171,15 @@ bool PassChunks(ParallelListing& shared, const ListingSink& sink) {
     // A line of the chunk before may already have ended the listing.
     const bool ended = chunk > 0 && cursor >= shared.limit;
     const bool passed = ended || PassChunk(shared.image, slot, ChunkStop(shared, chunk), cursor, relisted, sink);
+    bool wake = false;
     {
       std::lock_guard lock(shared.mutex);
       slot.chunk = -1;
       shared.passed = chunk + 1;
       shared.stopping = ended || !passed;
+      wake = FreeSlots(shared) == shared.freedPerWake;
     }
-    shared.freed.notify_all();
+    if (wake) shared.freed.notify_one();
     if (ended) return true;
     if (!passed) return false;
   }
@@ -203,6 +222,7 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   if (threads <= 1 || shared.chunks == 1) return ListSequentially(image, startOffset, endOffset, sink);
 
   shared.slots.resize(static_cast<std::size_t>(2 * threads));
+  shared.freedPerWake = std::max(1, threads / 2);
   // Room for the listing of a chunk of random bytes (real code needs less),
   // so that a slot seldom grows.
   for (ListedChunk& slot : shared.slots) slot.text.reserve(static_cast<std::size_t>(shared.chunkBytes) * 16);
