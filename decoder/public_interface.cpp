@@ -5,13 +5,6 @@
 #include "decoder/decode_instruction.h"
 #include "decoder/listing.h"
 
-namespace {
-
-// Written in blocks of about this size, as the program writes its file.
-constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-
-}  // namespace
-
 namespace varodine {
 
 void DecodeInstruction(Image image, std::int32_t& cursor, std::string& text) {
@@ -24,16 +17,12 @@ std::string ListImage(Image image, std::int32_t startOffset, std::int32_t endOff
   return ::ListImage(image, startOffset, endOffset);
 }
 
+// On the caller's thread alone: a library call starts no threads of its own.
 bool WriteListing(Image image, std::int32_t startOffset, std::int32_t endOffset, std::ostream& out) {
-  std::string block;
-  block.reserve(kBlockBytes + 256);
-  std::int32_t cursor = startOffset;
-  bool more = true;
-  while (more && out) {
-    block.clear();
-    more = AppendListingBlock(image, cursor, endOffset, block, kBlockBytes);
+  ListImageInParallel(image, startOffset, endOffset, 1, kListingChunkBytes, [&out](std::string_view block) {
     out.write(block.data(), static_cast<std::streamsize>(block.size()));
-  }
+    return static_cast<bool>(out);
+  });
   return static_cast<bool>(out);
 }
 
