@@ -17,18 +17,11 @@
 
 #include "fuzz/listing_invariants.h"
 #include "text/hex_text.h"
+#include "console_messages.h"
 #include "run_program.h"
 
 namespace {
 
-const std::string kParsed = "The file has been parsed. Press Enter to exit. ";
-const std::string kInputFailed = "Input file failed to open! Press Enter to exit. ";
-const std::string kOutputFailed = "Failed to open output file! Press Enter to exit. ";
-const std::string kSameFile = "Input and output are the same file! Press Enter to exit. ";
-const std::string kNegativeStart = "Start offset must not be negative! Press Enter to exit. ";
-const std::string kTooLarge = "Input file is too large! Press Enter to exit. ";
-const std::string kWriteFailed = "Failed to write output file! Press Enter to exit. ";
-const std::string kReadFailed = "Failed to read input file! Press Enter to exit. ";
 
 // nop, an invalid word, moveq.l #$05,d0, rts: lines at offsets 0, 2, 4, 6.
 const std::string kWorkedImage("\x4E\x71\xA0\x00\x70\x05\x4E\x75", 8);

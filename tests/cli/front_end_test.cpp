@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "console_messages.h"
 #include "run_program.h"
 
 namespace {
@@ -17,9 +18,6 @@ const std::string kUsage =
     "Do not include any brackets or quotes for the files or offsets.\n"
     "No flags are currently available, but will be in a future build!\n\n"
     "Press Enter to exit. ";
-const std::string kParsed = "The file has been parsed. Press Enter to exit. ";
-const std::string kInputFailed = "Input file failed to open! Press Enter to exit. ";
-const std::string kOutputFailed = "Failed to open output file! Press Enter to exit. ";
 
 // nop, an invalid word, moveq.l #$05,d0, rts.
 const std::string kWorkedImage("\x4E\x71\xA0\x00\x70\x05\x4E\x75", 8);
@@ -230,7 +228,7 @@ class RefusedRun : public FrontEnd {
 TEST_F(RefusedRun, NegativeStartOffset) {
   for (const char* start : {"-1", "-2", " -99999999999"}) {
     SCOPED_TRACE(start);
-    ExpectRefused(RunProgram({input_, output_, start}), "Start offset must not be negative! Press Enter to exit. ");
+    ExpectRefused(RunProgram({input_, output_, start}), kNegativeStart);
   }
   const std::string fresh = dir_ + "/fresh.asm";
   RunProgram({input_, fresh, "-2"});
@@ -238,18 +236,17 @@ TEST_F(RefusedRun, NegativeStartOffset) {
 }
 
 TEST_F(RefusedRun, InputAndOutputAreTheSameFile) {
-  const std::string kSame = "Input and output are the same file! Press Enter to exit. ";
   ASSERT_EQ(symlink(input_.c_str(), (dir_ + "/link.bin").c_str()), 0);
   ASSERT_EQ(link(input_.c_str(), (dir_ + "/hard.bin").c_str()), 0);
   for (const std::string& path : {input_, dir_ + "/./in.bin", dir_ + "/link.bin", dir_ + "/hard.bin"}) {
     SCOPED_TRACE(path);
     const ProgramRun run = RunProgram({input_, path});
-    EXPECT_EQ(run.console, Console(kSame));
+    EXPECT_EQ(run.console, Console(kSameFile));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(ReadFileBytes(input_), kWorkedImage);
   }
   // Named through the link as input, too.
-  EXPECT_EQ(RunProgram({dir_ + "/link.bin", input_}).console, Console(kSame));
+  EXPECT_EQ(RunProgram({dir_ + "/link.bin", input_}).console, Console(kSameFile));
   EXPECT_EQ(ReadFileBytes(input_), kWorkedImage);
 }
 
@@ -257,7 +254,7 @@ TEST_F(RefusedRun, InputOfTwoGibibytesOrMore) {
   const std::string sparse = dir_ + "/sparse.bin";
   WriteFileBytes(sparse, "");
   ASSERT_EQ(truncate(sparse.c_str(), 2147483648LL), 0);
-  ExpectRefused(RunProgram({sparse, output_}), "Input file is too large! Press Enter to exit. ");
+  ExpectRefused(RunProgram({sparse, output_}), kTooLarge);
 }
 
 TEST_F(RefusedRun, InputWhoseSizeNeedsMoreThanThirtyTwoBits) {
@@ -265,13 +262,13 @@ TEST_F(RefusedRun, InputWhoseSizeNeedsMoreThanThirtyTwoBits) {
   const std::string sparse = dir_ + "/sparse.bin";
   WriteFileBytes(sparse, "");
   ASSERT_EQ(truncate(sparse.c_str(), 4294967304LL), 0);
-  ExpectRefused(RunProgram({sparse, output_}), "Input file is too large! Press Enter to exit. ");
+  ExpectRefused(RunProgram({sparse, output_}), kTooLarge);
 }
 
 TEST_F(FrontEnd, FailedWriteIsReported) {
   if (ProgramIsWindowsBuild()) GTEST_SKIP() << "/dev/full is a Linux device, and Wine's C runtime does not report a failed write to it";
   const ProgramRun run = RunProgram({input_, "/dev/full"});
-  EXPECT_EQ(run.console, Console("Failed to write output file! Press Enter to exit. "));
+  EXPECT_EQ(run.console, Console(kWriteFailed));
   EXPECT_EQ(run.exitCode, 1);
 }
 
