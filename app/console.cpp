@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace varodine {
+
 void WriteConsole(const char* text) { std::fputs(text, stdout); }
 
 void WaitForEnter() {
@@ -14,3 +16,5 @@ int EndRun(const char* message, int exitCode) {
   WaitForEnter();
   return exitCode;
 }
+
+}  // namespace varodine

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace varodine {
+
 // Writes `text` to standard output as it stands.
 void WriteConsole(const char* text);
 
@@ -9,3 +11,5 @@ void WaitForEnter();
 
 // Writes a closing message, waits for Enter and returns `exitCode`.
 int EndRun(const char* message, int exitCode);
+
+}  // namespace varodine

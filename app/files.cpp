@@ -16,6 +16,9 @@
 #include <csignal>
 #include <cstring>
 #include <unistd.h>
+
+namespace varodine {
+
 #endif
 
 namespace {
@@ -184,3 +187,5 @@ void AbandonOutputFile(OutputFile& output) {
     std::filesystem::remove(output.createdPath, error);
   }
 }
+
+}  // namespace varodine

@@ -7,6 +7,8 @@
 
 #include "text/image.h"
 
+namespace varodine {
+
 // Opens the input for reading as bytes; a directory counts as not opened.
 std::FILE* OpenInputFile(const char* path);
 
@@ -51,3 +53,5 @@ bool TruncateOutputFile(const OutputFile& output);
 
 // Closes the output of a refused run, removing the file if the run created it.
 void AbandonOutputFile(OutputFile& output);
+
+}  // namespace varodine

@@ -13,6 +13,8 @@
 #include "app/offset_argument.h"
 #include "decoder/listing.h"
 
+namespace varodine {
+
 namespace {
 
 constexpr const char* kUsageText[] = {
@@ -122,3 +124,5 @@ int RunVarodine(int argc, char** argv) {
   if (!written) return EndRun(kWriteFailed, 1);
   return EndRun(kParsed, 0);
 }
+
+}  // namespace varodine

@@ -1,3 +1,3 @@
 #include "app/front_end.h"
 
-int main(int argc, char** argv) { return RunVarodine(argc, argv); }
+int main(int argc, char** argv) { return varodine::RunVarodine(argc, argv); }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <limits>
 
+namespace varodine {
+
 std::int32_t ConvertOffset(const char* text) {
   while (std::isspace(static_cast<unsigned char>(*text))) ++text;
   bool negative = false;
@@ -19,3 +21,5 @@ std::int32_t ConvertOffset(const char* text) {
   if (value < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
   return static_cast<std::int32_t>(value);
 }
+
+}  // namespace varodine

@@ -19,6 +19,7 @@
 #include "decoder/decode_instruction.h"
 #include "decoder/listing.h"
 
+namespace varodine {
 namespace {
 
 // Each benchmark lists this much of its input per iteration.
@@ -122,6 +123,9 @@ void BM_ListImageInParallel_RealCode(benchmark::State& state) { ListInParallel(s
 void BM_ListImageInParallel_Random(benchmark::State& state) { ListInParallel(state, RandomBytes()); }
 
 }  // namespace
+}  // namespace varodine
+
+using namespace varodine;
 
 BENCHMARK(BM_DecodeInstruction_RealCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeInstruction_Random)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,8 @@
 #include "text/hex_text.h"
 #include "text/size_field.h"
 
+namespace varodine {
+
 namespace {
 
 std::uint8_t FirstByte(const Image& image, std::int32_t cursor) { return ImageByte(image, cursor); }
@@ -112,3 +114,5 @@ int AppendExchange(const Image& image, std::int32_t cursor, std::string& text) {
   // Opmode 0x10 names no pair: the text stays "exg.l ".
   return 0;
 }
+
+}  // namespace varodine

@@ -6,6 +6,8 @@
 
 #include "text/image.h"
 
+namespace varodine {
+
 // The seven shapes of the texts of lines 8, 9, B, C and D. Rx is the register
 // of word bits 11-9, Ry that of bits 2-0, and the effective address is that of
 // the second byte. Each returns 0, or OperandFailed once an operand renderer
@@ -36,3 +38,5 @@ int AppendMemoryCompare(const Image& image, std::int32_t& cursor, std::string& t
 
 // "exg.l " and the register pair that the opmode of word bits 7-3 names.
 int AppendExchange(const Image& image, std::int32_t cursor, std::string& text);
+
+}  // namespace varodine

@@ -4,6 +4,8 @@
 #include "decoder/arithmetic_forms.h"
 #include "decoder/line_handlers.h"
 
+namespace varodine {
+
 namespace {
 
 bool Odd(std::uint8_t first) { return (first & 1) != 0; }
@@ -73,3 +75,5 @@ int DecodeArithmeticLogic(const Image& image, std::int32_t& cursor, std::string&
       return DecodeLine9OrD(image, cursor, first, second, kAddSteps, text);
   }
 }
+
+}  // namespace varodine

@@ -2,6 +2,8 @@
 
 #include "text/hex_text.h"
 
+namespace varodine {
+
 void AppendBranchTarget(std::string& text, std::int32_t cursor, int displacement) {
   AppendTargetDigits(text, std::int64_t{cursor} + 2 + displacement);
 }
@@ -11,3 +13,5 @@ void AppendWordBranchTarget(const Image& image, std::int32_t cursor, std::string
   AppendBranchTarget(text, cursor, displacement);
   ExtensionCount = 2;
 }
+
+}  // namespace varodine

@@ -6,6 +6,8 @@
 #include "text/line_text.h"
 #include "text/size_field.h"
 
+namespace varodine {
+
 namespace {
 
 // The dispatch on the first byte, by its opcode line (high four bits).
@@ -46,13 +48,15 @@ void AppendInstruction(const Image& image, std::int32_t& cursor, std::string& li
   AdvanceCursor(cursor, ExtensionCount + 2);
 }
 
-void DecodeInstruction(const Image& image, std::int32_t& cursor, std::string& instructionText) {
+void DecodeInstruction(Image image, std::int32_t& cursor, std::string& instructionText) {
   instructionText.clear();
   AppendInstruction(image, cursor, instructionText);
 }
 
-std::string DecodeInstruction(const Image& image, std::int32_t& cursor) {
+std::string DecodeInstruction(Image image, std::int32_t& cursor) {
   std::string instructionText;
   DecodeInstruction(image, cursor, instructionText);
   return instructionText;
 }
+
+}  // namespace varodine

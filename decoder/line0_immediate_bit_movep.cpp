@@ -6,6 +6,8 @@
 #include "text/hex_text.h"
 #include "text/size_field.h"
 
+namespace varodine {
+
 namespace {
 
 // The bit instructions by word bits 7-6.
@@ -134,3 +136,5 @@ int DecodeImmediateBitMovep(const Image& image, std::int32_t& cursor, std::strin
   if ((second & 0x38) == 0x08) return AppendMovepForm(image, cursor, first, second, text);
   return AppendDynamicBitForm(image, cursor, first, second, text);
 }
+
+}  // namespace varodine

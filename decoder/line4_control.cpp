@@ -6,6 +6,8 @@
 #include "text/hex_text.h"
 #include "text/size_field.h"
 
+namespace varodine {
+
 namespace {
 
 int AppendFixed(std::string_view mnemonic, std::string& text) {
@@ -82,3 +84,5 @@ int DecodeControlGroup(const Image& image, std::int32_t& cursor, std::string& te
   if ((second & 0x40) == 0) return AppendJump(image, cursor, "jsr ", text);
   return AppendJump(image, cursor, "jmp ", text);
 }
+
+}  // namespace varodine

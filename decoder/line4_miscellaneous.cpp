@@ -6,6 +6,8 @@
 #include "text/hex_text.h"
 #include "text/size_field.h"
 
+namespace varodine {
+
 namespace {
 
 // A source of `sizeCode`, then the status register it is moved to.
@@ -26,9 +28,9 @@ int AppendStatusRegisterMove(const Image& image, std::int32_t& cursor, std::stri
     text += " sr,";
     return AppendDestinationOperand(image, cursor, 2, text);
   }
-  // move to ccr reads a word, of which the processor keeps the low byte; the
-  // whole word is listed, as stored.
-  if (kind == 0x04) return AppendMoveToStatus(image, cursor, 2, ",ccr", text);
+  // move to ccr keeps only the low byte of the word it reads, so its source
+  // is a byte: an immediate shows that byte, as ori, andi and eori to ccr do.
+  if (kind == 0x04) return AppendMoveToStatus(image, cursor, 1, ",ccr", text);
   if (kind == 0x06) return AppendMoveToStatus(image, cursor, 2, ",sr", text);
   return 0;
 }
@@ -108,3 +110,5 @@ int DecodeMiscellaneous(const Image& image, std::int32_t& cursor, std::string& t
   if (second & 0x40) return AppendSourceToRegister(image, cursor, "lea.l ", 4, "a", text);
   return AppendSourceToRegister(image, cursor, "chk.w ", 2, "d", text);
 }
+
+}  // namespace varodine

@@ -7,6 +7,8 @@
 #include "text/hex_text.h"
 #include "text/size_field.h"
 
+namespace varodine {
+
 namespace {
 
 // "db", the condition, the counter register of word bits 2-0 and the target
@@ -55,3 +57,5 @@ int DecodeQuickAndConditions(const Image& image, std::int32_t& cursor, std::stri
   if ((first & 1) == 0) return AppendQuick(image, cursor, "addq", text);
   return AppendQuick(image, cursor, "subq", text);
 }
+
+}  // namespace varodine

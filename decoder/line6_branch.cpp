@@ -4,6 +4,8 @@
 #include "decoder/line_handlers.h"
 #include "text/condition_names.h"
 
+namespace varodine {
+
 namespace {
 
 // bra and bsr stand where the conditions t and f would; every other
@@ -38,3 +40,5 @@ int DecodeBranch(const Image& image, std::int32_t& cursor, std::string& text) {
   ExtensionCount = 0;
   return 0;
 }
+
+}  // namespace varodine

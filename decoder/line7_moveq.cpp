@@ -1,6 +1,8 @@
 #include "decoder/line_handlers.h"
 #include "text/hex_text.h"
 
+namespace varodine {
+
 // The data byte as stored, without sign extension, into the data register of
 // word bits 11-9; word bit 8 is not looked at.
 int DecodeMoveq(const Image& image, std::int32_t& cursor, std::string& text) {
@@ -12,3 +14,5 @@ int DecodeMoveq(const Image& image, std::int32_t& cursor, std::string& text) {
   AppendRegisterDigit(text, first >> 1);
   return 0;
 }
+
+}  // namespace varodine

@@ -5,6 +5,8 @@
 
 #include "text/image.h"
 
+namespace varodine {
+
 // One handler per group of opcode lines. Each appends the instruction's text
 // (without trailer) to `text`, which holds nothing of this instruction yet
 // (InstructionStart is its end), and returns 0 for the frame's normal
@@ -22,3 +24,5 @@ int DecodeMoveq(const Image& image, std::int32_t& cursor, std::string& text);   
 int DecodeArithmeticLogic(const Image& image, std::int32_t& cursor, std::string& text);    // lines 8, 9, B, C, D
 int DecodeShiftRotate(const Image& image, std::int32_t& cursor, std::string& text);        // line E
 int DecodeInvalidLine(const Image& image, std::int32_t& cursor, std::string& text);        // lines A, F
+
+}  // namespace varodine

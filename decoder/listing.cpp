@@ -10,6 +10,8 @@
 
 #include "decoder/decode_instruction.h"
 
+namespace varodine {
+
 namespace {
 
 std::int32_t ImageLength(const Image& image) {
@@ -200,7 +202,7 @@ bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t e
   }
 }
 
-std::string ListImage(const Image& image, std::int32_t startOffset, std::int32_t endOffset) {
+std::string ListImage(Image image, std::int32_t startOffset, std::int32_t endOffset) {
   std::string listing;
   std::int32_t cursor = startOffset;
   AppendListingBlock(image, cursor, endOffset, listing, std::numeric_limits<std::size_t>::max());
@@ -238,3 +240,5 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   for (std::thread& worker : workers) worker.join();
   return passed;
 }
+
+}  // namespace varodine

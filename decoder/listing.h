@@ -7,6 +7,9 @@
 #include <string_view>
 
 #include "text/image.h"
+#include "varodine/varodine.h"
+
+namespace varodine {
 
 // Appends listing lines, each a tab and the decoded instruction's text, from
 // `cursor` on until the listing ends or `listing` holds at least `blockBytes`
@@ -17,10 +20,9 @@
 bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t endOffset, std::string& listing,
                         std::size_t blockBytes);
 
-// The whole listing of the image from `startOffset` to `endOffset`, exactly
-// the bytes that the program writes (before any text-mode line-end
-// translation).
-std::string ListImage(const Image& image, std::int32_t startOffset, std::int32_t endOffset);
+// ListImage, the whole listing of the image from `startOffset` to
+// `endOffset`, exactly the bytes that the program writes (before any
+// text-mode line-end translation), is declared in the public header.
 
 // Takes each block of the listing in order; returns false to stop listing
 // (a write that failed).
@@ -36,3 +38,5 @@ inline constexpr std::int32_t kListingChunkBytes = 32 * 1024;
 // again from the true one. Returns false if the sink stopped the listing.
 bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int32_t endOffset, int threads,
                          std::int32_t chunkBytes, const ListingSink& sink);
+
+}  // namespace varodine

@@ -2,6 +2,8 @@
 #include "operands/operands.h"
 #include "text/size_field.h"
 
+namespace varodine {
+
 namespace {
 
 // The size field of lines 1 to 3, first byte bits 5-4, tested in this order.
@@ -37,3 +39,5 @@ int DecodeMove(const Image& image, std::int32_t& cursor, std::string& text) {
   text += ',';
   return AppendDestinationOperand(image, cursor, sizeCode, text);
 }
+
+}  // namespace varodine

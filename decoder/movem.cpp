@@ -3,6 +3,8 @@
 #include "text/hex_text.h"
 #include "text/size_field.h"
 
+namespace varodine {
+
 namespace {
 
 // The register that mask bit `maskBit` (0 to 15) names. In the control
@@ -61,3 +63,5 @@ int DecodeMovem(const Image& image, std::int32_t& cursor, std::string& text) {
   if ((first & 0x04) == 0) return AppendRegistersToMemory(image, cursor, sizeCode, text);
   return AppendMemoryToRegisters(image, cursor, sizeCode, text);
 }
+
+}  // namespace varodine

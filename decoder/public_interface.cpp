@@ -1,21 +1,11 @@
-// The calls that other programs make through <varodine/varodine.h>, each a
-// thin layer over the decoder and the listing loop that the program uses.
+// The stream form of the listing that other programs call through
+// <varodine/varodine.h>; DecodeInstruction and ListImage are the decoder's
+// and the listing loop's own.
 #include "varodine/varodine.h"
 
-#include "decoder/decode_instruction.h"
 #include "decoder/listing.h"
 
 namespace varodine {
-
-void DecodeInstruction(Image image, std::int32_t& cursor, std::string& text) {
-  ::DecodeInstruction(image, cursor, text);
-}
-
-std::string DecodeInstruction(Image image, std::int32_t& cursor) { return ::DecodeInstruction(image, cursor); }
-
-std::string ListImage(Image image, std::int32_t startOffset, std::int32_t endOffset) {
-  return ::ListImage(image, startOffset, endOffset);
-}
 
 // On the caller's thread alone: a library call starts no threads of its own.
 bool WriteListing(Image image, std::int32_t startOffset, std::int32_t endOffset, std::ostream& out) {

@@ -6,6 +6,8 @@
 #include "text/hex_text.h"
 #include "text/size_field.h"
 
+namespace varodine {
+
 namespace {
 
 // The shift types by their two-bit field: first byte bits 2-1 in the memory
@@ -51,3 +53,5 @@ int DecodeShiftRotate(const Image& image, std::int32_t& cursor, std::string& tex
   if ((second & 0xC0) == 0xC0) return AppendMemoryShift(image, cursor, first, text);
   return AppendRegisterShift(image, cursor, first, second, text);
 }
+
+}  // namespace varodine

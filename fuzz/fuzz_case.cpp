@@ -5,6 +5,8 @@
 #include "decoder/listing.h"
 #include "fuzz/listing_invariants.h"
 
+namespace varodine {
+
 namespace {
 
 // Bytes that the image is set among when it is listed as part of a larger
@@ -98,3 +100,5 @@ std::string CheckFuzzCase(const FuzzCase& fuzzCase) {
                                  " bytes differs from the listing written at once";
   return {};
 }
+
+}  // namespace varodine

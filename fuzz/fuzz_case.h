@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace varodine {
+
 // One fuzzer input taken apart. Its layout:
 //   byte 0      flags: bit 0 set takes the start offset as written (cleared
 //               to non-negative), clear takes it modulo the image length + 11;
@@ -40,3 +42,5 @@ std::vector<std::uint8_t> MakeFuzzInput(const std::vector<std::uint8_t>& image, 
 // bytes past its end read as zeros, and that a listing written in blocks is
 // the listing written at once. Returns "" or the first fault found.
 std::string CheckFuzzCase(const FuzzCase& fuzzCase);
+
+}  // namespace varodine

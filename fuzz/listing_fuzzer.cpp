@@ -7,8 +7,8 @@
 #include "fuzz/fuzz_case.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const FuzzCase fuzzCase = ReadFuzzCase(data, size);
-  const std::string fault = CheckFuzzCase(fuzzCase);
+  const varodine::FuzzCase fuzzCase = varodine::ReadFuzzCase(data, size);
+  const std::string fault = varodine::CheckFuzzCase(fuzzCase);
   if (!fault.empty()) {
     std::fprintf(stderr, "listing rule broken (image of %zu bytes, start %d, end %d): %s\n", fuzzCase.image.size(),
                  static_cast<int>(fuzzCase.startOffset), static_cast<int>(fuzzCase.endOffset), fault.c_str());

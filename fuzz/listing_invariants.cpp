@@ -5,6 +5,8 @@
 #include "decoder/decode_instruction.h"
 #include "text/line_text.h"
 
+namespace varodine {
+
 namespace {
 
 constexpr std::int32_t kLargestOffset = std::numeric_limits<std::int32_t>::max();
@@ -98,3 +100,5 @@ std::string CheckListing(const Image& image, std::int32_t startOffset, std::int3
   }
   return {};
 }
+
+}  // namespace varodine

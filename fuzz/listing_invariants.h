@@ -6,6 +6,8 @@
 
 #include "text/image.h"
 
+namespace varodine {
+
 // Checks a listing of `image` from `startOffset` to `endOffset` against the
 // rules that hold for every input, whatever its bytes:
 // - each line is a tab, the text of one instruction and the trailer of its own
@@ -21,3 +23,5 @@
 // description of the first rule it breaks.
 std::string CheckListing(const Image& image, std::int32_t startOffset, std::int32_t endOffset,
                          std::string_view listing);
+
+}  // namespace varodine

@@ -11,6 +11,8 @@
 
 #include "fuzz/fuzz_case.h"
 
+namespace varodine {
+
 namespace {
 
 std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& directory) {
@@ -48,3 +50,5 @@ TEST(FuzzReplay, PastFindings) {
 }
 
 }  // namespace
+
+}  // namespace varodine

@@ -2,6 +2,8 @@
 #include "operands/operands.h"
 #include "text/hex_text.h"
 
+namespace varodine {
+
 int AppendDestinationOperand(const Image& image, std::int32_t& cursor, int sizeCode, std::string& text) {
   if (ExtensionCount == 1) ExtensionCount = 2;
 
@@ -25,3 +27,5 @@ int AppendDestinationOperand(const Image& image, std::int32_t& cursor, int sizeC
   }
   return AppendEffectiveAddress(image, cursor, modeField, registerField, sizeCode, text);
 }
+
+}  // namespace varodine

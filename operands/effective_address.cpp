@@ -3,6 +3,8 @@
 #include "text/hex_text.h"
 #include "text/size_field.h"
 
+namespace varodine {
+
 // Each operand is appended as its shape and its digits are then written in
 // place; the positions are those of the shape beside them.
 
@@ -116,3 +118,5 @@ int AppendEffectiveAddress(const Image& image, std::int32_t& cursor, int mode, i
       return AppendModeSeven(image, cursor, reg, sizeCode, text);
   }
 }
+
+}  // namespace varodine

@@ -5,6 +5,8 @@
 
 #include "text/image.h"
 
+namespace varodine {
+
 // Renders addressing mode `mode` with register `reg` by the mode table that
 // source and destination operands share, reading extension words at
 // Cursor + ExtensionCount + 2 and raising ExtensionCount by what it consumed.
@@ -12,3 +14,5 @@
 // register 5, 6 or 7.
 int AppendEffectiveAddress(const Image& image, std::int32_t& cursor, int mode, int reg, int sizeCode,
                            std::string& text);
+
+}  // namespace varodine

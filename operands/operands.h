@@ -5,6 +5,8 @@
 
 #include "text/image.h"
 
+namespace varodine {
+
 // The source effective address of the second byte (mode bits 5-3, register
 // bits 2-0). Returns 0, or OperandFailed after the failure protocol.
 int AppendSourceOperand(const Image& image, std::int32_t& cursor, int sizeCode, std::string& text);
@@ -14,3 +16,5 @@ int AppendSourceOperand(const Image& image, std::int32_t& cursor, int sizeCode, 
 // 0x3F, and line 0's own reading of mode field 001. A pending byte immediate
 // (ExtensionCount 1) becomes a whole word first.
 int AppendDestinationOperand(const Image& image, std::int32_t& cursor, int sizeCode, std::string& text);
+
+}  // namespace varodine

@@ -51,6 +51,11 @@ read -r -a flags <<<"$(PKG_CONFIG_PATH="${stage}/lib/pkgconfig" pkg-config --cfl
 g++ -std=c++20 -Wall -Wextra -Werror examples/embed/main.cpp "${flags[@]}" -o "${build}/embed-pkg-config"
 "${build}/embed-pkg-config" examples/checksum.bin | cmp - "${expected}"
 
+echo "== package: the library's names, and a program with the same names at global scope"
+bash tests/package/check_own_names.sh "${stage}/lib/libvarodine.a"
+g++ -std=c++20 -Wall -Wextra -Werror tests/package/own_globals.cpp "${flags[@]}" -o "${build}/own-globals"
+"${build}/own-globals" | cmp - tests/package/own_globals_expected.txt
+
 echo "== package: examples/embed against the unpacked .tar.gz"
 mkdir -p "${build}/unpacked"
 tar -xzf "${tgz}" -C "${build}/unpacked"

@@ -1,5 +1,7 @@
 #include "text/hex_text.h"
 
+namespace varodine {
+
 std::string HexByte(int value) {
   std::string text;
   AppendHexByte(text, value);
@@ -9,3 +11,5 @@ std::string HexByte(int value) {
 void AppendTargetDigits(std::string& text, long long target) {
   WriteTargetDigits(AppendShape(text, "0000"), target);
 }
+
+}  // namespace varodine

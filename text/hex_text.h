@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace varodine {
+
 // The digit table: the source of every hexadecimal digit and every
 // one-character number (register numbers, quick constants) in the listing.
 inline constexpr char HexDigits[] = "0123456789ABCDEF";
@@ -61,3 +63,5 @@ inline void WriteTargetDigits(char* out, long long target) {
   WriteHexByte(out, low16 >> 8);
   WriteHexByte(out + 2, low16);
 }
+
+}  // namespace varodine

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+namespace varodine {
+
 // The code image being listed: the input file's bytes in file order. The
 // decoder reads it only through ImageByte, so no offset, however far past
 // either end, ever leaves the storage that holds it.
@@ -25,3 +27,5 @@ extern constinit thread_local std::int32_t ExtensionCount;
 inline std::uint8_t ExtensionByte(const Image& image, std::int32_t cursor, int k) {
   return ImageByte(image, std::int64_t{cursor} + ExtensionCount + k);
 }
+
+}  // namespace varodine

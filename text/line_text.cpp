@@ -4,6 +4,8 @@
 
 #include "text/hex_text.h"
 
+namespace varodine {
+
 std::string OffsetTrailer(std::int32_t cursor) {
   std::string text;
   AppendOffsetTrailer(text, cursor);
@@ -39,3 +41,5 @@ void AppendInvalidWordLine(std::string& text, const Image& image, std::int32_t c
   AppendInvalidWord(text, image, cursor);
   AppendOffsetTrailer(text, cursor);
 }
+
+}  // namespace varodine

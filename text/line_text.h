@@ -5,6 +5,8 @@
 
 #include "text/image.h"
 
+namespace varodine {
+
 // "\t; offset $" and the cursor as eight hexadecimal digits, then "\n".
 std::string OffsetTrailer(std::int32_t cursor);
 void AppendOffsetTrailer(std::string& text, std::int32_t cursor);
@@ -16,3 +18,5 @@ void AppendInvalidWordLine(std::string& text, const Image& image, std::int32_t c
 
 // Pieces 1 to 4 of the invalid-word line, without the trailer.
 void AppendInvalidWord(std::string& text, const Image& image, std::int32_t cursor);
+
+}  // namespace varodine

@@ -4,6 +4,8 @@
 
 #include "text/line_text.h"
 
+namespace varodine {
+
 int AppendSizeSuffix(const Image& image, std::int32_t& cursor, std::string& text) {
   const unsigned second = ImageByte(image, std::int64_t{cursor} + 1);
   if (second < 0x40) {
@@ -30,3 +32,5 @@ int FailInstruction(const Image& image, std::int32_t& cursor, std::string& text)
   AdvanceCursor(cursor, 2);
   return OperandFailed;
 }
+
+}  // namespace varodine

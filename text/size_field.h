@@ -7,6 +7,8 @@
 
 #include "text/image.h"
 
+namespace varodine {
+
 // Returned by the size and operand helpers once the instruction has been
 // replaced by its invalid-word line.
 inline constexpr int OperandFailed = -1;
@@ -32,3 +34,5 @@ inline void AdvanceCursor(std::int32_t& cursor, std::int32_t count) {
   constexpr std::int32_t kLast = std::numeric_limits<std::int32_t>::max();
   cursor = cursor > kLast - count ? kLast : cursor + count;
 }
+
+}  // namespace varodine

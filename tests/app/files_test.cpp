@@ -13,6 +13,8 @@
 #include "app/files.h"
 #include "app/offset_argument.h"
 
+namespace varodine {
+
 namespace {
 
 // A stream that yields `good` bytes and then fails, as a disk error would.
@@ -99,3 +101,5 @@ TEST(ConvertOffset, DecimalTextWithSaturation) {
 }
 
 }  // namespace
+
+}  // namespace varodine

@@ -8,6 +8,8 @@
 
 #include "app/files.h"
 
+namespace varodine {
+
 namespace {
 
 TEST(MapImage, RegularFileMappedWhole) {
@@ -49,3 +51,5 @@ TEST(MapImage, PipeIsLeftToLoadImage) {
 }
 
 }  // namespace
+
+}  // namespace varodine

@@ -20,6 +20,8 @@
 #include "console_messages.h"
 #include "run_program.h"
 
+namespace varodine {
+
 namespace {
 
 
@@ -501,3 +503,5 @@ TEST_F(BadInput, MoreThanFourArguments) {
 }
 
 }  // namespace
+
+}  // namespace varodine

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace varodine {
+
 // The program's closing messages, as the command-line tests expect them.
 inline const std::string kParsed = "The file has been parsed. Press Enter to exit. ";
 inline const std::string kInputFailed = "Input file failed to open! Press Enter to exit. ";
@@ -11,3 +13,5 @@ inline const std::string kNegativeStart = "Start offset must not be negative! Pr
 inline const std::string kTooLarge = "Input file is too large! Press Enter to exit. ";
 inline const std::string kReadFailed = "Failed to read input file! Press Enter to exit. ";
 inline const std::string kWriteFailed = "Failed to write output file! Press Enter to exit. ";
+
+}  // namespace varodine

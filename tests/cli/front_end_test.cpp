@@ -8,6 +8,8 @@
 #include "console_messages.h"
 #include "run_program.h"
 
+namespace varodine {
+
 namespace {
 
 const std::string kUsage =
@@ -285,3 +287,5 @@ TEST_F(FrontEnd, BundledExampleGivesItsListing) {
 }
 
 }  // namespace
+
+}  // namespace varodine

@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace varodine {
+
 namespace {
 
 // The program under test: the one built beside the tests, or the one named by
@@ -278,3 +280,5 @@ std::string FileState(const std::string& path) {
         << FileChecksum(path, static_cast<std::uintmax_t>(info.st_size));
   return state.str();
 }
+
+}  // namespace varodine

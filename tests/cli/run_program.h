@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace varodine {
+
 // What one run of the program showed: its console bytes and its exit code.
 struct ProgramRun {
   std::string console;
@@ -56,3 +58,5 @@ std::string Listing(const std::string& lines);
 
 // The console text of a run: the banner, then `messages`, written as text.
 std::string Console(const std::string& messages);
+
+}  // namespace varodine

@@ -265,6 +265,8 @@ def ObjdumpForm(text):
     mnemonic, size = SplitMnemonic(name)
     pieces = SplitOperands(rest) if rest else []
     bits = SIZE_BITS.get(size or "", rules.UNSIZED_IMMEDIATE_BITS.get(mnemonic, 32))
+    if mnemonic == "move" and pieces and pieces[-1] == "%ccr":
+        bits = rules.MOVE_TO_CCR_IMMEDIATE_BITS
     operands = []
     for piece in pieces:
         if mnemonic in BRANCHES or mnemonic in DECREMENT_BRANCHES:

@@ -28,7 +28,8 @@ SAME = (
     ("st.b (a0)", "st %a0@"),
     ("move sr,d0", "movew %sr,%d0"),
     ("move #$2700,sr", "movew #9984,%sr"),
-    ("move #$1234,ccr", "movew #4660,%ccr"),
+    ("move #$34,ccr", "movew #4660,%ccr"),
+    ("move #$FF,ccr", "movew #-1,%ccr"),
     ("move.l usp,a7", "movel %usp,%sp"),
     ("ori.b #$F9,(a2)", "orib #-7,%a2@"),
     ("andi.b #$FE,ccr", "andib #-2,%ccr"),
@@ -69,7 +70,8 @@ DIFFERENT = (
     ("exg.l d0,a1", "exg %d1,%a0"),
     ("move.w d0,d1", "movew %d0,%d1,%d2"),
     ("move #$34,sr", "movew #4660,%sr"),
-    ("move #$0034,ccr", "movew #4660,%ccr"),
+    ("move #$35,ccr", "movew #4660,%ccr"),
+    ("move #$34,ccr", "movew #4660,%sr"),
 )
 
 

@@ -42,6 +42,10 @@ SHORT_BRANCH_LETTER = "s"
 # The width of an immediate that objdump writes without a size suffix.
 UNSIZED_IMMEDIATE_BITS = {"moveq": 8, "stop": 16, "btst": 8, "bchg": 8, "bclr": 8, "bset": 8}
 
+# move to ccr reads a word and keeps its low byte; its immediate is compared
+# as that byte.
+MOVE_TO_CCR_IMMEDIATE_BITS = 8
+
 SPELLINGS = (
     Rule("operand syntax",
          "MIT operands (%d0, %a0@, %a0@+, %a0@-, %a0@(d), %a0@(d,%d1:w), %pc@(t), #n) and "
@@ -77,6 +81,12 @@ SPELLINGS = (
          "is filled in: " + ", ".join("%s.%s" % item for item in ONE_SIZE_INSTRUCTIONS.items())
          + ", every set-on-condition .b, and a move to or from sr or ccr .w",
          "the 68000 has these instructions in one size only, so the suffix carries no information"),
+    Rule("move to ccr",
+         "the immediate of a move to ccr is compared as its low byte: ours #$34 is objdump's "
+         "#4660 (0x1234)",
+         "the processor moves only the low byte of the source word to the condition codes; our "
+         "listing shows that byte, as it does for ori, andi and eori to ccr, objdump the whole "
+         "word"),
     Rule("register lists",
          "movem register lists are compared as sets: ranges (d0-d7) and single names joined by "
          "'/', in any order; objdump's #0 is the empty list",

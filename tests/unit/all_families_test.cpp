@@ -9,6 +9,8 @@
 
 #include "decoder/listing.h"
 
+namespace varodine {
+
 namespace {
 
 std::string ReadDataFile(const std::string& name) {
@@ -49,3 +51,5 @@ TEST(AllFamilies, ListingMatchesByteForByte) {
 }
 
 }  // namespace
+
+}  // namespace varodine

@@ -2,6 +2,8 @@
 
 #include "decode_support.h"
 
+namespace varodine {
+
 namespace {
 
 TEST(Line8, DivideOrAndSbcd) {
@@ -90,3 +92,5 @@ TEST(Lines8To0D, RefusedOperandsAreInvalidWords) {
 }
 
 }  // namespace
+
+}  // namespace varodine

@@ -11,6 +11,8 @@
 #include "text/hex_text.h"
 #include "text/line_text.h"
 
+namespace varodine {
+
 // One row of a decoder table: the bytes at the cursor, the cursor, the text
 // without the trailer (or the whole invalid-word line) and the advance.
 struct DecodeRow {
@@ -88,3 +90,5 @@ inline std::string RowName(const testing::TestParamInfo<DecodeRow>& info) {
   for (const std::uint8_t byte : info.param.bytes) AppendHexByte(name, byte);
   return name + "_at" + std::to_string(info.param.cursor);
 }
+
+}  // namespace varodine

@@ -7,6 +7,8 @@
 
 #include "decoder/decode_instruction.h"
 
+namespace varodine {
+
 namespace {
 
 // Extension bytes behind the word: zeros, ones, sign bits alone, and a mixed
@@ -45,3 +47,5 @@ TEST(EveryWord, DecodesToOneLineAndAnEvenAdvanceOfTwoToTen) {
 }
 
 }  // namespace
+
+}  // namespace varodine

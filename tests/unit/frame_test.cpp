@@ -7,6 +7,8 @@
 
 #include "decode_support.h"
 
+namespace varodine {
+
 namespace {
 
 TEST(DecodeInstruction, LinesAAndFAreInvalidWordsWhateverTheSecondByte) {
@@ -53,3 +55,5 @@ TEST(DecodeInstruction, BytesOutsideTheImageReadAsZero) {
 }
 
 }  // namespace
+
+}  // namespace varodine

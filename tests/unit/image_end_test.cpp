@@ -6,6 +6,8 @@
 
 #include "decoder/decode_instruction.h"
 
+namespace varodine {
+
 namespace {
 
 // Each image holds exactly the file's bytes, so in the sanitizer build any
@@ -51,3 +53,5 @@ TEST(ImageEnd, EveryWordOfATwoByteFileAndEveryByteOfAOneByteFile) {
 }
 
 }  // namespace
+
+}  // namespace varodine

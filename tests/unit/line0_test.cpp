@@ -7,6 +7,8 @@
 #include "decode_support.h"
 #include "decoder/line_handlers.h"
 
+namespace varodine {
+
 namespace {
 
 TEST(Line0, ImmediateInstructionsInTheGeneralForm) {
@@ -165,3 +167,5 @@ TEST(Line0, HandlerSetsExtensionCountByInstructionGroup) {
 }
 
 }  // namespace
+
+}  // namespace varodine

@@ -4,6 +4,8 @@
 
 #include "decode_support.h"
 
+namespace varodine {
+
 namespace {
 
 using Line4Rows = testing::TestWithParam<DecodeRow>;
@@ -17,8 +19,8 @@ const std::vector<DecodeRow> kOperandGroups = {
     {{0x40, 0xC8}, 0, "move sr,a0", 2},
     {{0x40, 0xE8, 0x00, 0x10}, 0, "move sr,$0010(a0)", 4},
     {{0x44, 0xD0}, 0, "move (a0),ccr", 2},
-    {{0x44, 0xFC, 0x00, 0x05}, 0, "move #$0005,ccr", 4},
-    {{0x44, 0xFC, 0x12, 0x34}, 0, "move #$1234,ccr", 4},  // the whole word, not its low byte
+    {{0x44, 0xFC, 0x00, 0x05}, 0, "move #$05,ccr", 4},
+    {{0x44, 0xFC, 0x12, 0x34}, 0, "move #$34,ccr", 4},  // the high byte is ignored, as for ori to ccr
     {{0x46, 0xD8}, 0, "move (a0)+,sr", 2},
     {{0x46, 0xFC, 0x27, 0x00}, 0, "move #$2700,sr", 4},
     {{0x42, 0xC0}, 0, "move", 2},
@@ -115,3 +117,5 @@ const std::vector<DecodeRow> kFailures = {
 INSTANTIATE_TEST_SUITE_P(Failure, Line4Rows, testing::ValuesIn(kFailures), RowName);
 
 }  // namespace
+
+}  // namespace varodine

@@ -4,6 +4,8 @@
 
 #include "decode_support.h"
 
+namespace varodine {
+
 namespace {
 
 using MoveRows = testing::TestWithParam<DecodeRow>;
@@ -59,3 +61,5 @@ const std::vector<DecodeRow> kFailedMoves = {
 INSTANTIATE_TEST_SUITE_P(Failure, MoveRows, testing::ValuesIn(kFailedMoves), RowName);
 
 }  // namespace
+
+}  // namespace varodine

@@ -4,6 +4,8 @@
 
 #include "decode_support.h"
 
+namespace varodine {
+
 namespace {
 
 using MovemRows = testing::TestWithParam<DecodeRow>;
@@ -66,3 +68,5 @@ const std::vector<DecodeRow> kFailures = {
 INSTANTIATE_TEST_SUITE_P(Failure, MovemRows, testing::ValuesIn(kFailures), RowName);
 
 }  // namespace
+
+}  // namespace varodine

@@ -8,6 +8,8 @@
 #include "text/line_text.h"
 #include "text/size_field.h"
 
+namespace varodine {
+
 namespace {
 
 // One renderer call: bytes at the cursor, size code, ExtensionCount before,
@@ -138,3 +140,5 @@ TEST(AppendDestinationOperand, ModeSevenRegistersFiveToSevenFail) {
 }
 
 }  // namespace
+
+}  // namespace varodine

@@ -10,6 +10,8 @@
 
 #include "decoder/listing.h"
 
+namespace varodine {
+
 namespace {
 
 std::vector<std::uint8_t> ReadImage(const std::string& path) {
@@ -122,3 +124,5 @@ TEST(ParallelListing, StopsWhenTheSinkFails) {
 }
 
 }  // namespace
+
+}  // namespace varodine

@@ -5,6 +5,8 @@
 
 #include "decode_support.h"
 
+namespace varodine {
+
 namespace {
 
 using QuickBranchMoveqRows = testing::TestWithParam<DecodeRow>;
@@ -99,3 +101,5 @@ INSTANTIATE_TEST_SUITE_P(Condition, ConditionRows, testing::ValuesIn(kConditions
                          [](const testing::TestParamInfo<ConditionRow>& condition) { return condition.param.branch; });
 
 }  // namespace
+
+}  // namespace varodine

@@ -2,6 +2,8 @@
 
 #include "decode_support.h"
 
+namespace varodine {
+
 namespace {
 
 // Type from second byte bits 4-3, count from word bits 11-9 (0 counts 8) or
@@ -46,3 +48,5 @@ TEST(LineE, RefusedMemoryOperandsAreInvalidWords) {
 }
 
 }  // namespace
+
+}  // namespace varodine

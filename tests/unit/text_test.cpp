@@ -10,6 +10,8 @@
 #include "text/line_text.h"
 #include "text/size_field.h"
 
+namespace varodine {
+
 namespace {
 
 TEST(HexByte, TwoUpperCaseDigitsOfTheLowByte) {
@@ -115,3 +117,5 @@ TEST(AdvanceCursor, StopsAtTheLargestOffset) {
 }
 
 }  // namespace
+
+}  // namespace varodine
