@@ -1,5 +1,6 @@
 #include "decoder/arithmetic_forms.h"
 
+#include "operands/operand_record.h"
 #include "operands/operands.h"
 #include "text/hex_text.h"
 #include "text/size_field.h"
@@ -13,34 +14,40 @@ std::uint8_t SecondByte(const Image& image, std::int32_t cursor) {
   return ImageByte(image, std::int64_t{cursor} + 1);
 }
 
-// The digit of word bits 11-9.
-void AppendRx(std::string& text, const Image& image, std::int32_t cursor) {
+// The digit of word bits 11-9, recorded as a register operand of `kind`.
+void AppendRx(std::string& text, OperandKind kind, const Image& image, std::int32_t cursor) {
+  RecordRegister(kind, FirstByte(image, cursor) >> 1);
   AppendRegisterDigit(text, FirstByte(image, cursor) >> 1);
 }
 
-// The digit of word bits 2-0.
-void AppendRy(std::string& text, const Image& image, std::int32_t cursor) {
+// The digit of word bits 2-0, likewise.
+void AppendRy(std::string& text, OperandKind kind, const Image& image, std::int32_t cursor) {
+  RecordRegister(kind, SecondByte(image, cursor));
   AppendRegisterDigit(text, SecondByte(image, cursor));
 }
 
 // `open`, Ry, `middle`, Rx, `close`: the source register of word bits 2-0
-// first, as the pair forms and cmpm print it.
+// first, as the pair forms and cmpm print it; both operands are of `kind`.
 void AppendSourceFirstPair(std::string& text, std::string_view open, std::string_view middle,
-                           std::string_view close, const Image& image, std::int32_t cursor) {
+                           std::string_view close, OperandKind kind, const Image& image, std::int32_t cursor) {
   text += open;
-  AppendRy(text, image, cursor);
+  AppendRy(text, kind, image, cursor);
   text += middle;
-  AppendRx(text, image, cursor);
+  AppendRx(text, kind, image, cursor);
   text += close;
+}
+
+OperandKind RegisterKind(char letter) {
+  return letter == 'a' ? OperandKind::AddressRegister : OperandKind::DataRegister;
 }
 
 // `xLetter`, Rx, ",", `yLetter`, Ry: exg prints Rx first.
 void AppendExchangePair(std::string& text, char xLetter, char yLetter, const Image& image, std::int32_t cursor) {
   text += xLetter;
-  AppendRx(text, image, cursor);
+  AppendRx(text, RegisterKind(xLetter), image, cursor);
   text += ',';
   text += yLetter;
-  AppendRy(text, image, cursor);
+  AppendRy(text, RegisterKind(yLetter), image, cursor);
 }
 
 }  // namespace
@@ -51,7 +58,7 @@ int AppendToData(const Image& image, std::int32_t& cursor, std::string_view mnem
   if (sizeCode == OperandFailed) return OperandFailed;
   if (AppendSourceOperand(image, cursor, sizeCode, text) == OperandFailed) return OperandFailed;
   text += ",d";
-  AppendRx(text, image, cursor);
+  AppendRx(text, OperandKind::DataRegister, image, cursor);
   return 0;
 }
 
@@ -60,7 +67,7 @@ int AppendFromData(const Image& image, std::int32_t& cursor, std::string_view mn
   const int sizeCode = AppendSizeSuffix(image, cursor, text);
   if (sizeCode == OperandFailed) return OperandFailed;
   text += 'd';
-  AppendRx(text, image, cursor);
+  AppendRx(text, OperandKind::DataRegister, image, cursor);
   text += ',';
   return AppendDestinationOperand(image, cursor, sizeCode, text);
 }
@@ -71,7 +78,7 @@ int AppendToAddress(const Image& image, std::int32_t& cursor, std::string_view m
   text += odd ? ".l " : ".w ";
   if (AppendSourceOperand(image, cursor, odd ? 4 : 2, text) == OperandFailed) return OperandFailed;
   text += ",a";
-  AppendRx(text, image, cursor);
+  AppendRx(text, OperandKind::AddressRegister, image, cursor);
   return 0;
 }
 
@@ -79,7 +86,7 @@ int AppendWordMulDiv(const Image& image, std::int32_t& cursor, std::string_view 
   text += mnemonic;
   if (AppendSourceOperand(image, cursor, 2, text) == OperandFailed) return OperandFailed;
   text += ",d";
-  AppendRx(text, image, cursor);
+  AppendRx(text, OperandKind::DataRegister, image, cursor);
   return 0;
 }
 
@@ -91,9 +98,9 @@ int AppendRegisterPair(const Image& image, std::int32_t& cursor, std::string_vie
   }
   // Word bit 3 chooses data registers or predecrement memory.
   if ((SecondByte(image, cursor) & 0x08) == 0) {
-    AppendSourceFirstPair(text, "d", ",d", "", image, cursor);
+    AppendSourceFirstPair(text, "d", ",d", "", OperandKind::DataRegister, image, cursor);
   } else {
-    AppendSourceFirstPair(text, "-(a", "),-(a", ")", image, cursor);
+    AppendSourceFirstPair(text, "-(a", "),-(a", ")", OperandKind::PreDecrement, image, cursor);
   }
   return 0;
 }
@@ -101,7 +108,7 @@ int AppendRegisterPair(const Image& image, std::int32_t& cursor, std::string_vie
 int AppendMemoryCompare(const Image& image, std::int32_t& cursor, std::string& text) {
   text += "cmpm";
   if (AppendSizeSuffix(image, cursor, text) == OperandFailed) return OperandFailed;
-  AppendSourceFirstPair(text, "(a", ")+,(a", ")+", image, cursor);
+  AppendSourceFirstPair(text, "(a", ")+,(a", ")+", OperandKind::PostIncrement, image, cursor);
   return 0;
 }
 

@@ -1,15 +1,18 @@
 #include "decoder/branch_target.h"
 
+#include "operands/operand_record.h"
 #include "text/hex_text.h"
 
 namespace varodine {
 
 void AppendBranchTarget(std::string& text, std::int32_t cursor, int displacement) {
+  RecordPcRelative(OperandKind::BranchTarget, displacement, std::int64_t{cursor} + 2 + displacement);
   AppendTargetDigits(text, std::int64_t{cursor} + 2 + displacement);
 }
 
 void AppendWordBranchTarget(const Image& image, std::int32_t cursor, std::string& text) {
-  const int displacement = ImageByte(image, std::int64_t{cursor} + 2) << 8 | ImageByte(image, std::int64_t{cursor} + 3);
+  const int displacement = static_cast<std::int16_t>(ImageByte(image, std::int64_t{cursor} + 2) << 8 |
+                                                     ImageByte(image, std::int64_t{cursor} + 3));
   AppendBranchTarget(text, cursor, displacement);
   ExtensionCount = 2;
 }

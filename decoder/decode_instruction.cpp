@@ -3,6 +3,7 @@
 #include <array>
 
 #include "decoder/line_handlers.h"
+#include "operands/operand_record.h"
 #include "text/line_text.h"
 #include "text/size_field.h"
 
@@ -33,6 +34,7 @@ constexpr std::array<LineHandler, 16> kHandlerByLine = {
 }  // namespace
 
 int DecodeInvalidLine(const Image& image, std::int32_t& cursor, std::string& text) {
+  RecordInvalidWord();
   AppendInvalidWord(text, image, cursor);
   return 0;
 }

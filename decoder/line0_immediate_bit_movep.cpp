@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "decoder/line_handlers.h"
+#include "operands/operand_record.h"
 #include "operands/operands.h"
 #include "text/hex_text.h"
 #include "text/size_field.h"
@@ -30,25 +31,37 @@ void AppendExtensionData(const Image& image, std::int32_t cursor, int sizeCode, 
   }
 }
 
+// The same data as a number, and recorded as the immediate it is.
+void RecordExtensionData(const Image& image, std::int32_t cursor, int sizeCode) {
+  std::uint32_t value = 0;
+  for (int k = sizeCode == 1 ? 3 : 2; k <= (sizeCode == 4 ? 5 : 3); ++k) {
+    value = value << 8 | ImageByte(image, std::int64_t{cursor} + k);
+  }
+  RecordNumber(OperandKind::Immediate, value);
+}
+
 // ori, andi and eori to ccr or sr: mnemonic, suffix and "#$", the immediate
 // and the register. ExtensionCount is the immediate's size, so that a byte
 // counts 1 until the frame rounds it up to its word.
 int AppendStatusForm(const Image& image, std::int32_t cursor, std::string_view mnemonic, int sizeCode,
-                     std::string_view suffix, std::string_view registerName, std::string& text) {
+                     std::string_view suffix, std::string_view registerName, OperandKind registerKind,
+                     std::string& text) {
   text += mnemonic;
   ExtensionCount = sizeCode;
   text += suffix;
+  RecordExtensionData(image, cursor, sizeCode);
   AppendExtensionData(image, cursor, sizeCode, text);
+  RecordNamedRegister(registerKind);
   text += registerName;
   return 0;
 }
 
 int AppendCcrForm(const Image& image, std::int32_t cursor, std::string_view mnemonic, std::string& text) {
-  return AppendStatusForm(image, cursor, mnemonic, 1, ".b #$", ",ccr", text);
+  return AppendStatusForm(image, cursor, mnemonic, 1, ".b #$", ",ccr", OperandKind::Ccr, text);
 }
 
 int AppendSrForm(const Image& image, std::int32_t cursor, std::string_view mnemonic, std::string& text) {
-  return AppendStatusForm(image, cursor, mnemonic, 2, ".w #$", ",sr", text);
+  return AppendStatusForm(image, cursor, mnemonic, 2, ".w #$", ",sr", OperandKind::Sr, text);
 }
 
 // mnemonic, size suffix, "#$", the immediate, ",", the destination. The
@@ -60,6 +73,7 @@ int AppendGeneralForm(const Image& image, std::int32_t& cursor, std::string_view
   if (sizeCode == OperandFailed) return OperandFailed;
   text += "#$";
   ExtensionCount = sizeCode;
+  RecordExtensionData(image, cursor, sizeCode);
   AppendExtensionData(image, cursor, sizeCode, text);
   text += ',';
   return AppendDestinationOperand(image, cursor, sizeCode, text);
@@ -70,6 +84,7 @@ int AppendStaticBitForm(const Image& image, std::int32_t& cursor, std::uint8_t s
   text += kBitMnemonics[second >> 6];
   text += " #$";
   ExtensionCount = 2;
+  RecordExtensionData(image, cursor, 1);
   AppendExtensionData(image, cursor, 1, text);
   text += ',';
   return AppendDestinationOperand(image, cursor, 1, text);
@@ -79,6 +94,7 @@ int AppendStaticBitForm(const Image& image, std::int32_t& cursor, std::uint8_t s
 int AppendDynamicBitForm(const Image& image, std::int32_t& cursor, std::uint8_t first, std::uint8_t second,
                          std::string& text) {
   text += kBitMnemonics[second >> 6];
+  RecordRegister(OperandKind::DataRegister, first >> 1);
   text += " d";
   AppendRegisterDigit(text, first >> 1);
   text += ',';
@@ -92,16 +108,22 @@ int AppendMovepForm(const Image& image, std::int32_t cursor, std::uint8_t first,
   text += "movep";
   text += (second & 0x40) ? ".l " : ".w ";
   ExtensionCount = 2;
+  const auto displacement = static_cast<std::int16_t>(ImageByte(image, std::int64_t{cursor} + 2) << 8 |
+                                                      ImageByte(image, std::int64_t{cursor} + 3));
   if (second < 0x80) {
+    RecordDisplacement(OperandKind::Displacement, second, displacement);
     text += '$';
     AppendExtensionData(image, cursor, 2, text);
     text += "(a";
     AppendRegisterDigit(text, second);
+    RecordRegister(OperandKind::DataRegister, first >> 1);
     text += "),d";
     AppendRegisterDigit(text, first >> 1);
   } else {
+    RecordRegister(OperandKind::DataRegister, first >> 1);
     text += 'd';
     AppendRegisterDigit(text, first >> 1);
+    RecordDisplacement(OperandKind::Displacement, second, displacement);
     text += ",$";
     AppendExtensionData(image, cursor, 2, text);
     text += "(a";

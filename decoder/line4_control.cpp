@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "operands/operand_record.h"
 #include "operands/operands.h"
 #include "text/hex_text.h"
 #include "text/size_field.h"
@@ -15,10 +16,18 @@ int AppendFixed(std::string_view mnemonic, std::string& text) {
   return 0;
 }
 
+// rte, rts, rtr; trapv.
+int AppendFixedFlow(std::string_view mnemonic, Flow flow, std::string& text) {
+  RecordFlow(flow);
+  return AppendFixed(mnemonic, text);
+}
+
 // The trap vector, second byte bits 3-0, in decimal: the one place where the
 // listing writes a number in decimal.
 int AppendTrap(std::uint8_t second, std::string& text) {
   const int vector = second & 0x0F;
+  RecordFlow(Flow::Trap);
+  RecordNumber(OperandKind::Quick, static_cast<std::uint32_t>(vector));
   text += "trap #";
   if (vector < 10) {
     text += HexDigits[vector];
@@ -32,6 +41,8 @@ int AppendTrap(std::uint8_t second, std::string& text) {
 // The four digits of the word at Cursor + 2, as stored, which the
 // instruction reads itself (link's displacement, stop's data).
 int AppendInstructionWord(const Image& image, std::int32_t cursor, std::string& text) {
+  RecordNumber(OperandKind::Immediate, static_cast<std::uint32_t>(ImageByte(image, std::int64_t{cursor} + 2) << 8 |
+                                                                  ImageByte(image, std::int64_t{cursor} + 3)));
   AppendHexByte(text, ImageByte(image, std::int64_t{cursor} + 2));
   AppendHexByte(text, ImageByte(image, std::int64_t{cursor} + 3));
   ExtensionCount = 2;
@@ -40,6 +51,7 @@ int AppendInstructionWord(const Image& image, std::int32_t cursor, std::string& 
 
 // A piece, the address register of word bits 2-0, and a piece after it.
 int AppendAddressRegister(std::string_view before, std::uint8_t second, std::string_view after, std::string& text) {
+  RecordRegister(OperandKind::AddressRegister, second);
   text += before;
   AppendRegisterDigit(text, second);
   text += after;
@@ -56,8 +68,22 @@ int AppendStop(const Image& image, std::int32_t cursor, std::string& text) {
   return AppendInstructionWord(image, cursor, text);
 }
 
+// move to and from the user stack pointer: the address register of word
+// bits 2-0 and usp, in the text's order.
+int AppendMoveToUsp(std::uint8_t second, std::string& text) {
+  AppendAddressRegister("move.l a", second, ",usp", text);
+  RecordNamedRegister(OperandKind::Usp);
+  return 0;
+}
+
+int AppendMoveFromUsp(std::uint8_t second, std::string& text) {
+  RecordNamedRegister(OperandKind::Usp);
+  return AppendAddressRegister("move.l usp,a", second, "", text);
+}
+
 // jsr and jmp have an operand without size: an immediate shows no digits.
-int AppendJump(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text) {
+int AppendJump(const Image& image, std::int32_t& cursor, std::string_view mnemonic, Flow flow, std::string& text) {
+  RecordFlow(flow);
   text += mnemonic;
   return AppendSourceOperand(image, cursor, 0, text);
 }
@@ -72,17 +98,17 @@ int DecodeControlGroup(const Image& image, std::int32_t& cursor, std::string& te
   if (group == 0x40) return AppendTrap(second, text);
   if (group == 0x50 && !bit3) return AppendLink(image, cursor, second, text);
   if (group == 0x50 && bit3) return AppendAddressRegister("unlk a", second, "", text);
-  if (group == 0x60 && !bit3) return AppendAddressRegister("move.l a", second, ",usp", text);
-  if (group == 0x60 && bit3) return AppendAddressRegister("move.l usp,a", second, "", text);
+  if (group == 0x60 && !bit3) return AppendMoveToUsp(second, text);
+  if (group == 0x60 && bit3) return AppendMoveFromUsp(second, text);
   if (second == 0x70) return AppendFixed("reset", text);
   if (second == 0x71) return AppendFixed("nop", text);
   if (second == 0x72) return AppendStop(image, cursor, text);
-  if (second == 0x73) return AppendFixed("rte", text);
-  if (second == 0x75) return AppendFixed("rts", text);
-  if (second == 0x76) return AppendFixed("trapv", text);
-  if (second == 0x77) return AppendFixed("rtr", text);
-  if ((second & 0x40) == 0) return AppendJump(image, cursor, "jsr ", text);
-  return AppendJump(image, cursor, "jmp ", text);
+  if (second == 0x73) return AppendFixedFlow("rte", Flow::Return, text);
+  if (second == 0x75) return AppendFixedFlow("rts", Flow::Return, text);
+  if (second == 0x76) return AppendFixedFlow("trapv", Flow::Trap, text);
+  if (second == 0x77) return AppendFixedFlow("rtr", Flow::Return, text);
+  if ((second & 0x40) == 0) return AppendJump(image, cursor, "jsr ", Flow::Call, text);
+  return AppendJump(image, cursor, "jmp ", Flow::Jump, text);
 }
 
 }  // namespace varodine

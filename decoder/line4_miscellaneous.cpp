@@ -2,6 +2,7 @@
 
 #include "decoder/line4_control.h"
 #include "decoder/line_handlers.h"
+#include "operands/operand_record.h"
 #include "operands/operands.h"
 #include "text/hex_text.h"
 #include "text/size_field.h"
@@ -12,9 +13,10 @@ namespace {
 
 // A source of `sizeCode`, then the status register it is moved to.
 int AppendMoveToStatus(const Image& image, std::int32_t& cursor, int sizeCode, std::string_view target,
-                       std::string& text) {
+                       OperandKind targetKind, std::string& text) {
   text += ' ';
   if (AppendSourceOperand(image, cursor, sizeCode, text) == OperandFailed) return OperandFailed;
+  RecordNamedRegister(targetKind);
   text += target;
   return 0;
 }
@@ -25,13 +27,14 @@ int AppendStatusRegisterMove(const Image& image, std::int32_t& cursor, std::stri
   const int kind = ImageByte(image, cursor) & 0x06;
   text += "move";
   if (kind == 0x00) {
+    RecordNamedRegister(OperandKind::Sr);
     text += " sr,";
     return AppendDestinationOperand(image, cursor, 2, text);
   }
   // move to ccr keeps only the low byte of the word it reads, so its source
   // is a byte: an immediate shows that byte, as ori, andi and eori to ccr do.
-  if (kind == 0x04) return AppendMoveToStatus(image, cursor, 1, ",ccr", text);
-  if (kind == 0x06) return AppendMoveToStatus(image, cursor, 2, ",sr", text);
+  if (kind == 0x04) return AppendMoveToStatus(image, cursor, 1, ",ccr", OperandKind::Ccr, text);
+  if (kind == 0x06) return AppendMoveToStatus(image, cursor, 2, ",sr", OperandKind::Sr, text);
   return 0;
 }
 
@@ -57,13 +60,16 @@ int AppendFixedSize(const Image& image, std::int32_t& cursor, std::string_view m
   return render(image, cursor, sizeCode, text);
 }
 
-int AppendFixed(std::string_view mnemonic, std::string& text) {
-  text += mnemonic;
+// illegal: a trap of its own.
+int AppendIllegal(std::string& text) {
+  RecordFlow(Flow::Trap);
+  text += "illegal";
   return 0;
 }
 
 // A mnemonic and the data register of word bits 2-0.
 int AppendDataRegister(std::string_view mnemonic, std::uint8_t second, std::string& text) {
+  RecordRegister(OperandKind::DataRegister, second);
   text += mnemonic;
   AppendRegisterDigit(text, second);
   return 0;
@@ -79,6 +85,8 @@ int AppendExtend(std::uint8_t second, std::string& text) {
 int AppendSourceToRegister(const Image& image, std::int32_t& cursor, std::string_view mnemonic, int sizeCode,
                            std::string_view registerKind, std::string& text) {
   if (AppendFixedSize(image, cursor, mnemonic, sizeCode, kSource, text) == OperandFailed) return OperandFailed;
+  RecordRegister(registerKind == "a" ? OperandKind::AddressRegister : OperandKind::DataRegister,
+                 ImageByte(image, cursor) >> 1);
   text += ',';
   text += registerKind;
   AppendRegisterDigit(text, ImageByte(image, cursor) >> 1);
@@ -102,12 +110,13 @@ int DecodeMiscellaneous(const Image& image, std::int32_t& cursor, std::string& t
   if (first == 0x48 && second < 0x40) return AppendFixedSize(image, cursor, "nbcd.b ", 1, kDestination, text);
   if (first == 0x48 && (second & 0xC0) == 0x40 && modeField000) return AppendDataRegister("swap.w d", second, text);
   if (first == 0x48 && (second & 0xC0) == 0x40) return AppendFixedSize(image, cursor, "pea.l ", 4, kSource, text);
-  if (first == 0x4A && second == 0xFC) return AppendFixed("illegal", text);
+  if (first == 0x4A && second == 0xFC) return AppendIllegal(text);
   if (first == 0x4A && sizeField11) return AppendFixedSize(image, cursor, "tas.b ", 1, kDestination, text);
   if (first == 0x4A) return AppendSized(image, cursor, "tst", kSource, text);
   if (first == 0x4E) return DecodeControlGroup(image, cursor, text);
   if ((first & 1) == 0) return DecodeMovem(image, cursor, text);
   if (second & 0x40) return AppendSourceToRegister(image, cursor, "lea.l ", 4, "a", text);
+  RecordFlow(Flow::Trap);  // chk traps when the register is out of bounds
   return AppendSourceToRegister(image, cursor, "chk.w ", 2, "d", text);
 }
 

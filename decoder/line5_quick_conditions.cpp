@@ -2,6 +2,7 @@
 
 #include "decoder/branch_target.h"
 #include "decoder/line_handlers.h"
+#include "operands/operand_record.h"
 #include "operands/operands.h"
 #include "text/condition_names.h"
 #include "text/hex_text.h"
@@ -16,8 +17,10 @@ namespace {
 int AppendDecrementAndBranch(const Image& image, std::int32_t cursor, std::string& text) {
   const std::uint8_t first = ImageByte(image, cursor);
   const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
+  RecordFlow(Flow::Branch);
   text += "db";
   text += ConditionNames[first & 0x0F];
+  RecordRegister(OperandKind::DataRegister, second);
   text += " d";
   AppendRegisterDigit(text, second);
   text += ",$";
@@ -40,6 +43,7 @@ int AppendQuick(const Image& image, std::int32_t& cursor, std::string_view mnemo
   text += mnemonic;
   const int sizeCode = AppendSizeSuffix(image, cursor, text);
   if (sizeCode == OperandFailed) return OperandFailed;
+  RecordNumber(OperandKind::Quick, QuickNumber(ImageByte(image, cursor)));
   text += "#$";
   AppendQuickDigit(text, ImageByte(image, cursor));
   text += ',';

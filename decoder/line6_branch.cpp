@@ -2,6 +2,7 @@
 
 #include "decoder/branch_target.h"
 #include "decoder/line_handlers.h"
+#include "operands/operand_record.h"
 #include "text/condition_names.h"
 
 namespace varodine {
@@ -12,10 +13,13 @@ namespace {
 // condition is "b" and its name.
 void AppendBranchMnemonic(int condition, std::string& text) {
   if (condition == 0) {
+    RecordFlow(Flow::Jump);
     text += "bra";
   } else if (condition == 1) {
+    RecordFlow(Flow::Call);
     text += "bsr";
   } else {
+    RecordFlow(Flow::Branch);
     text += 'b';
     text += ConditionNames[condition];
   }

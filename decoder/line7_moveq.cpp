@@ -1,4 +1,5 @@
 #include "decoder/line_handlers.h"
+#include "operands/operand_record.h"
 #include "text/hex_text.h"
 
 namespace varodine {
@@ -8,8 +9,10 @@ namespace varodine {
 int DecodeMoveq(const Image& image, std::int32_t& cursor, std::string& text) {
   const std::uint8_t first = ImageByte(image, cursor);
   const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
+  RecordNumber(OperandKind::Quick, second);
   text += "moveq.l #$";
   AppendHexByte(text, second);
+  RecordRegister(OperandKind::DataRegister, first >> 1);
   text += ",d";
   AppendRegisterDigit(text, first >> 1);
   return 0;

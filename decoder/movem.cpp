@@ -1,4 +1,5 @@
 #include "decoder/line_handlers.h"
+#include "operands/operand_record.h"
 #include "operands/operands.h"
 #include "text/hex_text.h"
 #include "text/size_field.h"
@@ -20,6 +21,9 @@ void AppendMaskRegister(int maskBit, bool predecrementLayout, std::string& text)
 // bit 15 down to bit 0, separated by "/"; no ranges, and an empty mask gives
 // an empty list.
 void AppendRegisterList(const Image& image, std::int32_t cursor, bool predecrementLayout, std::string& text) {
+  RecordRegisterList(static_cast<std::uint16_t>(ImageByte(image, std::int64_t{cursor} + 2) << 8 |
+                                                ImageByte(image, std::int64_t{cursor} + 3)),
+                     predecrementLayout);
   bool firstEntry = true;
   for (int byteOffset = 2; byteOffset <= 3; ++byteOffset) {
     const std::uint8_t maskByte = ImageByte(image, std::int64_t{cursor} + byteOffset);

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "decoder/line_handlers.h"
+#include "operands/operand_record.h"
 #include "operands/operands.h"
 #include "text/hex_text.h"
 #include "text/size_field.h"
@@ -33,12 +34,15 @@ int AppendRegisterShift(const Image& image, std::int32_t& cursor, std::uint8_t f
   AppendDirection(text, first);
   if (AppendSizeSuffix(image, cursor, text) == OperandFailed) return OperandFailed;
   if (second & 0x20) {
+    RecordRegister(OperandKind::DataRegister, first >> 1);
     text += 'd';
     AppendRegisterDigit(text, first >> 1);
   } else {
+    RecordNumber(OperandKind::Quick, QuickNumber(first));
     text += "#$";
     AppendQuickDigit(text, first);
   }
+  RecordRegister(OperandKind::DataRegister, second);
   text += ",d";
   AppendRegisterDigit(text, second);
   return 0;

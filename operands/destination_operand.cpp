@@ -1,4 +1,5 @@
 #include "operands/effective_address.h"
+#include "operands/operand_record.h"
 #include "operands/operands.h"
 #include "text/hex_text.h"
 
@@ -16,6 +17,7 @@ int AppendDestinationOperand(const Image& image, std::int32_t& cursor, int sizeC
     // Line 0 reads mode field 001 as a displacement from the address register
     // (bit 7 set) or as the data register of first-byte bits 3-1.
     if (second & 0x80) return AppendEffectiveAddress(image, cursor, 5, registerField, sizeCode, text);
+    RecordRegister(OperandKind::DataRegister, first >> 1);
     text += 'd';
     AppendRegisterDigit(text, first >> 1);
     return 0;

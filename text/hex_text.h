@@ -47,10 +47,11 @@ inline void AppendRegisterDigit(std::string& text, int value) { text.push_back(H
 
 // The quick constant of word bits 11-9 (first-byte bits 3-1) of addq, subq
 // and the shifts: 1 to 7 as they stand, and 8 for a field of 0.
-inline void AppendQuickDigit(std::string& text, int first) {
+inline constexpr int QuickNumber(int first) {
   const int field = (first >> 1) & 7;
-  text.push_back(HexDigits[field == 0 ? 8 : field]);
+  return field == 0 ? 8 : field;
 }
+inline void AppendQuickDigit(std::string& text, int first) { text.push_back(HexDigits[QuickNumber(first)]); }
 
 // Only bit n set, for n from 0 to 7.
 inline constexpr int BitMask(int n) { return 1 << n; }

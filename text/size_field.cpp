@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "operands/operand_record.h"
 #include "text/line_text.h"
 
 namespace varodine {
@@ -27,6 +28,7 @@ int AppendSizeSuffix(const Image& image, std::int32_t& cursor, std::string& text
 constinit thread_local std::size_t InstructionStart = 0;
 
 int FailInstruction(const Image& image, std::int32_t& cursor, std::string& text) {
+  RecordInvalidWord();
   text.resize(InstructionStart);
   AppendInvalidWordLine(text, image, cursor);
   AdvanceCursor(cursor, 2);

@@ -13,6 +13,8 @@
 #include <span>
 #include <string>
 
+#include "varodine/instruction.h"
+
 namespace varodine {
 
 // A code image owned by the caller: raw big-endian 68000 code in file order,

@@ -1,0 +1,91 @@
+// Decode: one instruction as data. The decoder runs exactly as it does for a
+// listing line, with the instruction being filled as the place where the
+// renderers and handlers record each operand; what the text alone tells
+// (mnemonic, size) is read off the text, and the target off the operands.
+#include <algorithm>
+#include <string>
+
+#include "decoder/decode_instruction.h"
+#include "operands/operand_record.h"
+#include "text/image.h"
+#include "varodine/instruction.h"
+
+namespace varodine {
+
+constinit thread_local Instruction* RecordedInstruction = nullptr;
+
+namespace {
+
+// Longer than any listing line, so that the text buffer of a thread is
+// allocated once, on its first call.
+constexpr std::size_t kLineRoom = 128;
+
+// The mnemonic runs to the first "." or blank; a "." is followed by the size.
+void ReadMnemonicAndSize(Instruction& instruction) {
+  const std::string_view text = instruction.text();
+  const std::size_t end = std::min(text.find_first_of(". "), text.size());
+  instruction.mnemonicLength = static_cast<std::int32_t>(end);
+  if (end + 1 < text.size() && text[end] == '.') instruction.size = text[end + 1];
+}
+
+// A jump, branch or call goes to its branch target, pc-relative or absolute
+// operand; a pc-index operand depends on a register, so it tells nothing.
+// Any other instruction refers to the address of its pc-relative operand.
+std::optional<std::uint32_t> TargetOf(const Instruction& instruction) {
+  const bool transfer =
+      instruction.flow == Flow::Jump || instruction.flow == Flow::Branch || instruction.flow == Flow::Call;
+  for (const Operand& operand : instruction.operands()) {
+    switch (operand.kind) {
+      case OperandKind::BranchTarget:
+      case OperandKind::PcDisplacement:
+        return operand.address;
+      case OperandKind::AbsoluteShort:
+      case OperandKind::AbsoluteLong:
+        if (transfer) return operand.address;
+        break;
+      case OperandKind::PcIndexed:
+        if (!transfer) return operand.address;
+        break;
+      default:
+        break;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Instruction Decode(Image image, std::int32_t offset, std::uint32_t base) {
+  Instruction instruction;
+  instruction.offset = offset;
+  instruction.address = base + static_cast<std::uint32_t>(offset);
+  if (offset < 0 || static_cast<std::uint64_t>(offset) >= image.size()) return instruction;
+
+  thread_local std::string line = [] {
+    std::string reserved;
+    reserved.reserve(kLineRoom);
+    return reserved;
+  }();
+  instruction.valid = true;
+  RecordedInstruction = &instruction;
+  std::int32_t cursor = offset;
+  DecodeInstruction(image, cursor, line);
+  RecordedInstruction = nullptr;
+
+  // The advance, also where the cursor stops at the largest offset.
+  instruction.length = instruction.valid ? (ExtensionCount == 1 ? 2 : ExtensionCount) + 2 : 2;
+  const std::size_t textEnd = std::min({line.find('\t'), line.size(), std::size_t{kMaxTextLength}});
+  std::copy_n(line.data(), textEnd, instruction.textBuffer.data());
+  instruction.textLength = static_cast<std::int32_t>(textEnd);
+  ReadMnemonicAndSize(instruction);
+
+  const std::uint64_t available = image.size() - static_cast<std::uint64_t>(offset);
+  instruction.bytesInImage = static_cast<std::int32_t>(std::min<std::uint64_t>(available, instruction.length));
+  for (std::int32_t k = 0; k < instruction.length; ++k) {
+    instruction.bytes[static_cast<std::size_t>(k)] = ImageByte(image, std::int64_t{offset} + k);
+  }
+  instruction.target = TargetOf(instruction);
+  return instruction;
+}
+
+}  // namespace varodine

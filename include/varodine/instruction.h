@@ -1,0 +1,114 @@
+#pragma once
+
+// varodine: one 68000 instruction as data, decoded by the same step that
+// writes its listing line.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace varodine {
+
+using Image = std::span<const std::uint8_t>;
+
+// What an operand is, in the order of the addressing modes, then the operands
+// that instructions name without an effective address.
+enum class OperandKind : std::uint8_t {
+  DataRegister,     // dN: reg
+  AddressRegister,  // aN: reg
+  Indirect,         // (aN): reg
+  PostIncrement,    // (aN)+: reg
+  PreDecrement,     // -(aN): reg
+  Displacement,     // $dddd(aN): reg, displacement (16 bits, signed)
+  Indexed,          // $dd(aN,xN.s): reg, displacement (8 bits, signed), index
+  AbsoluteShort,    // $dddd.w: value (the word), address (sign-extended)
+  AbsoluteLong,     // $dddddddd.l: value, address
+  PcDisplacement,   // $tttt(pc): displacement, address
+  PcIndexed,        // $tttt(pc,xN.s): displacement, index, address (without the index)
+  Immediate,        // #$dd, #$dddd, #$dddddddd from extension words: value as stored
+  Quick,            // a number inside the instruction word (addq, subq, shifts, moveq, trap): value
+  RegisterList,     // movem's list: registers
+  Ccr,
+  Sr,
+  Usp,
+  BranchTarget,     // $tttt of a branch or dbcc: displacement, address
+};
+
+// The index register of an Indexed or PcIndexed operand.
+struct IndexRegister {
+  bool address = false;   // aN (true) or dN
+  std::uint8_t reg = 0;   // 0 to 7
+  char size = 'w';        // 'w' (sign-extended word) or 'l'
+};
+
+struct Operand {
+  OperandKind kind = OperandKind::DataRegister;
+  std::uint8_t reg = 0;            // the register of a register or address-register mode
+  IndexRegister index;             // Indexed and PcIndexed only
+  std::int32_t displacement = 0;   // signed, as the processor adds it
+  std::uint32_t value = 0;         // Immediate, Quick, absolute: the number as the text shows it, unsigned
+  std::uint32_t address = 0;       // absolute, pc-relative and branch operands: the full 32-bit address
+  std::uint16_t registers = 0;     // RegisterList: bit 0 = d0 ... bit 7 = d7, bit 8 = a0 ... bit 15 = a7
+};
+
+// How an instruction changes the flow of control.
+enum class Flow : std::uint8_t {
+  None,
+  Jump,    // bra, jmp
+  Branch,  // the conditional branches and every dbcc
+  Call,    // bsr, jsr
+  Return,  // rts, rte, rtr
+  Trap,    // trap, trapv, chk, illegal
+};
+
+inline constexpr int kMaxOperands = 2;
+inline constexpr int kMaxInstructionBytes = 10;
+// Room for the longest instruction text (a movem of all sixteen registers
+// with a program-counter index operand is 70 characters).
+inline constexpr int kMaxTextLength = 79;
+
+// One instruction, as its listing line shows it and as data. Plain values
+// only: it may be copied, kept and compared freely.
+struct Instruction {
+  std::int32_t offset = 0;     // in the image
+  std::uint32_t address = 0;   // base + offset
+  std::int32_t length = 0;     // the listing's advance: 2 to 10; 0 when no instruction was decoded
+  bool valid = false;          // false for the invalid-word line ("dc.w $XXXX")
+  // The instruction's bytes; those past the end of the image read as zero,
+  // as the listing reads them, and bytesInImage says how many were there.
+  std::array<std::uint8_t, kMaxInstructionBytes> bytes{};
+  std::int32_t bytesInImage = 0;
+  char size = 0;               // 'b', 'w', 'l' as the text shows it, or 0
+  Flow flow = Flow::None;
+  // Where a jump, branch or call goes when the instruction alone tells
+  // (pc-relative, absolute or a branch target); for any other instruction
+  // the address of its pc-relative operand. Otherwise none.
+  std::optional<std::uint32_t> target;
+  std::int32_t operandCount = 0;
+  std::array<Operand, kMaxOperands> operandList{};
+  std::int32_t textLength = 0;
+  std::int32_t mnemonicLength = 0;
+  std::array<char, kMaxTextLength + 1> textBuffer{};
+
+  // The text of the listing line without its tab and trailer:
+  // "move.l d0,d1", "dc.w $A000" for an invalid word.
+  std::string_view text() const { return {textBuffer.data(), static_cast<std::size_t>(textLength)}; }
+  // The mnemonic without its size suffix: "move", "dbf", "dc".
+  std::string_view mnemonic() const { return {textBuffer.data(), static_cast<std::size_t>(mnemonicLength)}; }
+  // The operands in the text's order; a register list is one operand.
+  std::span<const Operand> operands() const {
+    return {operandList.data(), static_cast<std::size_t>(operandCount)};
+  }
+};
+
+// Decodes the instruction at `offset` of the image, as the listing line at
+// that offset shows it, with pc-relative and branch addresses counted from
+// `base` (the address at which the image's first byte is loaded). No read
+// outside the image, and no heap allocation per call (each thread reserves
+// its text buffer once). An offset outside the image decodes nothing:
+// length 0.
+Instruction Decode(Image image, std::int32_t offset, std::uint32_t base = 0);
+
+}  // namespace varodine
