@@ -1,9 +1,12 @@
 #include "fuzz/fuzz_case.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "decoder/listing.h"
 #include "fuzz/listing_invariants.h"
+#include "varodine/instruction.h"
 
 namespace varodine {
 
@@ -37,6 +40,62 @@ bool ListInBlocks(const Image& image, std::int32_t startOffset, std::int32_t end
     listing += block;
   }
   return true;
+}
+
+// Where the structured decoder puts the image's first byte.
+constexpr std::uint32_t kBase = 0x00FC0000;
+
+std::int32_t LineOffset(std::string_view line) {
+  return static_cast<std::int32_t>(std::stoul(std::string(line.substr(line.size() - 8)), nullptr, 16));
+}
+
+// Every line of the listing decoded again as data at its offset: the same
+// text, validity and advance, an operand for each operand text, and every
+// program-counter address showing its low 16 bits in its text.
+std::string CheckDecodedLines(const Image& image, const std::string& listing) {
+  std::vector<std::string_view> lines;
+  for (std::size_t from = 0; from < listing.size();) {
+    const std::size_t end = listing.find('\n', from);
+    lines.emplace_back(listing.data() + from, end - from);
+    from = end + 1;
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string_view line = lines[i];
+    const std::int32_t offset = LineOffset(line);
+    const Instruction instruction = Decode(image, offset, kBase);
+    const std::string_view shown = line.substr(1, line.find('\t', 1) - 1);
+    if (instruction.text() != shown) return "Decode's text differs from the listing's at " + std::to_string(offset);
+    if (instruction.valid == (line.find("; Invalid Opcode") != std::string_view::npos)) {
+      return "Decode's validity differs from the listing's at " + std::to_string(offset);
+    }
+    if (i + 1 < lines.size() && LineOffset(lines[i + 1]) - offset != instruction.length) {
+      return "Decode's length differs from the listing's advance at " + std::to_string(offset);
+    }
+    const std::size_t blank = shown.find(' ');
+    std::size_t texts = 0;
+    if (instruction.valid && blank != std::string_view::npos && blank + 1 < shown.size()) {
+      int depth = 0;
+      texts = 1;
+      for (const char c : shown.substr(blank + 1)) {
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        texts += c == ',' && depth == 0 ? 1 : 0;
+      }
+    }
+    if (texts != instruction.operands().size()) return "Decode's operand count differs at " + std::to_string(offset);
+    for (const Operand& operand : instruction.operands()) {
+      const bool pc = operand.kind == OperandKind::PcDisplacement || operand.kind == OperandKind::PcIndexed ||
+                      operand.kind == OperandKind::BranchTarget;
+      if (!pc) continue;
+      char digits[5];
+      const std::uint32_t low = (operand.address - kBase) & 0xFFFF;
+      for (int k = 0; k < 4; ++k) digits[k] = "0123456789ABCDEF"[(low >> (12 - 4 * k)) & 0xF];
+      digits[4] = '\0';
+      if (shown.find(std::string("$") + digits) == std::string_view::npos) {
+        return "Decode's target address differs from the text at " + std::to_string(offset);
+      }
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -98,7 +157,7 @@ std::string CheckFuzzCase(const FuzzCase& fuzzCase) {
   }
   if (inBlocks != listing) return "the listing written in blocks of " + std::to_string(fuzzCase.blockBytes) +
                                  " bytes differs from the listing written at once";
-  return {};
+  return CheckDecodedLines(image, listing);
 }
 
 }  // namespace varodine

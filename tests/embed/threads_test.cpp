@@ -45,8 +45,24 @@ std::string ListByInstructions(varodine::Image image, std::int32_t start) {
   return listing;
 }
 
+// The image decoded as data: each instruction's text, length, target and
+// operand addresses, one line each.
+std::string DescribeByDecode(varodine::Image image) {
+  std::string description;
+  for (std::int32_t offset = 0; offset < static_cast<std::int32_t>(image.size());) {
+    const varodine::Instruction instruction = varodine::Decode(image, offset, 0x00FC0000);
+    description += instruction.text();
+    description += ' ' + std::to_string(instruction.length) + ' ' + std::to_string(instruction.target.value_or(0));
+    for (const varodine::Operand& operand : instruction.operands()) description += ' ' + std::to_string(operand.address);
+    description += '\n';
+    offset += instruction.length;
+  }
+  return description;
+}
+
 // Several threads decode different images at once (and two of them the same
-// image); every listing must be the one that a single thread gives.
+// image); every listing, and every image decoded as data, must be the one
+// that a single thread gives.
 TEST(Threads, ListingsOnSeveralThreadsAtOnceMatchTheSequentialOnes) {
   std::vector<std::vector<std::uint8_t>> images = {
       ReadBytes(std::string(VARODINE_EXAMPLES_DIR) + "/checksum.bin"),
@@ -55,11 +71,14 @@ TEST(Threads, ListingsOnSeveralThreadsAtOnceMatchTheSequentialOnes) {
   for (std::uint32_t seed = 1; seed <= 6; ++seed) images.push_back(GeneratedImage(seed, 48 * 1024 + seed));
   images.push_back(images[2]);
 
-  std::vector<std::string> sequential;
-  for (const std::vector<std::uint8_t>& image : images) sequential.push_back(varodine::ListImage(image, 0));
+  std::vector<std::string> sequential, sequentialData;
+  for (const std::vector<std::uint8_t>& image : images) {
+    sequential.push_back(varodine::ListImage(image, 0));
+    sequentialData.push_back(DescribeByDecode(image));
+  }
 
   const std::size_t count = images.size();
-  std::vector<std::string> listed(count), stepped(count), written(count);
+  std::vector<std::string> listed(count), stepped(count), written(count), decoded(count);
   std::latch start(static_cast<std::ptrdiff_t>(count));
   std::vector<std::thread> threads;
   for (std::size_t i = 0; i < count; ++i) {
@@ -71,6 +90,7 @@ TEST(Threads, ListingsOnSeveralThreadsAtOnceMatchTheSequentialOnes) {
         std::ostringstream out;
         varodine::WriteListing(images[i], 0, 0, out);
         written[i] = out.str();
+        decoded[i] = DescribeByDecode(images[i]);
       }
     });
   }
@@ -82,6 +102,7 @@ TEST(Threads, ListingsOnSeveralThreadsAtOnceMatchTheSequentialOnes) {
     EXPECT_EQ(listed[i], sequential[i]);
     EXPECT_EQ(stepped[i], sequential[i]);
     EXPECT_EQ(written[i], sequential[i]);
+    EXPECT_EQ(decoded[i], sequentialData[i]);
   }
 }
 
