@@ -5,6 +5,8 @@
 
 #include <varodine/varodine.h>
 
+#include "tests/support/every_word.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -231,42 +233,21 @@ std::string Mismatch(const std::vector<std::uint8_t>& image, std::uint32_t base)
   return instruction.target == target ? "" : "target";
 }
 
-// Extension bytes behind the word: zeros, ones, sign bits alone, a mixed
-// pattern, and index words with an address register of long size, so that
-// every addressing mode, index kind and displacement sign is met. The image
-// holds exactly the word and these bytes.
-constexpr std::array<std::array<std::uint8_t, 8>, 6> kExtensionPatterns = {{
-    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},
-    {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
-    {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},
-    {0x7F, 0x01, 0x7F, 0x01, 0x7F, 0x01, 0x7F, 0x01},
-    {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0},
-    {0xB8, 0xF6, 0xD8, 0x04, 0xA8, 0x7F, 0x98, 0x80},
-}};
-
 // Loaded at an operating system's address, and just below the top of the
 // address space, where targets wrap round.
 constexpr std::array<std::uint32_t, 2> kBases = {0x00FC0000, 0xFFFFFFF8};
 
 TEST(Instruction, AgreesWithTheListingForEveryWord) {
   for (const std::uint32_t base : kBases) {
-    for (const auto& pattern : kExtensionPatterns) {
-      std::vector<std::uint8_t> image(2 + pattern.size());
-      std::copy(pattern.begin(), pattern.end(), image.begin() + 2);
-      int failures = 0;
-      for (int word = 0; word <= 0xFFFF && failures < 5; ++word) {
-        image[0] = static_cast<std::uint8_t>(word >> 8);
-        image[1] = static_cast<std::uint8_t>(word);
-        const std::string problem = Mismatch(image, base);
-        if (!problem.empty()) {
-          ++failures;
-          std::int32_t cursor = 0;
-          ADD_FAILURE() << std::hex << "word " << word << " before " << int{pattern[0]} << " at base " << base << ": "
-                        << problem << " (" << varodine::Decode(image, 0, base).text() << " / "
-                        << varodine::DecodeInstruction(image, cursor) << ")";
-        }
-      }
-    }
+    varodine::ForEveryWordAndPattern([&](const std::vector<std::uint8_t>& image, int word) {
+      const std::string problem = Mismatch(image, base);
+      if (problem.empty()) return true;
+      std::int32_t cursor = 0;
+      ADD_FAILURE() << std::hex << "word " << word << " before " << int{image[2]} << " at base " << base << ": "
+                    << problem << " (" << varodine::Decode(image, 0, base).text() << " / "
+                    << varodine::DecodeInstruction(image, cursor) << ")";
+      return false;
+    });
   }
 }
 
