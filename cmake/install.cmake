@@ -1,6 +1,7 @@
 # What `cmake --install` puts under the prefix: the program, the decoder
 # library with its public header, a CMake package (find_package(varodine),
-# target varodine::varodine), a pkg-config file and the manual page.
+# target varodine::varodine), a pkg-config file, the manual page and the
+# licence.
 include(CMakePackageConfigHelpers)
 
 set_target_properties(varodine_core PROPERTIES OUTPUT_NAME varodine EXPORT_NAME varodine)
@@ -27,3 +28,6 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/varodine.pc.in ${PROJECT_BINARY_DIR}/
 install(FILES ${PROJECT_BINARY_DIR}/varodine.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 install(FILES ${PROJECT_SOURCE_DIR}/man/varodine.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Named as Debian wants it (/usr/share/doc/varodine/copyright in the .deb); the
+# .tar.gz has the same layout.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
