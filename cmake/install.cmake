@@ -1,10 +1,17 @@
 # What `cmake --install` puts under the prefix: the program, the decoder
 # library with its public header, a CMake package (find_package(varodine),
 # target varodine::varodine), a pkg-config file, the manual page and the
-# licence.
+# licence. A Windows build installs what its .zip holds: the program, the
+# README and the licence, side by side.
 include(CMakePackageConfigHelpers)
 
 set_target_properties(varodine_core PROPERTIES OUTPUT_NAME varodine EXPORT_NAME varodine)
+
+if(WIN32)
+  install(TARGETS varodine RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  return()
+endif()
 
 install(TARGETS varodine RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS varodine_core EXPORT varodineTargets
