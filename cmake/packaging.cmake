@@ -1,11 +1,16 @@
 # `cpack` in the build directory makes a .deb and a .tar.gz of what
-# `cmake --install` installs.
+# `cmake --install` installs; in a Windows build, a .zip.
 set(CPACK_PACKAGE_NAME varodine)
 set(CPACK_PACKAGE_VENDOR "varodine developers")
 set(CPACK_PACKAGE_CONTACT "varodine developers <varodine@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(CPACK_GENERATOR DEB TGZ)
+endif()
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 set(CPACK_STRIP_FILES ON)
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Cross-compiles varodine.exe with MinGW-w64, checks that it needs no MinGW
-# DLL, and runs the command-line tests of the debug build against it under
-# Wine: listing lines and console messages end in CR LF, messages and exit
-# codes as on Linux. Run from tests/run_all.sh, after the debug build.
+# DLL, makes the .zip that Windows users download and checks what it holds,
+# lists the example with the unpacked program under Wine, and runs the
+# command-line tests of the debug build against it: listing lines and console
+# messages end in CR LF, messages and exit codes as on Linux. Run from
+# tests/run_all.sh, after the debug build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,6 +22,20 @@ if grep -q -i -E 'libstdc|libgcc|libwinpthread' <<<"${imports}"; then
   echo "varodine.exe needs a MinGW DLL" >&2
   exit 1
 fi
+
+# The .zip holds one folder with the program, the README and the licence.
+echo "== windows: the .zip"
+rm -f build/mingw/varodine-*.zip
+packed=$(cd build/mingw && cpack 2>&1) || { echo "${packed}" >&2; echo "cpack failed for the mingw build" >&2; exit 1; }
+zip=$(ls build/mingw/varodine-*.zip)
+unpacked="${PWD}/build/mingw/unpacked"
+rm -rf "${unpacked}" && mkdir "${unpacked}"
+(cd "${unpacked}" && cmake -E tar xf "../$(basename "${zip}")")
+folder=$(ls -d "${unpacked}"/*/)
+for file in varodine.exe README.md LICENSE; do
+  [ -f "${folder}${file}" ] || { echo "not in $(basename "${zip}"): ${file}" >&2; exit 1; }
+done
+echo "windows: $(basename "${zip}") holds $(cd "${folder}" && find . -type f | sort | tr '\n' ' ')"
 
 # Debian's wine64 package puts its loader in /usr/lib/wine; `wine` adds it to PATH.
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
@@ -44,6 +60,12 @@ trap '"${wineserver}" -k || true' EXIT
 # as long as the server and keep whatever output they inherit open, so they
 # must not inherit a test's (ctest would wait for them).
 "${wine}" "${exe}" </dev/null >/dev/null 2>&1
+
+# The program from the .zip lists the example as on Linux, in CR LF lines.
+echo "== windows: the program from the .zip lists the example"
+"${wine}" "${folder}varodine.exe" examples/checksum.bin "${unpacked}/checksum.asm" </dev/null >/dev/null
+sed 's/\r$//' "${unpacked}/checksum.asm" | cmp - examples/checksum.asm
+cmp <(sed 's/$/\r/' examples/checksum.asm) "${unpacked}/checksum.asm" || { echo "the listing's lines do not end in CR LF" >&2; exit 1; }
 
 # The front-end suites; the bad-input matrix is about POSIX file kinds (FIFOs,
 # /dev/zero, users and modes) and its listing rules expect "\n", so it runs on

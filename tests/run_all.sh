@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Builds every configuration the project is tested in and runs all test suites:
-# the debug build with the default compiler (g++), and the address and
-# undefined-behaviour sanitizer build with clang; the command-line tests once
-# more with the program under valgrind's memcheck, and the listing fuzzer for
-# a bounded time (FUZZ_SECONDS, default 120); then the installed package, the
-# thread sanitizer build of the thread test, and the Windows program under
-# Wine.
+# first a build that finds neither GoogleTest nor Google Benchmark, as on a
+# machine with only a compiler and CMake; the debug build with the default
+# compiler (g++), and the address and undefined-behaviour sanitizer build with
+# clang; the command-line tests once more with the program under valgrind's
+# memcheck, and the listing fuzzer for a bounded time (FUZZ_SECONDS, default
+# 120); then the installed package, the thread sanitizer build of the thread
+# test, and the Windows program, its .zip and the program from it under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
 bash tests/install_test_deps.sh
+
+# The program from a build without the test libraries.
+bash tests/check_minimal_build.sh
 
 for preset in debug asan; do
   echo "== ${preset}: configure and build"
