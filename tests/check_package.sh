@@ -26,8 +26,9 @@ done
 deb=$(ls "${build}"/varodine_*.deb)
 tgz=$(ls "${build}"/varodine-*.tar.gz)
 contents=$(dpkg-deb -c "${deb}")
-for path in bin/varodine lib/libvarodine.a include/varodine/varodine.h lib/pkgconfig/varodine.pc \
-    lib/cmake/varodine/varodineConfig.cmake share/man/man1/varodine.1; do
+for path in bin/varodine lib/libvarodine.a include/varodine/varodine.h include/varodine/instruction.h \
+    lib/pkgconfig/varodine.pc lib/cmake/varodine/varodineConfig.cmake share/man/man1/varodine.1 \
+    share/doc/varodine/copyright; do
   grep -q " \./usr/${path}\$" <<<"${contents}" || { echo "not in $(basename "${deb}"): ${path}" >&2; exit 1; }
 done
 echo "package: $(basename "${deb}") depends on: $(dpkg-deb -f "${deb}" Depends)"
