@@ -18,6 +18,7 @@
 #include "bench/random_image.h"
 #include "decoder/decode_instruction.h"
 #include "decoder/listing.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 namespace {
@@ -80,18 +81,21 @@ void DecodeAll(benchmark::State& state, const std::vector<std::uint8_t>& bytes) 
 
 void ListAll(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
   const Image image(bytes);
-  std::string block;
-  std::int64_t lines = 0;
+  const std::string listing = ListImage(image, 0, -1);
+  const auto linesPerListing = std::count(listing.begin(), listing.end(), '\n');
+  TextBuffer block;
+  std::size_t listed = 0;
   for (auto _ : state) {
     std::int32_t cursor = 0;
     for (bool more = true; more;) {
       block.clear();
       more = AppendListingBlock(image, cursor, -1, block, kBlockBytes);
-      lines += std::count(block.begin(), block.end(), '\n');
+      listed += block.size();
       benchmark::DoNotOptimize(block.data());
     }
   }
-  state.SetItemsProcessed(lines);
+  if (listed != listing.size() * state.iterations()) state.SkipWithError("the listing's size differs");
+  state.SetItemsProcessed(static_cast<std::int64_t>(linesPerListing * state.iterations()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
 }
 

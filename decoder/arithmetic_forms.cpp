@@ -4,6 +4,7 @@
 #include "operands/operands.h"
 #include "text/hex_text.h"
 #include "text/size_field.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
@@ -15,20 +16,20 @@ std::uint8_t SecondByte(const Image& image, std::int32_t cursor) {
 }
 
 // The digit of word bits 11-9, recorded as a register operand of `kind`.
-void AppendRx(std::string& text, OperandKind kind, const Image& image, std::int32_t cursor) {
+void AppendRx(TextBuffer& text, OperandKind kind, const Image& image, std::int32_t cursor) {
   RecordRegister(kind, FirstByte(image, cursor) >> 1);
   AppendRegisterDigit(text, FirstByte(image, cursor) >> 1);
 }
 
 // The digit of word bits 2-0, likewise.
-void AppendRy(std::string& text, OperandKind kind, const Image& image, std::int32_t cursor) {
+void AppendRy(TextBuffer& text, OperandKind kind, const Image& image, std::int32_t cursor) {
   RecordRegister(kind, SecondByte(image, cursor));
   AppendRegisterDigit(text, SecondByte(image, cursor));
 }
 
 // `open`, Ry, `middle`, Rx, `close`: the source register of word bits 2-0
 // first, as the pair forms and cmpm print it; both operands are of `kind`.
-void AppendSourceFirstPair(std::string& text, std::string_view open, std::string_view middle,
+void AppendSourceFirstPair(TextBuffer& text, std::string_view open, std::string_view middle,
                            std::string_view close, OperandKind kind, const Image& image, std::int32_t cursor) {
   text += open;
   AppendRy(text, kind, image, cursor);
@@ -42,7 +43,7 @@ OperandKind RegisterKind(char letter) {
 }
 
 // `xLetter`, Rx, ",", `yLetter`, Ry: exg prints Rx first.
-void AppendExchangePair(std::string& text, char xLetter, char yLetter, const Image& image, std::int32_t cursor) {
+void AppendExchangePair(TextBuffer& text, char xLetter, char yLetter, const Image& image, std::int32_t cursor) {
   text += xLetter;
   AppendRx(text, RegisterKind(xLetter), image, cursor);
   text += ',';
@@ -52,7 +53,7 @@ void AppendExchangePair(std::string& text, char xLetter, char yLetter, const Ima
 
 }  // namespace
 
-int AppendToData(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text) {
+int AppendToData(const Image& image, std::int32_t& cursor, std::string_view mnemonic, TextBuffer& text) {
   text += mnemonic;
   const int sizeCode = AppendSizeSuffix(image, cursor, text);
   if (sizeCode == OperandFailed) return OperandFailed;
@@ -62,7 +63,7 @@ int AppendToData(const Image& image, std::int32_t& cursor, std::string_view mnem
   return 0;
 }
 
-int AppendFromData(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text) {
+int AppendFromData(const Image& image, std::int32_t& cursor, std::string_view mnemonic, TextBuffer& text) {
   text += mnemonic;
   const int sizeCode = AppendSizeSuffix(image, cursor, text);
   if (sizeCode == OperandFailed) return OperandFailed;
@@ -72,7 +73,7 @@ int AppendFromData(const Image& image, std::int32_t& cursor, std::string_view mn
   return AppendDestinationOperand(image, cursor, sizeCode, text);
 }
 
-int AppendToAddress(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text) {
+int AppendToAddress(const Image& image, std::int32_t& cursor, std::string_view mnemonic, TextBuffer& text) {
   const bool odd = (FirstByte(image, cursor) & 1) != 0;
   text += mnemonic;
   text += odd ? ".l " : ".w ";
@@ -82,7 +83,7 @@ int AppendToAddress(const Image& image, std::int32_t& cursor, std::string_view m
   return 0;
 }
 
-int AppendWordMulDiv(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text) {
+int AppendWordMulDiv(const Image& image, std::int32_t& cursor, std::string_view mnemonic, TextBuffer& text) {
   text += mnemonic;
   if (AppendSourceOperand(image, cursor, 2, text) == OperandFailed) return OperandFailed;
   text += ",d";
@@ -91,7 +92,7 @@ int AppendWordMulDiv(const Image& image, std::int32_t& cursor, std::string_view 
 }
 
 int AppendRegisterPair(const Image& image, std::int32_t& cursor, std::string_view mnemonic, PairSuffix suffix,
-                       std::string& text) {
+                       TextBuffer& text) {
   text += mnemonic;
   if (suffix == kSuffixFromSizeField && AppendSizeSuffix(image, cursor, text) == OperandFailed) {
     return OperandFailed;
@@ -105,14 +106,14 @@ int AppendRegisterPair(const Image& image, std::int32_t& cursor, std::string_vie
   return 0;
 }
 
-int AppendMemoryCompare(const Image& image, std::int32_t& cursor, std::string& text) {
+int AppendMemoryCompare(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   text += "cmpm";
   if (AppendSizeSuffix(image, cursor, text) == OperandFailed) return OperandFailed;
   AppendSourceFirstPair(text, "(a", ")+,(a", ")+", OperandKind::PostIncrement, image, cursor);
   return 0;
 }
 
-int AppendExchange(const Image& image, std::int32_t cursor, std::string& text) {
+int AppendExchange(const Image& image, std::int32_t cursor, TextBuffer& text) {
   text += "exg.l ";
   const int opmode = SecondByte(image, cursor) >> 3;
   if (opmode == 0x08) AppendExchangePair(text, 'd', 'd', image, cursor);  // two data registers

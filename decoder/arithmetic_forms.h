@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "text/image.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
@@ -14,16 +15,16 @@ namespace varodine {
 // has replaced the text with the invalid-word line.
 
 // mnemonic, size suffix, source, ",d", Rx.
-int AppendToData(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text);
+int AppendToData(const Image& image, std::int32_t& cursor, std::string_view mnemonic, TextBuffer& text);
 
 // mnemonic, size suffix, "d", Rx, ",", destination.
-int AppendFromData(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text);
+int AppendFromData(const Image& image, std::int32_t& cursor, std::string_view mnemonic, TextBuffer& text);
 
 // mnemonic, ".w " for an even first byte or ".l " for an odd one, source, ",a", Rx.
-int AppendToAddress(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text);
+int AppendToAddress(const Image& image, std::int32_t& cursor, std::string_view mnemonic, TextBuffer& text);
 
 // mnemonic (which ends in ".w "), word source, ",d", Rx.
-int AppendWordMulDiv(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text);
+int AppendWordMulDiv(const Image& image, std::int32_t& cursor, std::string_view mnemonic, TextBuffer& text);
 
 // Where the suffix of a RegisterPair text comes from: sbcd and abcd carry
 // ".b " in the mnemonic, subx and addx take the size field's.
@@ -31,12 +32,12 @@ enum PairSuffix { kSuffixInMnemonic, kSuffixFromSizeField };
 
 // mnemonic, suffix, then by word bit 3 "d", Ry, ",d", Rx or "-(a", Ry, "),-(a", Rx, ")".
 int AppendRegisterPair(const Image& image, std::int32_t& cursor, std::string_view mnemonic, PairSuffix suffix,
-                       std::string& text);
+                       TextBuffer& text);
 
 // "cmpm", size suffix, "(a", Ry, ")+,(a", Rx, ")+".
-int AppendMemoryCompare(const Image& image, std::int32_t& cursor, std::string& text);
+int AppendMemoryCompare(const Image& image, std::int32_t& cursor, TextBuffer& text);
 
 // "exg.l " and the register pair that the opmode of word bits 7-3 names.
-int AppendExchange(const Image& image, std::int32_t cursor, std::string& text);
+int AppendExchange(const Image& image, std::int32_t cursor, TextBuffer& text);
 
 }  // namespace varodine

@@ -3,6 +3,7 @@
 
 #include "decoder/arithmetic_forms.h"
 #include "decoder/line_handlers.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
@@ -19,7 +20,7 @@ bool ModeField010To111(std::uint8_t second) { return (second & 0x38) > 0x08; }
 // Each line's tests in the order made; the first that holds decides.
 
 int DecodeLine8(const Image& image, std::int32_t& cursor, std::uint8_t first, std::uint8_t second,
-                std::string& text) {
+                TextBuffer& text) {
   if (SizeField11(second)) return AppendWordMulDiv(image, cursor, Odd(first) ? "divs.w " : "divu.w ", text);
   if (!Odd(first)) return AppendToData(image, cursor, "or", text);
   if (ModeField010To111(second)) return AppendFromData(image, cursor, "or", text);
@@ -32,7 +33,7 @@ constexpr StepMnemonics kSubtractSteps = {"suba", "sub", "sub", "subx"};
 constexpr StepMnemonics kAddSteps = {"adda", "add", "add", "addx"};
 
 int DecodeLine9OrD(const Image& image, std::int32_t& cursor, std::uint8_t first, std::uint8_t second,
-                   const StepMnemonics& mnemonics, std::string& text) {
+                   const StepMnemonics& mnemonics, TextBuffer& text) {
   if (SizeField11(second)) return AppendToAddress(image, cursor, mnemonics[0], text);
   if (!Odd(first)) return AppendToData(image, cursor, mnemonics[1], text);
   if (ModeField010To111(second)) return AppendFromData(image, cursor, mnemonics[2], text);
@@ -40,7 +41,7 @@ int DecodeLine9OrD(const Image& image, std::int32_t& cursor, std::uint8_t first,
 }
 
 int DecodeLineB(const Image& image, std::int32_t& cursor, std::uint8_t first, std::uint8_t second,
-                std::string& text) {
+                TextBuffer& text) {
   if (SizeField11(second)) return AppendToAddress(image, cursor, "cmpa", text);
   if (!Odd(first)) return AppendToData(image, cursor, "cmp", text);
   if (ModeField001(second)) return AppendMemoryCompare(image, cursor, text);
@@ -48,7 +49,7 @@ int DecodeLineB(const Image& image, std::int32_t& cursor, std::uint8_t first, st
 }
 
 int DecodeLineC(const Image& image, std::int32_t& cursor, std::uint8_t first, std::uint8_t second,
-                std::string& text) {
+                TextBuffer& text) {
   if (SizeField11(second)) return AppendWordMulDiv(image, cursor, Odd(first) ? "muls.w " : "mulu.w ", text);
   if (ModeField010To111(second) || !Odd(first)) {
     return Odd(first) ? AppendFromData(image, cursor, "and", text) : AppendToData(image, cursor, "and", text);
@@ -59,7 +60,7 @@ int DecodeLineC(const Image& image, std::int32_t& cursor, std::uint8_t first, st
 
 }  // namespace
 
-int DecodeArithmeticLogic(const Image& image, std::int32_t& cursor, std::string& text) {
+int DecodeArithmeticLogic(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   const std::uint8_t first = ImageByte(image, cursor);
   const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
   switch (first >> 4) {

@@ -2,15 +2,16 @@
 
 #include "operands/operand_record.h"
 #include "text/hex_text.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
-void AppendBranchTarget(std::string& text, std::int32_t cursor, int displacement) {
+void AppendBranchTarget(TextBuffer& text, std::int32_t cursor, int displacement) {
   RecordPcRelative(OperandKind::BranchTarget, displacement, std::int64_t{cursor} + 2 + displacement);
   AppendTargetDigits(text, std::int64_t{cursor} + 2 + displacement);
 }
 
-void AppendWordBranchTarget(const Image& image, std::int32_t cursor, std::string& text) {
+void AppendWordBranchTarget(const Image& image, std::int32_t cursor, TextBuffer& text) {
   const int displacement = static_cast<std::int16_t>(ImageByte(image, std::int64_t{cursor} + 2) << 8 |
                                                      ImageByte(image, std::int64_t{cursor} + 3));
   AppendBranchTarget(text, cursor, displacement);

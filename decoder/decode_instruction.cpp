@@ -6,6 +6,7 @@
 #include "operands/operand_record.h"
 #include "text/line_text.h"
 #include "text/size_field.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
@@ -33,13 +34,13 @@ constexpr std::array<LineHandler, 16> kHandlerByLine = {
 
 }  // namespace
 
-int DecodeInvalidLine(const Image& image, std::int32_t& cursor, std::string& text) {
+int DecodeInvalidLine(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   RecordInvalidWord();
   AppendInvalidWord(text, image, cursor);
   return 0;
 }
 
-void AppendInstruction(const Image& image, std::int32_t& cursor, std::string& listing) {
+void AppendInstruction(const Image& image, std::int32_t& cursor, TextBuffer& listing) {
   ExtensionCount = 0;
   InstructionStart = listing.size();
   const std::uint8_t first = ImageByte(image, cursor);
@@ -51,8 +52,10 @@ void AppendInstruction(const Image& image, std::int32_t& cursor, std::string& li
 }
 
 void DecodeInstruction(Image image, std::int32_t& cursor, std::string& instructionText) {
-  instructionText.clear();
-  AppendInstruction(image, cursor, instructionText);
+  char storage[kLineRoom];
+  TextBuffer line(storage, sizeof storage);
+  AppendInstruction(image, cursor, line);
+  instructionText.assign(line.data(), line.size());
 }
 
 std::string DecodeInstruction(Image image, std::int32_t& cursor) {

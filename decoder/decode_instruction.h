@@ -5,6 +5,7 @@
 
 #include "text/image.h"
 #include "varodine/varodine.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
@@ -14,6 +15,6 @@ namespace varodine {
 
 // The same appended to `listing` instead of replacing it, so that a listing
 // is built in one buffer without copying each line.
-void AppendInstruction(const Image& image, std::int32_t& cursor, std::string& listing);
+void AppendInstruction(const Image& image, std::int32_t& cursor, TextBuffer& listing);
 
 }  // namespace varodine

@@ -6,6 +6,7 @@
 #include "operands/operands.h"
 #include "text/hex_text.h"
 #include "text/size_field.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
@@ -17,7 +18,7 @@ constexpr std::array<std::string_view, 4> kBitMnemonics = {"btst", "bchg", "bclr
 // Data that the handler prints itself from the bytes behind the instruction
 // word: a byte sits in the low byte of its extension word, whose high byte is
 // never shown.
-void AppendExtensionData(const Image& image, std::int32_t cursor, int sizeCode, std::string& text) {
+void AppendExtensionData(const Image& image, std::int32_t cursor, int sizeCode, TextBuffer& text) {
   switch (sizeCode) {
     case 1:
       AppendHexByte(text, ImageByte(image, std::int64_t{cursor} + 3));
@@ -45,7 +46,7 @@ void RecordExtensionData(const Image& image, std::int32_t cursor, int sizeCode) 
 // counts 1 until the frame rounds it up to its word.
 int AppendStatusForm(const Image& image, std::int32_t cursor, std::string_view mnemonic, int sizeCode,
                      std::string_view suffix, std::string_view registerName, OperandKind registerKind,
-                     std::string& text) {
+                     TextBuffer& text) {
   text += mnemonic;
   ExtensionCount = sizeCode;
   text += suffix;
@@ -56,18 +57,18 @@ int AppendStatusForm(const Image& image, std::int32_t cursor, std::string_view m
   return 0;
 }
 
-int AppendCcrForm(const Image& image, std::int32_t cursor, std::string_view mnemonic, std::string& text) {
+int AppendCcrForm(const Image& image, std::int32_t cursor, std::string_view mnemonic, TextBuffer& text) {
   return AppendStatusForm(image, cursor, mnemonic, 1, ".b #$", ",ccr", OperandKind::Ccr, text);
 }
 
-int AppendSrForm(const Image& image, std::int32_t cursor, std::string_view mnemonic, std::string& text) {
+int AppendSrForm(const Image& image, std::int32_t cursor, std::string_view mnemonic, TextBuffer& text) {
   return AppendStatusForm(image, cursor, mnemonic, 2, ".w #$", ",sr", OperandKind::Sr, text);
 }
 
 // mnemonic, size suffix, "#$", the immediate, ",", the destination. The
 // immediate counts its own size, so a byte immediate stays 1 until the
 // destination renderer makes it a whole word.
-int AppendGeneralForm(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text) {
+int AppendGeneralForm(const Image& image, std::int32_t& cursor, std::string_view mnemonic, TextBuffer& text) {
   text += mnemonic;
   const int sizeCode = AppendSizeSuffix(image, cursor, text);
   if (sizeCode == OperandFailed) return OperandFailed;
@@ -80,7 +81,7 @@ int AppendGeneralForm(const Image& image, std::int32_t& cursor, std::string_view
 }
 
 // The bit number as stored, two digits from the low byte of its word.
-int AppendStaticBitForm(const Image& image, std::int32_t& cursor, std::uint8_t second, std::string& text) {
+int AppendStaticBitForm(const Image& image, std::int32_t& cursor, std::uint8_t second, TextBuffer& text) {
   text += kBitMnemonics[second >> 6];
   text += " #$";
   ExtensionCount = 2;
@@ -92,7 +93,7 @@ int AppendStaticBitForm(const Image& image, std::int32_t& cursor, std::uint8_t s
 
 // The bit number in the data register of word bits 11-9.
 int AppendDynamicBitForm(const Image& image, std::int32_t& cursor, std::uint8_t first, std::uint8_t second,
-                         std::string& text) {
+                         TextBuffer& text) {
   text += kBitMnemonics[second >> 6];
   RecordRegister(OperandKind::DataRegister, first >> 1);
   text += " d";
@@ -104,7 +105,7 @@ int AppendDynamicBitForm(const Image& image, std::int32_t& cursor, std::uint8_t 
 // Word bit 6 chooses the size, word bit 7 the direction: clear is memory to
 // register. The displacement prints as stored, without sign.
 int AppendMovepForm(const Image& image, std::int32_t cursor, std::uint8_t first, std::uint8_t second,
-                    std::string& text) {
+                    TextBuffer& text) {
   text += "movep";
   text += (second & 0x40) ? ".l " : ".w ";
   ExtensionCount = 2;
@@ -137,7 +138,7 @@ int AppendMovepForm(const Image& image, std::int32_t cursor, std::uint8_t first,
 
 // The tests are made in this order; the first that matches decides. Only
 // ori, andi and eori have ccr and sr forms.
-int DecodeImmediateBitMovep(const Image& image, std::int32_t& cursor, std::string& text) {
+int DecodeImmediateBitMovep(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   const std::uint8_t first = ImageByte(image, cursor);
   const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
 

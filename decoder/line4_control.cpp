@@ -6,25 +6,26 @@
 #include "operands/operands.h"
 #include "text/hex_text.h"
 #include "text/size_field.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
 namespace {
 
-int AppendFixed(std::string_view mnemonic, std::string& text) {
+int AppendFixed(std::string_view mnemonic, TextBuffer& text) {
   text += mnemonic;
   return 0;
 }
 
 // rte, rts, rtr; trapv.
-int AppendFixedFlow(std::string_view mnemonic, Flow flow, std::string& text) {
+int AppendFixedFlow(std::string_view mnemonic, Flow flow, TextBuffer& text) {
   RecordFlow(flow);
   return AppendFixed(mnemonic, text);
 }
 
 // The trap vector, second byte bits 3-0, in decimal: the one place where the
 // listing writes a number in decimal.
-int AppendTrap(std::uint8_t second, std::string& text) {
+int AppendTrap(std::uint8_t second, TextBuffer& text) {
   const int vector = second & 0x0F;
   RecordFlow(Flow::Trap);
   RecordNumber(OperandKind::Quick, static_cast<std::uint32_t>(vector));
@@ -40,7 +41,7 @@ int AppendTrap(std::uint8_t second, std::string& text) {
 
 // The four digits of the word at Cursor + 2, as stored, which the
 // instruction reads itself (link's displacement, stop's data).
-int AppendInstructionWord(const Image& image, std::int32_t cursor, std::string& text) {
+int AppendInstructionWord(const Image& image, std::int32_t cursor, TextBuffer& text) {
   RecordNumber(OperandKind::Immediate, static_cast<std::uint32_t>(ImageByte(image, std::int64_t{cursor} + 2) << 8 |
                                                                   ImageByte(image, std::int64_t{cursor} + 3)));
   AppendHexByte(text, ImageByte(image, std::int64_t{cursor} + 2));
@@ -50,7 +51,7 @@ int AppendInstructionWord(const Image& image, std::int32_t cursor, std::string& 
 }
 
 // A piece, the address register of word bits 2-0, and a piece after it.
-int AppendAddressRegister(std::string_view before, std::uint8_t second, std::string_view after, std::string& text) {
+int AppendAddressRegister(std::string_view before, std::uint8_t second, std::string_view after, TextBuffer& text) {
   RecordRegister(OperandKind::AddressRegister, second);
   text += before;
   AppendRegisterDigit(text, second);
@@ -58,31 +59,31 @@ int AppendAddressRegister(std::string_view before, std::uint8_t second, std::str
   return 0;
 }
 
-int AppendLink(const Image& image, std::int32_t cursor, std::uint8_t second, std::string& text) {
+int AppendLink(const Image& image, std::int32_t cursor, std::uint8_t second, TextBuffer& text) {
   AppendAddressRegister("link a", second, ",#$", text);
   return AppendInstructionWord(image, cursor, text);
 }
 
-int AppendStop(const Image& image, std::int32_t cursor, std::string& text) {
+int AppendStop(const Image& image, std::int32_t cursor, TextBuffer& text) {
   text += "stop #$";
   return AppendInstructionWord(image, cursor, text);
 }
 
 // move to and from the user stack pointer: the address register of word
 // bits 2-0 and usp, in the text's order.
-int AppendMoveToUsp(std::uint8_t second, std::string& text) {
+int AppendMoveToUsp(std::uint8_t second, TextBuffer& text) {
   AppendAddressRegister("move.l a", second, ",usp", text);
   RecordNamedRegister(OperandKind::Usp);
   return 0;
 }
 
-int AppendMoveFromUsp(std::uint8_t second, std::string& text) {
+int AppendMoveFromUsp(std::uint8_t second, TextBuffer& text) {
   RecordNamedRegister(OperandKind::Usp);
   return AppendAddressRegister("move.l usp,a", second, "", text);
 }
 
 // jsr and jmp have an operand without size: an immediate shows no digits.
-int AppendJump(const Image& image, std::int32_t& cursor, std::string_view mnemonic, Flow flow, std::string& text) {
+int AppendJump(const Image& image, std::int32_t& cursor, std::string_view mnemonic, Flow flow, TextBuffer& text) {
   RecordFlow(flow);
   text += mnemonic;
   return AppendSourceOperand(image, cursor, 0, text);
@@ -90,7 +91,7 @@ int AppendJump(const Image& image, std::int32_t& cursor, std::string_view mnemon
 
 }  // namespace
 
-int DecodeControlGroup(const Image& image, std::int32_t& cursor, std::string& text) {
+int DecodeControlGroup(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
   const int group = second & 0xF0;
   const bool bit3 = (second & 0x08) != 0;

@@ -6,6 +6,7 @@
 #include "operands/operands.h"
 #include "text/hex_text.h"
 #include "text/size_field.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
@@ -13,7 +14,7 @@ namespace {
 
 // A source of `sizeCode`, then the status register it is moved to.
 int AppendMoveToStatus(const Image& image, std::int32_t& cursor, int sizeCode, std::string_view target,
-                       OperandKind targetKind, std::string& text) {
+                       OperandKind targetKind, TextBuffer& text) {
   text += ' ';
   if (AppendSourceOperand(image, cursor, sizeCode, text) == OperandFailed) return OperandFailed;
   RecordNamedRegister(targetKind);
@@ -23,7 +24,7 @@ int AppendMoveToStatus(const Image& image, std::int32_t& cursor, int sizeCode, s
 
 // First bytes 0x40 to 0x46, size field 11: the status-register moves, chosen
 // by first byte bits 2-1. 0x42 has none and is the bare "move".
-int AppendStatusRegisterMove(const Image& image, std::int32_t& cursor, std::string& text) {
+int AppendStatusRegisterMove(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   const int kind = ImageByte(image, cursor) & 0x06;
   text += "move";
   if (kind == 0x00) {
@@ -39,14 +40,14 @@ int AppendStatusRegisterMove(const Image& image, std::int32_t& cursor, std::stri
 }
 
 // Either operand renderer: both take the effective address of the second byte.
-using OperandRenderer = int (*)(const Image&, std::int32_t&, int, std::string&);
+using OperandRenderer = int (*)(const Image&, std::int32_t&, int, TextBuffer&);
 constexpr OperandRenderer kSource = AppendSourceOperand;
 constexpr OperandRenderer kDestination = AppendDestinationOperand;
 
 // A mnemonic, the size field, and an operand of that size (negx, clr, neg,
 // not, tst).
 int AppendSized(const Image& image, std::int32_t& cursor, std::string_view mnemonic, OperandRenderer render,
-                std::string& text) {
+                TextBuffer& text) {
   text += mnemonic;
   const int sizeCode = AppendSizeSuffix(image, cursor, text);
   if (sizeCode == OperandFailed) return OperandFailed;
@@ -55,20 +56,20 @@ int AppendSized(const Image& image, std::int32_t& cursor, std::string_view mnemo
 
 // A mnemonic with its size written in, and an operand of that size.
 int AppendFixedSize(const Image& image, std::int32_t& cursor, std::string_view mnemonic, int sizeCode,
-                    OperandRenderer render, std::string& text) {
+                    OperandRenderer render, TextBuffer& text) {
   text += mnemonic;
   return render(image, cursor, sizeCode, text);
 }
 
 // illegal: a trap of its own.
-int AppendIllegal(std::string& text) {
+int AppendIllegal(TextBuffer& text) {
   RecordFlow(Flow::Trap);
   text += "illegal";
   return 0;
 }
 
 // A mnemonic and the data register of word bits 2-0.
-int AppendDataRegister(std::string_view mnemonic, std::uint8_t second, std::string& text) {
+int AppendDataRegister(std::string_view mnemonic, std::uint8_t second, TextBuffer& text) {
   RecordRegister(OperandKind::DataRegister, second);
   text += mnemonic;
   AppendRegisterDigit(text, second);
@@ -76,14 +77,14 @@ int AppendDataRegister(std::string_view mnemonic, std::uint8_t second, std::stri
 }
 
 // ext: word bit 6 chooses the size it extends to.
-int AppendExtend(std::uint8_t second, std::string& text) {
+int AppendExtend(std::uint8_t second, TextBuffer& text) {
   text += "ext";
   return AppendDataRegister((second & 0x40) == 0 ? ".w d" : ".l d", second, text);
 }
 
 // lea and chk: a source, then the register of word bits 11-9 ("a" or "d").
 int AppendSourceToRegister(const Image& image, std::int32_t& cursor, std::string_view mnemonic, int sizeCode,
-                           std::string_view registerKind, std::string& text) {
+                           std::string_view registerKind, TextBuffer& text) {
   if (AppendFixedSize(image, cursor, mnemonic, sizeCode, kSource, text) == OperandFailed) return OperandFailed;
   RecordRegister(registerKind == "a" ? OperandKind::AddressRegister : OperandKind::DataRegister,
                  ImageByte(image, cursor) >> 1);
@@ -95,7 +96,7 @@ int AppendSourceToRegister(const Image& image, std::int32_t& cursor, std::string
 
 }  // namespace
 
-int DecodeMiscellaneous(const Image& image, std::int32_t& cursor, std::string& text) {
+int DecodeMiscellaneous(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   const std::uint8_t first = ImageByte(image, cursor);
   const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
   const bool sizeField11 = (second & 0xC0) == 0xC0;

@@ -7,6 +7,7 @@
 #include "text/condition_names.h"
 #include "text/hex_text.h"
 #include "text/size_field.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
@@ -14,7 +15,7 @@ namespace {
 
 // "db", the condition, the counter register of word bits 2-0 and the target
 // of the displacement word.
-int AppendDecrementAndBranch(const Image& image, std::int32_t cursor, std::string& text) {
+int AppendDecrementAndBranch(const Image& image, std::int32_t cursor, TextBuffer& text) {
   const std::uint8_t first = ImageByte(image, cursor);
   const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
   RecordFlow(Flow::Branch);
@@ -29,7 +30,7 @@ int AppendDecrementAndBranch(const Image& image, std::int32_t cursor, std::strin
 }
 
 // "s", the condition and a byte destination.
-int AppendSetOnCondition(const Image& image, std::int32_t& cursor, std::string& text) {
+int AppendSetOnCondition(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   const std::uint8_t first = ImageByte(image, cursor);
   text += 's';
   text += ConditionNames[first & 0x0F];
@@ -39,7 +40,7 @@ int AppendSetOnCondition(const Image& image, std::int32_t& cursor, std::string& 
 
 // addq or subq: the mnemonic, the size, "#$" with the quick digit, and the
 // destination at that size.
-int AppendQuick(const Image& image, std::int32_t& cursor, std::string_view mnemonic, std::string& text) {
+int AppendQuick(const Image& image, std::int32_t& cursor, std::string_view mnemonic, TextBuffer& text) {
   text += mnemonic;
   const int sizeCode = AppendSizeSuffix(image, cursor, text);
   if (sizeCode == OperandFailed) return OperandFailed;
@@ -52,7 +53,7 @@ int AppendQuick(const Image& image, std::int32_t& cursor, std::string_view mnemo
 
 }  // namespace
 
-int DecodeQuickAndConditions(const Image& image, std::int32_t& cursor, std::string& text) {
+int DecodeQuickAndConditions(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   const std::uint8_t first = ImageByte(image, cursor);
   const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
 

@@ -4,6 +4,7 @@
 #include "decoder/line_handlers.h"
 #include "operands/operand_record.h"
 #include "text/condition_names.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
@@ -11,7 +12,7 @@ namespace {
 
 // bra and bsr stand where the conditions t and f would; every other
 // condition is "b" and its name.
-void AppendBranchMnemonic(int condition, std::string& text) {
+void AppendBranchMnemonic(int condition, TextBuffer& text) {
   if (condition == 0) {
     RecordFlow(Flow::Jump);
     text += "bra";
@@ -27,7 +28,7 @@ void AppendBranchMnemonic(int condition, std::string& text) {
 
 }  // namespace
 
-int DecodeBranch(const Image& image, std::int32_t& cursor, std::string& text) {
+int DecodeBranch(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   const std::uint8_t first = ImageByte(image, cursor);
   const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
   AppendBranchMnemonic(first & 0x0F, text);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "decoder/decode_instruction.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
@@ -27,7 +28,8 @@ std::int32_t ListingLimit(const Image& image, std::int32_t endOffset) {
 }
 
 // One listing line: a tab and the instruction's text, decoded in place.
-void AppendListingLine(const Image& image, std::int32_t& cursor, std::string& listing) {
+void AppendListingLine(const Image& image, std::int32_t& cursor, TextBuffer& listing) {
+  listing.ReserveLine();
   listing += '\t';
   AppendInstruction(image, cursor, listing);
 }
@@ -35,12 +37,12 @@ void AppendListingLine(const Image& image, std::int32_t& cursor, std::string& li
 constexpr std::size_t kSequentialBlockBytes = std::size_t{1} << 20;
 
 bool ListSequentially(const Image& image, std::int32_t cursor, std::int32_t endOffset, const ListingSink& sink) {
-  std::string block;
-  block.reserve(kSequentialBlockBytes + 256);
+  TextBuffer block;
+  block.Reserve(kSequentialBlockBytes + kLineRoom);
   for (bool more = true; more;) {
     block.clear();
     more = AppendListingBlock(image, cursor, endOffset, block, kSequentialBlockBytes);
-    if (!block.empty() && !sink(block)) return false;
+    if (!block.empty() && !sink(block.view())) return false;
   }
   return true;
 }
@@ -64,7 +66,7 @@ struct Boundary {
 // would wait for it at each of its own.
 struct alignas(kCacheLineBytes) ListedChunk {
   std::int64_t chunk = -1;  // the chunk it holds, or -1 while the slot is free
-  std::string text;
+  TextBuffer text;
   std::array<Boundary, kRecordedBoundaries> boundaries{};
   int recorded = 0;
   std::int32_t endCursor = 0;
@@ -87,16 +89,16 @@ void ListChunk(const Image& image, std::int32_t cursor, std::int32_t stop, Liste
 // recorded boundaries, then the chunk's own listing from that boundary. Moves
 // the cursor to the chunk's end.
 bool PassChunk(const Image& image, const ListedChunk& slot, std::int32_t stop, std::int32_t& cursor,
-               std::string& relisted, const ListingSink& sink) {
+               TextBuffer& relisted, const ListingSink& sink) {
   relisted.clear();
   for (int next = 0;;) {
     while (next < slot.recorded && slot.boundaries[next].offset < cursor) ++next;
     if (next < slot.recorded && slot.boundaries[next].offset == cursor) {
       cursor = slot.endCursor;
-      const std::string_view inStep = std::string_view(slot.text).substr(slot.boundaries[next].textPosition);
-      return (relisted.empty() || sink(relisted)) && (inStep.empty() || sink(inStep));
+      const std::string_view inStep = slot.text.view().substr(slot.boundaries[next].textPosition);
+      return (relisted.empty() || sink(relisted.view())) && (inStep.empty() || sink(inStep));
     }
-    if (cursor >= stop) return relisted.empty() || sink(relisted);
+    if (cursor >= stop) return relisted.empty() || sink(relisted.view());
     AppendListingLine(image, cursor, relisted);
   }
 }
@@ -162,7 +164,7 @@ void ListChunks(ParallelListing& shared) {
 // The calling thread: passes the chunks on in order, each from the true
 // boundary that the chunk before it ended on.
 bool PassChunks(ParallelListing& shared, const ListingSink& sink) {
-  std::string relisted;
+  TextBuffer relisted;
   std::int32_t cursor = shared.start;
   for (std::int64_t chunk = 0; chunk < shared.chunks; ++chunk) {
     ListedChunk& slot = shared.slots[static_cast<std::size_t>(chunk % static_cast<std::int64_t>(shared.slots.size()))];
@@ -190,7 +192,7 @@ bool PassChunks(ParallelListing& shared, const ListingSink& sink) {
 
 }  // namespace
 
-bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t endOffset, std::string& listing,
+bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t endOffset, TextBuffer& listing,
                         std::size_t blockBytes) {
   const std::int32_t imageLength = ImageLength(image);
   if (cursor >= imageLength) return false;
@@ -203,10 +205,10 @@ bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t e
 }
 
 std::string ListImage(Image image, std::int32_t startOffset, std::int32_t endOffset) {
-  std::string listing;
+  TextBuffer listing;
   std::int32_t cursor = startOffset;
   AppendListingBlock(image, cursor, endOffset, listing, std::numeric_limits<std::size_t>::max());
-  return listing;
+  return std::string(listing.view());
 }
 
 bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int32_t endOffset, int threads,
@@ -227,7 +229,7 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   shared.freedPerWake = std::max(1, threads / 2);
   // Room for the listing of a chunk of random bytes (real code needs less),
   // so that a slot seldom grows.
-  for (ListedChunk& slot : shared.slots) slot.text.reserve(static_cast<std::size_t>(shared.chunkBytes) * 16);
+  for (ListedChunk& slot : shared.slots) slot.text.Reserve(static_cast<std::size_t>(shared.chunkBytes) * 16);
   std::vector<std::thread> workers;
   workers.reserve(static_cast<std::size_t>(threads));
   for (int i = 0; i < threads; ++i) workers.emplace_back(ListChunks, std::ref(shared));

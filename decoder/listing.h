@@ -8,6 +8,7 @@
 
 #include "text/image.h"
 #include "varodine/varodine.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
@@ -17,7 +18,7 @@ namespace varodine {
 // when a line has taken it to `endOffset` or past it (an `endOffset` of 0 or
 // less means no end). Returns true while lines remain, so that a caller can
 // write each block and call again with the same cursor.
-bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t endOffset, std::string& listing,
+bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t endOffset, TextBuffer& listing,
                         std::size_t blockBytes);
 
 // ListImage, the whole listing of the image from `startOffset` to

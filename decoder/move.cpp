@@ -1,6 +1,7 @@
 #include "decoder/line_handlers.h"
 #include "operands/operands.h"
 #include "text/size_field.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
@@ -8,7 +9,7 @@ namespace {
 
 // The size field of lines 1 to 3, first byte bits 5-4, tested in this order.
 // Returns the size code passed to both operands.
-int AppendMoveSize(std::uint8_t first, std::string& text) {
+int AppendMoveSize(std::uint8_t first, TextBuffer& text) {
   const int field = first & 0x30;
   if (field == 0x10) {
     text += ".b ";
@@ -24,7 +25,7 @@ int AppendMoveSize(std::uint8_t first, std::string& text) {
 
 }  // namespace
 
-int DecodeMove(const Image& image, std::int32_t& cursor, std::string& text) {
+int DecodeMove(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   const std::uint8_t first = ImageByte(image, cursor);
   const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
 

@@ -3,6 +3,7 @@
 #include "operands/operands.h"
 #include "text/hex_text.h"
 #include "text/size_field.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
@@ -11,7 +12,7 @@ namespace {
 // The register that mask bit `maskBit` (0 to 15) names. In the control
 // layout bits 0-7 are d0-d7 and bits 8-15 a0-a7; the predecrement layout is
 // its mirror image (bit 15 is d0, bit 0 is a7).
-void AppendMaskRegister(int maskBit, bool predecrementLayout, std::string& text) {
+void AppendMaskRegister(int maskBit, bool predecrementLayout, TextBuffer& text) {
   const int controlBit = predecrementLayout ? 15 - maskBit : maskBit;
   text += controlBit < 8 ? 'd' : 'a';
   AppendRegisterDigit(text, controlBit);
@@ -20,7 +21,7 @@ void AppendMaskRegister(int maskBit, bool predecrementLayout, std::string& text)
 // One entry per set bit of the mask word at Cursor + 2, scanned from mask
 // bit 15 down to bit 0, separated by "/"; no ranges, and an empty mask gives
 // an empty list.
-void AppendRegisterList(const Image& image, std::int32_t cursor, bool predecrementLayout, std::string& text) {
+void AppendRegisterList(const Image& image, std::int32_t cursor, bool predecrementLayout, TextBuffer& text) {
   RecordRegisterList(static_cast<std::uint16_t>(ImageByte(image, std::int64_t{cursor} + 2) << 8 |
                                                 ImageByte(image, std::int64_t{cursor} + 3)),
                      predecrementLayout);
@@ -39,7 +40,7 @@ void AppendRegisterList(const Image& image, std::int32_t cursor, bool predecreme
 
 // Register list, ",", destination; only the predecrement mode (mode field
 // 100) uses the predecrement layout.
-int AppendRegistersToMemory(const Image& image, std::int32_t& cursor, int sizeCode, std::string& text) {
+int AppendRegistersToMemory(const Image& image, std::int32_t& cursor, int sizeCode, TextBuffer& text) {
   const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
   AppendRegisterList(image, cursor, (second & 0x38) == 0x20, text);
   text += ',';
@@ -48,7 +49,7 @@ int AppendRegistersToMemory(const Image& image, std::int32_t& cursor, int sizeCo
 }
 
 // Source, ",", register list, always in the control layout.
-int AppendMemoryToRegisters(const Image& image, std::int32_t& cursor, int sizeCode, std::string& text) {
+int AppendMemoryToRegisters(const Image& image, std::int32_t& cursor, int sizeCode, TextBuffer& text) {
   ExtensionCount = 2;  // the mask word: the operand's words lie behind it
   if (AppendSourceOperand(image, cursor, sizeCode, text) == OperandFailed) return OperandFailed;
   text += ',';
@@ -58,7 +59,7 @@ int AppendMemoryToRegisters(const Image& image, std::int32_t& cursor, int sizeCo
 
 }  // namespace
 
-int DecodeMovem(const Image& image, std::int32_t& cursor, std::string& text) {
+int DecodeMovem(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   const std::uint8_t first = ImageByte(image, cursor);
   const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
   const int sizeCode = (second & 0x40) == 0 ? 2 : 4;

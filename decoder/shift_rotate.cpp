@@ -6,6 +6,7 @@
 #include "operands/operands.h"
 #include "text/hex_text.h"
 #include "text/size_field.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
@@ -16,10 +17,10 @@ namespace {
 constexpr std::array<std::string_view, 4> kShiftTypes = {"as", "ls", "rox", "ro"};
 
 // Word bit 8: 0 shifts right, 1 left.
-void AppendDirection(std::string& text, std::uint8_t first) { text += (first & 1) ? 'l' : 'r'; }
+void AppendDirection(TextBuffer& text, std::uint8_t first) { text += (first & 1) ? 'l' : 'r'; }
 
 // One word in memory, shifted by one bit.
-int AppendMemoryShift(const Image& image, std::int32_t& cursor, std::uint8_t first, std::string& text) {
+int AppendMemoryShift(const Image& image, std::int32_t& cursor, std::uint8_t first, TextBuffer& text) {
   text += kShiftTypes[(first & 0x06) >> 1];
   AppendDirection(text, first);
   text += ".w ";
@@ -29,7 +30,7 @@ int AppendMemoryShift(const Image& image, std::int32_t& cursor, std::uint8_t fir
 // Data register Ry, shifted by the count in data register Rx (word bit 5 set)
 // or by the quick count.
 int AppendRegisterShift(const Image& image, std::int32_t& cursor, std::uint8_t first, std::uint8_t second,
-                        std::string& text) {
+                        TextBuffer& text) {
   text += kShiftTypes[(second & 0x18) >> 3];
   AppendDirection(text, first);
   if (AppendSizeSuffix(image, cursor, text) == OperandFailed) return OperandFailed;
@@ -51,7 +52,7 @@ int AppendRegisterShift(const Image& image, std::int32_t& cursor, std::uint8_t f
 }  // namespace
 
 // Size field 11 is the memory form; every other size field the register form.
-int DecodeShiftRotate(const Image& image, std::int32_t& cursor, std::string& text) {
+int DecodeShiftRotate(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   const std::uint8_t first = ImageByte(image, cursor);
   const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
   if ((second & 0xC0) == 0xC0) return AppendMemoryShift(image, cursor, first, text);

@@ -3,11 +3,12 @@
 // renderers and handlers record each operand; what the text alone tells
 // (mnemonic, size) is read off the text, and the target off the operands.
 #include <algorithm>
-#include <string>
+#include <string_view>
 
 #include "decoder/decode_instruction.h"
 #include "operands/operand_record.h"
 #include "text/image.h"
+#include "text/text_buffer.h"
 #include "varodine/instruction.h"
 
 namespace varodine {
@@ -15,10 +16,6 @@ namespace varodine {
 constinit thread_local Instruction* RecordedInstruction = nullptr;
 
 namespace {
-
-// Longer than any listing line, so that the text buffer of a thread is
-// allocated once, on its first call.
-constexpr std::size_t kLineRoom = 128;
 
 // The mnemonic runs to the first "." or blank; a "." is followed by the size.
 void ReadMnemonicAndSize(Instruction& instruction) {
@@ -61,20 +58,18 @@ Instruction Decode(Image image, std::int32_t offset, std::uint32_t base) {
   instruction.address = base + static_cast<std::uint32_t>(offset);
   if (offset < 0 || static_cast<std::uint64_t>(offset) >= image.size()) return instruction;
 
-  thread_local std::string line = [] {
-    std::string reserved;
-    reserved.reserve(kLineRoom);
-    return reserved;
-  }();
+  char storage[kLineRoom];
+  TextBuffer line(storage, sizeof storage);
   instruction.valid = true;
   RecordedInstruction = &instruction;
   std::int32_t cursor = offset;
-  DecodeInstruction(image, cursor, line);
+  AppendInstruction(image, cursor, line);
   RecordedInstruction = nullptr;
 
   // The advance, also where the cursor stops at the largest offset.
   instruction.length = instruction.valid ? (ExtensionCount == 1 ? 2 : ExtensionCount) + 2 : 2;
-  const std::size_t textEnd = std::min({line.find('\t'), line.size(), std::size_t{kMaxTextLength}});
+  const std::string_view text = line.view();
+  const std::size_t textEnd = std::min({text.find('\t'), text.size(), std::size_t{kMaxTextLength}});
   std::copy_n(line.data(), textEnd, instruction.textBuffer.data());
   instruction.textLength = static_cast<std::int32_t>(textEnd);
   ReadMnemonicAndSize(instruction);

@@ -6,6 +6,7 @@
 
 #include "decoder/listing.h"
 #include "fuzz/listing_invariants.h"
+#include "text/text_buffer.h"
 #include "varodine/instruction.h"
 
 namespace varodine {
@@ -30,14 +31,14 @@ void PutBigEndianWord(std::vector<std::uint8_t>& bytes, std::uint32_t word) {
 // that is not the last one came back shorter than asked for.
 bool ListInBlocks(const Image& image, std::int32_t startOffset, std::int32_t endOffset, std::size_t blockBytes,
                   std::string& listing) {
-  std::string block;
+  TextBuffer block;
   std::int32_t cursor = startOffset;
   bool more = true;
   while (more) {
     block.clear();
     more = AppendListingBlock(image, cursor, endOffset, block, blockBytes);
     if (more && block.size() < blockBytes) return false;
-    listing += block;
+    listing += block.view();
   }
   return true;
 }

@@ -2,10 +2,11 @@
 #include "operands/operand_record.h"
 #include "operands/operands.h"
 #include "text/hex_text.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
-int AppendDestinationOperand(const Image& image, std::int32_t& cursor, int sizeCode, std::string& text) {
+int AppendDestinationOperand(const Image& image, std::int32_t& cursor, int sizeCode, TextBuffer& text) {
   if (ExtensionCount == 1) ExtensionCount = 2;
 
   const std::uint8_t first = ImageByte(image, cursor);

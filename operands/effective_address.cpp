@@ -3,6 +3,7 @@
 #include "operands/operand_record.h"
 #include "text/hex_text.h"
 #include "text/size_field.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
@@ -57,7 +58,7 @@ std::uint32_t ImmediateValue(const Image& image, std::int32_t cursor, int sizeCo
   }
 }
 
-void AppendImmediateDigits(const Image& image, std::int32_t cursor, int sizeCode, std::string& text) {
+void AppendImmediateDigits(const Image& image, std::int32_t cursor, int sizeCode, TextBuffer& text) {
   RecordNumber(OperandKind::Immediate, ImmediateValue(image, cursor, sizeCode));
   if (sizeCode == 1) {
     WriteHexByte(AppendShape(text, "#$00") + 2, ExtensionByte(image, cursor, 3));
@@ -73,7 +74,7 @@ void AppendImmediateDigits(const Image& image, std::int32_t cursor, int sizeCode
   }
 }
 
-int AppendModeSeven(const Image& image, std::int32_t& cursor, int reg, int sizeCode, std::string& text) {
+int AppendModeSeven(const Image& image, std::int32_t& cursor, int reg, int sizeCode, TextBuffer& text) {
   switch (reg) {
     case 0:  // absolute short
       RecordAbsolute(OperandKind::AbsoluteShort, ExtensionWord(image, cursor));
@@ -115,7 +116,7 @@ int AppendModeSeven(const Image& image, std::int32_t& cursor, int reg, int sizeC
 }  // namespace
 
 int AppendEffectiveAddress(const Image& image, std::int32_t& cursor, int mode, int reg, int sizeCode,
-                           std::string& text) {
+                           TextBuffer& text) {
   switch (mode) {
     case 0:
       RecordRegister(OperandKind::DataRegister, reg);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "text/image.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
@@ -13,6 +14,6 @@ namespace varodine {
 // Returns 0, or OperandFailed (after the failure protocol) for mode 7 with
 // register 5, 6 or 7.
 int AppendEffectiveAddress(const Image& image, std::int32_t& cursor, int mode, int reg, int sizeCode,
-                           std::string& text);
+                           TextBuffer& text);
 
 }  // namespace varodine

@@ -1,14 +1,16 @@
 #include "text/hex_text.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
 std::string HexByte(int value) {
-  std::string text;
+  char storage[2];
+  TextBuffer text(storage, sizeof storage);
   AppendHexByte(text, value);
-  return text;
+  return std::string(text.view());
 }
 
-void AppendTargetDigits(std::string& text, long long target) {
+void AppendTargetDigits(TextBuffer& text, long long target) {
   WriteTargetDigits(AppendShape(text, "0000"), target);
 }
 

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <string_view>
+#include "text/text_buffer.h"
 
 namespace varodine {
 
@@ -25,7 +27,7 @@ inline constexpr std::array<char, 512> HexPairs = [] {
 
 // Two upper-case hexadecimal digits of the low 8 bits of `value`.
 std::string HexByte(int value);
-inline void AppendHexByte(std::string& text, int value) { text.append(&HexPairs[2 * (value & 0xFF)], 2); }
+inline void AppendHexByte(TextBuffer& text, int value) { text.append(&HexPairs[2 * (value & 0xFF)], 2); }
 
 // The same two digits written at `out`, which has room for them.
 inline void WriteHexByte(char* out, int value) {
@@ -36,14 +38,14 @@ inline void WriteHexByte(char* out, int value) {
 // Appends an operand's shape, such as "$0000(a0)", and returns where it begins,
 // so that its digits can be written in place: one append for the whole
 // operand instead of one for each piece.
-inline char* AppendShape(std::string& text, std::string_view shape) {
-  const std::size_t at = text.size();
-  text += shape;
-  return &text[at];
+inline char* AppendShape(TextBuffer& text, std::string_view shape) {
+  char* at = text.Extend(shape.size());
+  std::memcpy(at, shape.data(), shape.size());
+  return at;
 }
 
 // The register digit "0" to "7" of a three-bit field.
-inline void AppendRegisterDigit(std::string& text, int value) { text.push_back(HexDigits[value & 7]); }
+inline void AppendRegisterDigit(TextBuffer& text, int value) { text.push_back(HexDigits[value & 7]); }
 
 // The quick constant of word bits 11-9 (first-byte bits 3-1) of addq, subq
 // and the shifts: 1 to 7 as they stand, and 8 for a field of 0.
@@ -51,14 +53,14 @@ inline constexpr int QuickNumber(int first) {
   const int field = (first >> 1) & 7;
   return field == 0 ? 8 : field;
 }
-inline void AppendQuickDigit(std::string& text, int first) { text.push_back(HexDigits[QuickNumber(first)]); }
+inline void AppendQuickDigit(TextBuffer& text, int first) { text.push_back(HexDigits[QuickNumber(first)]); }
 
 // Only bit n set, for n from 0 to 7.
 inline constexpr int BitMask(int n) { return 1 << n; }
 
 // A program-counter or branch target: the low 16 bits of the target offset as
 // four digits, whatever the sign or size of the offset.
-void AppendTargetDigits(std::string& text, long long target);
+void AppendTargetDigits(TextBuffer& text, long long target);
 inline void WriteTargetDigits(char* out, long long target) {
   const int low16 = static_cast<int>(target & 0xFFFF);
   WriteHexByte(out, low16 >> 8);

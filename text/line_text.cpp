@@ -3,28 +3,29 @@
 #include <string_view>
 
 #include "text/hex_text.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
 std::string OffsetTrailer(std::int32_t cursor) {
-  std::string text;
+  char storage[kLineRoom];
+  TextBuffer text(storage, sizeof storage);
   AppendOffsetTrailer(text, cursor);
-  return text;
+  return std::string(text.view());
 }
 
-void AppendOffsetTrailer(std::string& text, std::int32_t cursor) {
+void AppendOffsetTrailer(TextBuffer& text, std::int32_t cursor) {
   // Every line ends with it, so it is appended whole and its digits are
   // written in place.
   constexpr std::string_view kTrailer = "\t; offset $00000000\n";
-  const std::size_t digits = text.size() + kTrailer.find('0');
-  text += kTrailer;
-  WriteHexByte(&text[digits], cursor / 0x1000000);
-  WriteHexByte(&text[digits + 2], cursor / 0x10000);
-  WriteHexByte(&text[digits + 4], cursor / 0x100);
-  WriteHexByte(&text[digits + 6], cursor);
+  char* out = AppendShape(text, kTrailer) + kTrailer.find('0');
+  WriteHexByte(out, cursor / 0x1000000);
+  WriteHexByte(out + 2, cursor / 0x10000);
+  WriteHexByte(out + 4, cursor / 0x100);
+  WriteHexByte(out + 6, cursor);
 }
 
-void AppendInvalidWord(std::string& text, const Image& image, std::int32_t cursor) {
+void AppendInvalidWord(TextBuffer& text, const Image& image, std::int32_t cursor) {
   text += "dc.w $";
   AppendHexByte(text, ImageByte(image, cursor));
   AppendHexByte(text, ImageByte(image, std::int64_t{cursor} + 1));
@@ -32,12 +33,13 @@ void AppendInvalidWord(std::string& text, const Image& image, std::int32_t curso
 }
 
 std::string InvalidWordLine(const Image& image, std::int32_t cursor) {
-  std::string text;
+  char storage[kLineRoom];
+  TextBuffer text(storage, sizeof storage);
   AppendInvalidWordLine(text, image, cursor);
-  return text;
+  return std::string(text.view());
 }
 
-void AppendInvalidWordLine(std::string& text, const Image& image, std::int32_t cursor) {
+void AppendInvalidWordLine(TextBuffer& text, const Image& image, std::int32_t cursor) {
   AppendInvalidWord(text, image, cursor);
   AppendOffsetTrailer(text, cursor);
 }

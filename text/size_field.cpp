@@ -4,10 +4,11 @@
 
 #include "operands/operand_record.h"
 #include "text/line_text.h"
+#include "text/text_buffer.h"
 
 namespace varodine {
 
-int AppendSizeSuffix(const Image& image, std::int32_t& cursor, std::string& text) {
+int AppendSizeSuffix(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   const unsigned second = ImageByte(image, std::int64_t{cursor} + 1);
   if (second < 0x40) {
     text += ".b ";
@@ -27,7 +28,7 @@ int AppendSizeSuffix(const Image& image, std::int32_t& cursor, std::string& text
 
 constinit thread_local std::size_t InstructionStart = 0;
 
-int FailInstruction(const Image& image, std::int32_t& cursor, std::string& text) {
+int FailInstruction(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   RecordInvalidWord();
   text.resize(InstructionStart);
   AppendInvalidWordLine(text, image, cursor);

@@ -106,9 +106,8 @@ struct Instruction {
 // Decodes the instruction at `offset` of the image, as the listing line at
 // that offset shows it, with pc-relative and branch addresses counted from
 // `base` (the address at which the image's first byte is loaded). No read
-// outside the image, and no heap allocation per call (each thread reserves
-// its text buffer once). An offset outside the image decodes nothing:
-// length 0.
+// outside the image, and no heap allocation. An offset outside the image
+// decodes nothing: length 0.
 Instruction Decode(Image image, std::int32_t offset, std::uint32_t base = 0);
 
 }  // namespace varodine

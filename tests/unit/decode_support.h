@@ -61,7 +61,7 @@ inline std::string ExpectedText(const DecodeRow& row) {
 inline std::string RowLabel(const DecodeRow& row) {
   std::string label;
   for (const std::uint8_t byte : row.bytes) {
-    AppendHexByte(label, byte);
+    label += HexByte(byte);
     label += ' ';
   }
   return label + "at " + std::to_string(row.cursor);
@@ -87,7 +87,7 @@ inline void ExpectRowsDecode(const std::vector<DecodeRow>& rows) {
 // A parameterised case name from the row's bytes and cursor (x51C8FFFC_at4096).
 inline std::string RowName(const testing::TestParamInfo<DecodeRow>& info) {
   std::string name = "x";
-  for (const std::uint8_t byte : info.param.bytes) AppendHexByte(name, byte);
+  for (const std::uint8_t byte : info.param.bytes) name += HexByte(byte);
   return name + "_at" + std::to_string(info.param.cursor);
 }
 

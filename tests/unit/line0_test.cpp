@@ -6,6 +6,7 @@
 
 #include "decode_support.h"
 #include "decoder/line_handlers.h"
+#include "tests/support/text_with.h"
 
 namespace varodine {
 
@@ -158,7 +159,7 @@ TEST(Line0, HandlerSetsExtensionCountByInstructionGroup) {
   for (const ExtensionCountRow& row : rows) {
     SCOPED_TRACE(RowLabel({row.bytes, 0, "", 0}));
     std::int32_t cursor = 0;
-    std::string text;
+    TextBuffer text = TextWith("");
     ExtensionCount = 0;
     EXPECT_EQ(DecodeImmediateBitMovep(Image(row.bytes), cursor, text), 0);
     EXPECT_EQ(ExtensionCount, row.extensionCount);

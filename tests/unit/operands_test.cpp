@@ -7,6 +7,7 @@
 #include "operands/operands.h"
 #include "text/line_text.h"
 #include "text/size_field.h"
+#include "tests/support/text_with.h"
 
 namespace varodine {
 
@@ -23,7 +24,7 @@ struct OperandRow {
   std::int32_t countAfter;
 };
 
-using Renderer = int (*)(const Image&, std::int32_t&, int, std::string&);
+using Renderer = int (*)(const Image&, std::int32_t&, int, TextBuffer&);
 
 void ExpectRendered(Renderer render, const OperandRow& row) {
   SCOPED_TRACE(row.appended);
@@ -31,9 +32,9 @@ void ExpectRendered(Renderer render, const OperandRow& row) {
   image.insert(image.end(), row.bytes.begin(), row.bytes.end());
   std::int32_t cursor = row.cursor;
   ExtensionCount = row.countBefore;
-  std::string text = "op ";
+  TextBuffer text = TextWith("op ");
   EXPECT_EQ(render(Image(image), cursor, row.sizeCode, text), 0);
-  EXPECT_EQ(text, "op " + row.appended);
+  EXPECT_EQ(text.view(), "op " + row.appended);
   EXPECT_EQ(ExtensionCount, row.countAfter);
   EXPECT_EQ(cursor, row.cursor);
 }
@@ -44,9 +45,9 @@ void ExpectFailed(Renderer render, const OperandRow& row) {
   image.insert(image.end(), row.bytes.begin(), row.bytes.end());
   std::int32_t cursor = row.cursor;
   ExtensionCount = row.countBefore;
-  std::string text = "move.w #$1234,";
+  TextBuffer text = TextWith("move.w #$1234,");
   EXPECT_EQ(render(Image(image), cursor, row.sizeCode, text), OperandFailed);
-  EXPECT_EQ(text, InvalidWordLine(Image(image), row.cursor));
+  EXPECT_EQ(text.view(), InvalidWordLine(Image(image), row.cursor));
   EXPECT_EQ(cursor, row.cursor + 2);
   EXPECT_EQ(ExtensionCount, row.countAfter);
 }

@@ -9,6 +9,7 @@
 #include "text/hex_text.h"
 #include "text/line_text.h"
 #include "text/size_field.h"
+#include "tests/support/text_with.h"
 
 namespace varodine {
 
@@ -33,9 +34,9 @@ TEST(AppendTargetDigits, LowSixteenBitsOfAnyTarget) {
               {-2, "FFFE"}, {-126, "FF82"}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.target);
-    std::string text;
+    TextBuffer text = TextWith("");
     AppendTargetDigits(text, row.target);
-    EXPECT_EQ(text, row.text);
+    EXPECT_EQ(text.view(), row.text);
   }
 }
 
@@ -87,9 +88,9 @@ TEST(AppendSizeSuffix, SizeFieldAndItsBoundaries) {
     SCOPED_TRACE(row.second);
     const std::vector<std::uint8_t> image = {0x44, row.second};
     std::int32_t cursor = 0;
-    std::string text = "neg";
+    TextBuffer text = TextWith("neg");
     EXPECT_EQ(AppendSizeSuffix(Image(image), cursor, text), row.result);
-    EXPECT_EQ(text, std::string("neg") + row.suffix);
+    EXPECT_EQ(text.view(), std::string("neg") + row.suffix);
     EXPECT_EQ(cursor, 0);
   }
 }
@@ -99,9 +100,9 @@ TEST(AppendSizeSuffix, SizeFieldElevenReplacesTheTextAndMovesByTwo) {
     const std::vector<std::uint8_t> image = {0x00, 0x00, 0x06, second, 0x12, 0x34};
     std::int32_t cursor = 2;
     ExtensionCount = 4;
-    std::string text = "addi";
+    TextBuffer text = TextWith("addi");
     EXPECT_EQ(AppendSizeSuffix(Image(image), cursor, text), OperandFailed);
-    EXPECT_EQ(text, InvalidWordLine(Image(image), 2));
+    EXPECT_EQ(text.view(), InvalidWordLine(Image(image), 2));
     EXPECT_EQ(cursor, 4);
     EXPECT_EQ(ExtensionCount, 4);
   }
