@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -30,9 +31,14 @@ std::string HexByte(int value);
 inline void AppendHexByte(TextBuffer& text, int value) { text.append(&HexPairs[2 * (value & 0xFF)], 2); }
 
 // The same two digits written at `out`, which has room for them.
-inline void WriteHexByte(char* out, int value) {
-  out[0] = HexPairs[2 * (value & 0xFF)];
-  out[1] = HexPairs[2 * (value & 0xFF) + 1];
+inline void WriteHexByte(char* out, int value) { std::memcpy(out, &HexPairs[2 * (value & 0xFF)], 2); }
+
+// The eight digits of a 32-bit value, most significant first.
+inline void WriteHexLong(char* out, std::uint32_t value) {
+  WriteHexByte(out, static_cast<int>(value >> 24));
+  WriteHexByte(out + 2, static_cast<int>(value >> 16));
+  WriteHexByte(out + 4, static_cast<int>(value >> 8));
+  WriteHexByte(out + 6, static_cast<int>(value));
 }
 
 // Appends an operand's shape, such as "$0000(a0)", and returns where it begins,

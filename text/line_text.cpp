@@ -19,10 +19,7 @@ void AppendOffsetTrailer(TextBuffer& text, std::int32_t cursor) {
   // written in place.
   constexpr std::string_view kTrailer = "\t; offset $00000000\n";
   char* out = AppendShape(text, kTrailer) + kTrailer.find('0');
-  WriteHexByte(out, cursor / 0x1000000);
-  WriteHexByte(out + 2, cursor / 0x10000);
-  WriteHexByte(out + 4, cursor / 0x100);
-  WriteHexByte(out + 6, cursor);
+  WriteHexLong(out, static_cast<std::uint32_t>(cursor));
 }
 
 void AppendInvalidWord(TextBuffer& text, const Image& image, std::int32_t cursor) {
