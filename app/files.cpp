@@ -16,10 +16,9 @@
 #include <csignal>
 #include <cstring>
 #include <unistd.h>
+#endif
 
 namespace varodine {
-
-#endif
 
 namespace {
 
