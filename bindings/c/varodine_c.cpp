@@ -1,11 +1,11 @@
 // The C interface (<varodine/varodine_c.h>): Decode and WriteListing of the
 // public C++ headers, with plain structures, caller's buffers and return
-// codes. No exception leaves these functions.
+// codes. No exception leaves these functions: the only one that the calls
+// inside can throw is an allocation's failure.
 #include "varodine/varodine_c.h"
 
 #include <algorithm>
 #include <cstring>
-#include <new>
 #include <ostream>
 #include <streambuf>
 
@@ -151,7 +151,7 @@ int varodine_decode(const uint8_t* image, size_t image_size, int32_t offset, uin
   if (offset < 0 || static_cast<std::uint64_t>(offset) >= image_size) return VARODINE_ERROR_OFFSET;
   try {
     varodine::ToC(varodine::Decode(varodine::Image(image, image_size), offset, base), *out);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return VARODINE_ERROR_MEMORY;
   }
   return out->length;
@@ -170,7 +170,7 @@ int varodine_listing(const uint8_t* image, size_t image_size, int32_t start, int
     std::ostream out(&target);
     if (!varodine::WriteListing(varodine::Image(image, image_size), start, end, out)) return VARODINE_ERROR_MEMORY;
     written = target.Written();
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     return VARODINE_ERROR_MEMORY;
   }
   if (capacity > 0) buffer[std::min(written, room)] = '\0';

@@ -35,7 +35,7 @@ extern "C" {
 #define VARODINE_ERROR_OFFSET (-2)
 /* The caller's buffer cannot hold the listing and its terminating NUL. */
 #define VARODINE_ERROR_BUFFER (-3)
-/* The library ran out of memory for its working buffers. */
+/* The library could not get memory for its working buffers. */
 #define VARODINE_ERROR_MEMORY (-4)
 
 /* A text for any return code: "no error" for VARODINE_OK and 0 or more,
@@ -159,14 +159,18 @@ int varodine_decode(const uint8_t* image, size_t image_size, int32_t offset, uin
  *                          so that a buffer of *length + 1 bytes holds it.
  *                          As with snprintf, a buffer of capacity > 0 gets
  *                          the first capacity - 1 bytes and a NUL. buffer may
- *                          be NULL with capacity 0 to ask for the length.
+ *                          be NULL with capacity 0 to ask for the length
+ *                          (even an empty listing needs its NUL).
  *   VARODINE_ERROR_NULL    image is NULL and image_size > 0, or buffer is
  *                          NULL and capacity > 0;
  *   VARODINE_ERROR_OFFSET  start < 0 (the program refuses it too);
  *   VARODINE_ERROR_MEMORY  out of memory for the working buffers.
- * On VARODINE_ERROR_NULL, VARODINE_ERROR_OFFSET and VARODINE_ERROR_MEMORY,
- * *length is set to 0 and the buffer is not written. Nothing is ever written
- * past buffer[capacity - 1].
+ * On the other errors *length is set to 0; the buffer is not written on
+ * VARODINE_ERROR_NULL and VARODINE_ERROR_OFFSET, and holds nothing of use on
+ * VARODINE_ERROR_MEMORY. Nothing is ever written past buffer[capacity - 1].
+ * The listing is written straight into the buffer as it is made, a block of
+ * about a mebibyte at a time: asking for the length first and then listing
+ * into a buffer of that size lists the image twice.
  */
 int varodine_listing(const uint8_t* image, size_t image_size, int32_t start, int32_t end, char* buffer,
                      size_t capacity, size_t* length);
