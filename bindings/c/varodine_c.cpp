@@ -60,8 +60,8 @@ void CopyText(std::string_view text, char (&buffer)[size]) {
   buffer[length] = '\0';
 }
 
-varodine_operand ToC(const Operand& operand) {
-  varodine_operand c{};
+// These two fill in a structure already zeroed.
+void ToC(const Operand& operand, varodine_operand& c) {
   c.kind = static_cast<int>(operand.kind);
   c.reg = operand.reg;
   c.index_is_address = operand.index.address ? 1 : 0;
@@ -71,11 +71,9 @@ varodine_operand ToC(const Operand& operand) {
   c.value = operand.value;
   c.address = operand.address;
   c.registers = operand.registers;
-  return c;
 }
 
 void ToC(const Instruction& instruction, varodine_instruction& c) {
-  c = varodine_instruction{};
   c.offset = instruction.offset;
   c.address = instruction.address;
   c.length = instruction.length;
@@ -89,7 +87,7 @@ void ToC(const Instruction& instruction, varodine_instruction& c) {
   c.has_target = instruction.target.has_value() ? 1 : 0;
   c.target = instruction.target.value_or(0);
   c.operand_count = instruction.operandCount;
-  for (std::size_t k = 0; k < instruction.operands().size(); ++k) c.operands[k] = ToC(instruction.operands()[k]);
+  for (std::size_t k = 0; k < instruction.operands().size(); ++k) ToC(instruction.operands()[k], c.operands[k]);
 }
 
 // A stream buffer over the caller's buffer that takes the first `room` bytes
@@ -146,7 +144,8 @@ const char* varodine_error_text(int code) {
 int varodine_decode(const uint8_t* image, size_t image_size, int32_t offset, uint32_t base,
                     varodine_instruction* out) {
   if (out == nullptr) return VARODINE_ERROR_NULL;
-  *out = varodine_instruction{};
+  // Every byte, padding too, so that a caller may compare whole structures.
+  std::memset(out, 0, sizeof *out);
   if (image == nullptr && image_size > 0) return VARODINE_ERROR_NULL;
   if (offset < 0 || static_cast<std::uint64_t>(offset) >= image_size) return VARODINE_ERROR_OFFSET;
   try {
