@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs a release build into a staging prefix and makes the .deb and the
 # .tar.gz; then builds examples/embed against the staged package only (by
-# CMake and by pkg-config) and against the unpacked .tar.gz, runs each build
-# and compares its output. Run from tests/run_all.sh.
+# CMake and by pkg-config) and against the unpacked .tar.gz, and the C
+# interface test from C, runs each build and compares its output. Run from
+# tests/run_all.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +19,8 @@ cmake --build "${build}" -j "${jobs}" >/dev/null
 cmake --install "${build}" --prefix "${stage}" >/dev/null
 (cd "${build}" && cpack -G "DEB;TGZ" >/dev/null 2>&1) || { echo "cpack failed" >&2; exit 1; }
 
-for path in bin/varodine lib/libvarodine.a include/varodine/varodine.h lib/cmake/varodine/varodineConfig.cmake \
+for path in bin/varodine lib/libvarodine.a include/varodine/varodine.h include/varodine/varodine_c.h \
+    lib/cmake/varodine/varodineConfig.cmake \
     lib/cmake/varodine/varodineConfigVersion.cmake lib/cmake/varodine/varodineTargets.cmake \
     lib/pkgconfig/varodine.pc share/man/man1/varodine.1; do
   [ -f "${stage}/${path}" ] || { echo "not installed: ${path}" >&2; exit 1; }
@@ -27,8 +29,8 @@ deb=$(ls "${build}"/varodine_*.deb)
 tgz=$(ls "${build}"/varodine-*.tar.gz)
 contents=$(dpkg-deb -c "${deb}")
 for path in bin/varodine lib/libvarodine.a include/varodine/varodine.h include/varodine/instruction.h \
-    lib/pkgconfig/varodine.pc lib/cmake/varodine/varodineConfig.cmake share/man/man1/varodine.1 \
-    share/doc/varodine/copyright; do
+    include/varodine/varodine_c.h lib/pkgconfig/varodine.pc lib/cmake/varodine/varodineConfig.cmake \
+    share/man/man1/varodine.1 share/doc/varodine/copyright; do
   grep -q " \./usr/${path}\$" <<<"${contents}" || { echo "not in $(basename "${deb}"): ${path}" >&2; exit 1; }
 done
 echo "package: $(basename "${deb}") depends on: $(dpkg-deb -f "${deb}" Depends)"
@@ -56,6 +58,9 @@ echo "== package: the library's names, and a program with the same names at glob
 bash tests/package/check_own_names.sh "${stage}/lib/libvarodine.a"
 g++ -std=c++20 -Wall -Wextra -Werror tests/package/own_globals.cpp "${flags[@]}" -o "${build}/own-globals"
 "${build}/own-globals" | cmp - tests/package/own_globals_expected.txt
+
+# The C interface from C programs, by CMake and by pkg-config.
+bash tests/package/check_c_interface.sh "${stage}" "${PWD}/${build}"
 
 echo "== package: examples/embed against the unpacked .tar.gz"
 mkdir -p "${build}/unpacked"

@@ -5,8 +5,9 @@
 # compiler (g++), and the address and undefined-behaviour sanitizer build with
 # clang; the command-line tests once more with the program under valgrind's
 # memcheck, and the listing fuzzer for a bounded time (FUZZ_SECONDS, default
-# 120); then the installed package, the thread sanitizer build of the thread
-# test, and the Windows program, its .zip and the program from it under Wine.
+# 120) and the C interface fuzzer; then the installed package, the thread
+# sanitizer build of the thread test, and the Windows program, its .zip and
+# the program from it under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +30,7 @@ BUILD_DIR=build/debug bash bench/run.sh --smoke >/dev/null
 
 echo "== memcheck: command-line tests"
 bash tests/memcheck_cli.sh build/debug
-echo "== fuzz: listing fuzzer"
+echo "== fuzz: listing fuzzer, then the C interface fuzzer"
 bash fuzz/run_fuzzer.sh "${FUZZ_SECONDS:-120}" build/fuzz
 
 # The staging install, the .deb and .tar.gz, and examples/embed built against

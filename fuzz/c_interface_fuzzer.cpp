@@ -1,0 +1,162 @@
+// libFuzzer entry for the C interface: the input, read as the listing
+// fuzzer reads it (fuzz/fuzz_case.h), is an image with a start and an end
+// offset. varodine_decode runs at every offset of the image (of a large one,
+// at those of its start and its end) and at offsets outside it, and must give
+// what Decode gives, field by field, or its zeroed offset error.
+// varodine_listing lists into buffers of capacity 0, 1, the length of the
+// listing and one more, each ending where its heap block ends, so that the
+// address sanitizer reports any byte written past it, and must give the
+// bytes of ListImage. A broken rule aborts with its text.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_case.h"
+#include "varodine/instruction.h"
+#include "varodine/varodine.h"
+#include "varodine/varodine_c.h"
+
+namespace varodine {
+
+namespace {
+
+bool SameOperand(const varodine_operand& c, const Operand& operand) {
+  return c.kind == static_cast<int>(operand.kind) && c.reg == operand.reg &&
+         c.index_is_address == (operand.index.address ? 1 : 0) && c.index_reg == operand.index.reg &&
+         c.index_size == operand.index.size && c.displacement == operand.displacement && c.value == operand.value &&
+         c.address == operand.address && c.registers == operand.registers;
+}
+
+bool IsZeroed(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (std::size_t k = 0; k < size; ++k) {
+    if (bytes[k] != 0) return false;
+  }
+  return true;
+}
+
+// "" when the C structure says what the C++ one does.
+std::string CompareInstruction(const varodine_instruction& c, const Instruction& instruction) {
+  if (c.offset != instruction.offset || c.address != instruction.address || c.length != instruction.length ||
+      c.valid != (instruction.valid ? 1 : 0) || c.bytes_in_image != instruction.bytesInImage) {
+    return "offset, address, length, valid or bytes_in_image differ";
+  }
+  if (std::memcmp(c.bytes, instruction.bytes.data(), sizeof c.bytes) != 0) return "the bytes differ";
+  if (std::memchr(c.text, '\0', sizeof c.text) == nullptr || c.text != instruction.text()) return "the text differs";
+  if (std::memchr(c.mnemonic, '\0', sizeof c.mnemonic) == nullptr || c.mnemonic != instruction.mnemonic()) {
+    return "the mnemonic differs";
+  }
+  if (c.size != instruction.size || c.flow != static_cast<int>(instruction.flow)) return "size or flow differ";
+  if (c.has_target != (instruction.target.has_value() ? 1 : 0) || c.target != instruction.target.value_or(0)) {
+    return "the target differs";
+  }
+  if (c.operand_count != instruction.operandCount) return "the operand count differs";
+  for (std::size_t k = 0; k < VARODINE_MAX_OPERANDS; ++k) {
+    const bool same = k < instruction.operands().size() ? SameOperand(c.operands[k], instruction.operands()[k])
+                                                        : IsZeroed(&c.operands[k], sizeof c.operands[k]);
+    if (!same) return "operand " + std::to_string(k) + " differs";
+  }
+  return {};
+}
+
+// varodine_decode at `offset` against Decode, or against the offset error
+// for an offset outside the image.
+std::string CheckDecode(const std::vector<std::uint8_t>& image, std::int32_t offset, std::uint32_t base) {
+  varodine_instruction c;
+  std::memset(&c, 0x5A, sizeof c);
+  const int result = varodine_decode(image.data(), image.size(), offset, base, &c);
+  const std::string where = " at offset " + std::to_string(offset);
+  if (offset < 0 || static_cast<std::size_t>(offset) >= image.size()) {
+    if (result != VARODINE_ERROR_OFFSET || !IsZeroed(&c, sizeof c)) {
+      return "varodine_decode outside the image gives no zeroed offset error" + where;
+    }
+    return {};
+  }
+  const Instruction instruction = Decode(image, offset, base);
+  if (result != instruction.length) return "varodine_decode returns " + std::to_string(result) + where;
+  const std::string fault = CompareInstruction(c, instruction);
+  return fault.empty() ? fault : "varodine_decode: " + fault + where;
+}
+
+// varodine_listing into a buffer of `capacity` bytes that ends where its heap
+// block ends (no buffer at all for kNoBuffer).
+constexpr std::size_t kNoBuffer = std::numeric_limits<std::size_t>::max();
+
+std::string CheckListing(const std::vector<std::uint8_t>& image, const FuzzCase& fuzzCase, const std::string& expected,
+                         std::size_t capacity) {
+  std::unique_ptr<char[]> block;
+  if (capacity != kNoBuffer) block = std::make_unique<char[]>(capacity);
+  const std::size_t room = capacity == kNoBuffer ? 0 : capacity;
+  std::size_t length = 0;
+  const int result = varodine_listing(image.data(), image.size(), fuzzCase.startOffset, fuzzCase.endOffset,
+                                      block.get(), room, &length);
+  const std::string where = " into a buffer of " + std::to_string(room) + " bytes";
+  if (length != expected.size()) return "varodine_listing gives the wrong length" + where;
+  const bool fits = expected.size() < room;
+  if (result != (fits ? VARODINE_OK : VARODINE_ERROR_BUFFER)) return "varodine_listing gives the wrong code" + where;
+  if (room == 0) return {};
+  // What fits, and the NUL behind it.
+  const std::size_t kept = fits ? expected.size() : room - 1;
+  if (expected.compare(0, kept, block.get(), kept) != 0 || block[kept] != '\0') {
+    return "varodine_listing writes other bytes than ListImage" + where;
+  }
+  return {};
+}
+
+constexpr std::int64_t kDecodedStart = 1024;
+constexpr std::int64_t kDecodedEnd = 32;
+
+std::string CheckCInterface(const FuzzCase& fuzzCase) {
+  // The image in storage of its own exact size, so that the sanitizers
+  // report any read outside it.
+  const std::vector<std::uint8_t> image = fuzzCase.image;
+  const auto base = static_cast<std::uint32_t>(fuzzCase.endOffset);
+  // Every offset of the image's start and of its end: a large image adds
+  // nothing in between but time.
+  const auto size = static_cast<std::int64_t>(image.size());
+  for (std::int64_t offset = 0; offset < size; ++offset) {
+    if (offset == kDecodedStart && size - offset > kDecodedEnd) offset = size - kDecodedEnd;
+    std::string fault = CheckDecode(image, static_cast<std::int32_t>(offset), base);
+    if (!fault.empty()) return fault;
+  }
+  constexpr std::int32_t kLargest = std::numeric_limits<std::int32_t>::max();
+  for (const std::int64_t outside : {std::int64_t{-1}, size, size + 1, std::int64_t{kLargest},
+                                     std::int64_t{std::numeric_limits<std::int32_t>::min()}}) {
+    if (outside > kLargest) continue;
+    std::string fault = CheckDecode(image, static_cast<std::int32_t>(outside), base);
+    if (!fault.empty()) return fault;
+  }
+
+  const std::string expected = ListImage(image, fuzzCase.startOffset, fuzzCase.endOffset);
+  for (const std::size_t capacity : {kNoBuffer, std::size_t{0}, std::size_t{1}, expected.size(), expected.size() + 1}) {
+    std::string fault = CheckListing(image, fuzzCase, expected, capacity);
+    if (!fault.empty()) return fault;
+  }
+  std::size_t length = 1;
+  if (varodine_listing(image.data(), image.size(), -1 - fuzzCase.startOffset, fuzzCase.endOffset, nullptr, 0,
+                       &length) != VARODINE_ERROR_OFFSET ||
+      length != 0) {
+    return "varodine_listing from a negative start gives no offset error";
+  }
+  return {};
+}
+
+}  // namespace
+
+}  // namespace varodine
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const varodine::FuzzCase fuzzCase = varodine::ReadFuzzCase(data, size);
+  const std::string fault = varodine::CheckCInterface(fuzzCase);
+  if (!fault.empty()) {
+    std::fprintf(stderr, "C interface rule broken (image of %zu bytes, start %d, end %d): %s\n",
+                 fuzzCase.image.size(), static_cast<int>(fuzzCase.startOffset),
+                 static_cast<int>(fuzzCase.endOffset), fault.c_str());
+    std::abort();
+  }
+  return 0;
+}

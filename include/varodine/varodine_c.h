@@ -1,0 +1,182 @@
+#ifndef VARODINE_VARODINE_C_H
+#define VARODINE_VARODINE_C_H
+
+/*
+ * varodine from C: raw Motorola 68000 machine code to an assembly listing.
+ *
+ * The same decoder as the C++ header <varodine/varodine.h>, for C11 (and C++)
+ * programs. Link the library as usual: pkg-config varodine, or CMake's
+ * find_package(varodine) and the target varodine::varodine. The library is
+ * written in C++, and both bring in the C++ runtime that it needs.
+ *
+ * Every call reads only the image it is given, writes only where its
+ * arguments point, and keeps its working state per thread, so threads may
+ * call at once. No call keeps a pointer it was given.
+ *
+ * An image is raw big-endian 68000 code in file order, offsets counted from
+ * its first byte. Bytes past its end read as zero: an instruction whose
+ * extension words run past the end is decoded as if zeros followed, and
+ * nothing is ever read outside image[0] ... image[image_size - 1].
+ */
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Return codes. Every call returns a negative code when it refuses its
+ * arguments; varodine_error_text names each one. */
+#define VARODINE_OK 0
+/* A pointer that must not be NULL is NULL. */
+#define VARODINE_ERROR_NULL (-1)
+/* An offset outside what the call accepts (see each call). */
+#define VARODINE_ERROR_OFFSET (-2)
+/* The caller's buffer cannot hold the listing and its terminating NUL. */
+#define VARODINE_ERROR_BUFFER (-3)
+/* The library could not get memory for its working buffers. */
+#define VARODINE_ERROR_MEMORY (-4)
+
+/* A text for any return code: "no error" for VARODINE_OK and 0 or more,
+ * "unknown error code" for a code that is none of the above. Never NULL; the
+ * texts are static and must not be freed. */
+const char* varodine_error_text(int code);
+
+/* varodine_operand.kind: what an operand is, in the order of the addressing
+ * modes, then the operands that instructions name without an effective
+ * address. The fields that each kind sets follow its name. */
+#define VARODINE_OPERAND_DATA_REGISTER 0    /* dN: reg */
+#define VARODINE_OPERAND_ADDRESS_REGISTER 1 /* aN: reg */
+#define VARODINE_OPERAND_INDIRECT 2         /* (aN): reg */
+#define VARODINE_OPERAND_POST_INCREMENT 3   /* (aN)+: reg */
+#define VARODINE_OPERAND_PRE_DECREMENT 4    /* -(aN): reg */
+#define VARODINE_OPERAND_DISPLACEMENT 5     /* $dddd(aN): reg, displacement (16 bits, signed) */
+#define VARODINE_OPERAND_INDEXED 6          /* $dd(aN,xN.s): reg, displacement (8 bits, signed), index_* */
+#define VARODINE_OPERAND_ABSOLUTE_SHORT 7   /* $dddd.w: value (the word), address (sign-extended) */
+#define VARODINE_OPERAND_ABSOLUTE_LONG 8    /* $dddddddd.l: value, address */
+#define VARODINE_OPERAND_PC_DISPLACEMENT 9  /* $tttt(pc): displacement, address */
+#define VARODINE_OPERAND_PC_INDEXED 10      /* $tttt(pc,xN.s): displacement, index_*, address (without the index) */
+#define VARODINE_OPERAND_IMMEDIATE 11       /* #$dd, #$dddd, #$dddddddd of extension words: value as stored */
+#define VARODINE_OPERAND_QUICK 12           /* a number inside the instruction word (addq, moveq, trap...): value */
+#define VARODINE_OPERAND_REGISTER_LIST 13   /* movem's list: registers */
+#define VARODINE_OPERAND_CCR 14
+#define VARODINE_OPERAND_SR 15
+#define VARODINE_OPERAND_USP 16
+#define VARODINE_OPERAND_BRANCH_TARGET 17   /* $tttt of a branch or dbcc: displacement, address */
+
+/* varodine_instruction.flow: how an instruction changes the flow of control. */
+#define VARODINE_FLOW_NONE 0
+#define VARODINE_FLOW_JUMP 1   /* bra, jmp */
+#define VARODINE_FLOW_BRANCH 2 /* the conditional branches and every dbcc */
+#define VARODINE_FLOW_CALL 3   /* bsr, jsr */
+#define VARODINE_FLOW_RETURN 4 /* rts, rte, rtr */
+#define VARODINE_FLOW_TRAP 5   /* trap, trapv, chk, illegal */
+
+#define VARODINE_MAX_OPERANDS 2
+#define VARODINE_MAX_INSTRUCTION_BYTES 10
+/* Room for the longest instruction text and its NUL. */
+#define VARODINE_TEXT_SIZE 80
+/* Room for the longest mnemonic ("illegal") and its NUL, with some to spare. */
+#define VARODINE_MNEMONIC_SIZE 16
+
+typedef struct varodine_operand {
+  int kind;                  /* VARODINE_OPERAND_... */
+  int reg;                   /* 0 to 7: the register of a register or address-register mode */
+  /* The index register of INDEXED and PC_INDEXED; for other kinds
+   * index_is_address and index_reg are 0 and index_size is 'w'. */
+  int index_is_address;      /* 1 for aN, 0 for dN */
+  int index_reg;             /* 0 to 7 */
+  char index_size;           /* 'w' (sign-extended word) or 'l' */
+  int32_t displacement;      /* signed, as the processor adds it */
+  uint32_t value;            /* IMMEDIATE, QUICK, absolute: the number as the text shows it */
+  uint32_t address;          /* absolute, pc-relative and branch operands: the full 32-bit address */
+  uint16_t registers;        /* REGISTER_LIST: bit 0 = d0 ... bit 7 = d7, bit 8 = a0 ... bit 15 = a7 */
+} varodine_operand;
+
+/* One instruction, as its listing line shows it and as data. */
+typedef struct varodine_instruction {
+  int32_t offset;            /* in the image */
+  uint32_t address;          /* base + offset, modulo 2^32 */
+  int32_t length;            /* bytes the listing advances by: 2 to 10 */
+  int valid;                 /* 0 for a word that is no instruction ("dc.w $XXXX"), else 1 */
+  /* The instruction's bytes: `length` of them, zeros after. Those past the
+   * end of the image read as zero, as the listing reads them; bytes_in_image
+   * says how many were in the image. */
+  uint8_t bytes[VARODINE_MAX_INSTRUCTION_BYTES];
+  int32_t bytes_in_image;
+  /* The text of the listing line without its tab and offset comment:
+   * "move.l d0,d1", "dc.w $A000" for an invalid word. NUL-terminated. */
+  char text[VARODINE_TEXT_SIZE];
+  /* The mnemonic without its size suffix: "move", "dbf", "dc". NUL-terminated. */
+  char mnemonic[VARODINE_MNEMONIC_SIZE];
+  char size;                 /* 'b', 'w' or 'l' as the text shows it, or 0 */
+  int flow;                  /* VARODINE_FLOW_... */
+  /* Where a jump, branch or call goes when the instruction alone tells
+   * (pc-relative, absolute or a branch target); for any other instruction
+   * the address of its pc-relative operand. has_target is 0 (and target 0)
+   * when there is none. */
+  int has_target;
+  uint32_t target;
+  /* The operands in the text's order; a register list is one operand. The
+   * slots past operand_count are zeroed. */
+  int32_t operand_count;
+  varodine_operand operands[VARODINE_MAX_OPERANDS];
+} varodine_instruction;
+
+/*
+ * Decodes the instruction at `offset` of the image into *out, as the listing
+ * line at that offset shows it, with pc-relative and branch addresses counted
+ * from `base` (the address at which the image's first byte is loaded).
+ *
+ * Returns the instruction's length, 2 to 10 (the offset of the next
+ * instruction is offset + length), or:
+ *   VARODINE_ERROR_NULL    out is NULL, or image is NULL and image_size > 0;
+ *   VARODINE_ERROR_OFFSET  offset < 0 or offset >= image_size;
+ *   VARODINE_ERROR_MEMORY  the thread's first call could not get its text
+ *                          buffer.
+ * On an error *out is zeroed (and left alone when out is NULL). Nothing but
+ * *out is written. No heap allocation, but for a buffer of its own that each
+ * thread allocates once, on its first call.
+ */
+int varodine_decode(const uint8_t* image, size_t image_size, int32_t offset, uint32_t base,
+                    varodine_instruction* out);
+
+/*
+ * The listing of the image from `start` on, byte for byte what the varodine
+ * program writes to its listing file: one line per instruction, each a tab,
+ * the instruction's text, a tab, "; offset $" and eight hexadecimal digits,
+ * and "\n" (also on Windows). Lines follow one another until the end of the
+ * image, or until a line has reached `end` or passed it; an `end` of 0 or
+ * less means no end. A start at or past the end of the image gives an empty
+ * listing.
+ *
+ * Writes the listing and a terminating NUL to buffer[0 ... capacity - 1] and
+ * stores its length, without the NUL, in *length (when length is not NULL).
+ * Returns VARODINE_OK, or:
+ *   VARODINE_ERROR_BUFFER  the listing and its NUL need more than `capacity`
+ *                          bytes. *length still gets the listing's length,
+ *                          so that a buffer of *length + 1 bytes holds it.
+ *                          As with snprintf, a buffer of capacity > 0 gets
+ *                          the first capacity - 1 bytes and a NUL. buffer may
+ *                          be NULL with capacity 0 to ask for the length
+ *                          (even an empty listing needs its NUL).
+ *   VARODINE_ERROR_NULL    image is NULL and image_size > 0, or buffer is
+ *                          NULL and capacity > 0;
+ *   VARODINE_ERROR_OFFSET  start < 0 (the program refuses it too);
+ *   VARODINE_ERROR_MEMORY  out of memory for the working buffers.
+ * On the other errors *length is set to 0; the buffer is not written on
+ * VARODINE_ERROR_NULL and VARODINE_ERROR_OFFSET, and holds nothing of use on
+ * VARODINE_ERROR_MEMORY. Nothing is ever written past buffer[capacity - 1].
+ * The listing is written straight into the buffer as it is made, a block of
+ * about a mebibyte at a time: asking for the length first and then listing
+ * into a buffer of that size lists the image twice.
+ */
+int varodine_listing(const uint8_t* image, size_t image_size, int32_t start, int32_t end, char* buffer,
+                     size_t capacity, size_t* length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
