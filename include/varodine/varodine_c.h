@@ -132,12 +132,9 @@ typedef struct varodine_instruction {
  * Returns the instruction's length, 2 to 10 (the offset of the next
  * instruction is offset + length), or:
  *   VARODINE_ERROR_NULL    out is NULL, or image is NULL and image_size > 0;
- *   VARODINE_ERROR_OFFSET  offset < 0 or offset >= image_size;
- *   VARODINE_ERROR_MEMORY  the thread's first call could not get its text
- *                          buffer.
+ *   VARODINE_ERROR_OFFSET  offset < 0 or offset >= image_size.
  * On an error *out is zeroed (and left alone when out is NULL). Nothing but
- * *out is written. No heap allocation, but for a buffer of its own that each
- * thread allocates once, on its first call.
+ * *out is written, and nothing is allocated.
  */
 int varodine_decode(const uint8_t* image, size_t image_size, int32_t offset, uint32_t base,
                     varodine_instruction* out);
