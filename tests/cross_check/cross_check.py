@@ -6,7 +6,7 @@
     cross_check.py real --varodine PROGRAM --objdump OBJDUMP --gcc GCC --objcopy OBJCOPY
                         --work DIR [--header FILE]... SOURCE...
     cross_check.py targets --decoder DECODE_TARGETS --objdump OBJDUMP --work DIR --base BASE...
-                           [--pattern PATTERN]... [--gcc GCC --objcopy OBJCOPY [--header FILE]... SOURCE...]
+                           [--pattern PATTERN]... [--focused] [--gcc GCC --objcopy OBJCOPY [--header FILE]... SOURCE...]
     cross_check.py rules
     cross_check.py patterns
 
@@ -182,13 +182,16 @@ def Objdump(arguments, image_path, *options):
                 image_path]).stdout.decode("latin-1")
 
 
-def EveryWordImage(arguments, pattern):
-    """The every-word image of a pattern, written to the work directory: (bytes, path)."""
-    image = exhaustive_image.Build(pattern)
-    image_path = os.path.join(arguments.work, "every_word_%s.bin" % pattern)
+def WriteImage(arguments, name, image):
+    """Writes an image to the work directory: (bytes, path)."""
+    image_path = os.path.join(arguments.work, "%s.bin" % name.replace(" ", "_"))
     with open(image_path, "wb") as out:
         out.write(image)
     return image, image_path
+
+
+def EveryWordImage(arguments, pattern):
+    return WriteImage(arguments, "every_word_" + pattern, exhaustive_image.Build(pattern))
 
 
 def Exhaustive(arguments):
@@ -206,10 +209,7 @@ def Exhaustive(arguments):
 def Focused(arguments):
     failed = 0
     for name, (build, entry_bytes) in focused_images.IMAGES.items():
-        image = build()
-        image_path = os.path.join(arguments.work, "%s.bin" % name.replace(" ", "_"))
-        with open(image_path, "wb") as out:
-            out.write(image)
+        image, image_path = WriteImage(arguments, name, build())
         entries = (lambda offset: True) if entry_bytes is None else (lambda offset: offset % entry_bytes == 0)
         words, everything = Compare(image, *ListBoth(image_path, arguments), entries, name)
         words.Print(name, sys.stdout)
@@ -311,6 +311,9 @@ def Targets(arguments):
     with Pool() as pool:
         images = [("every word %s" % pattern, EveryWordImage(arguments, pattern)[1])
                   for pattern in arguments.pattern]
+        if arguments.focused:
+            images += [(name, WriteImage(arguments, name, build())[1])
+                       for name, (build, _) in focused_images.IMAGES.items()]
         if arguments.sources:
             images += CompiledImages(arguments, pool)
         jobs = [(label, path, base) for label, path in images for base in arguments.base]
@@ -364,6 +367,7 @@ def main():
                          help="an address of the image's first byte; repeated for more")
     targets.add_argument("--pattern", action="append", default=[], choices=sorted(exhaustive_image.PATTERNS),
                          help="an every-word image to compare; repeated for more")
+    targets.add_argument("--focused", action="store_true", help="compare the focused images too")
     commands.add_parser("rules")
     commands.add_parser("patterns")
     arguments = parser.parse_args()
