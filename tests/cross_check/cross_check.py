@@ -5,6 +5,8 @@
     cross_check.py focused --varodine PROGRAM --objdump OBJDUMP --work DIR
     cross_check.py real --varodine PROGRAM --objdump OBJDUMP --gcc GCC --objcopy OBJCOPY
                         --work DIR [--header FILE]... SOURCE...
+    cross_check.py targets --decoder DECODE_TARGETS --objdump OBJDUMP --work DIR --base BASE...
+                           [--pattern PATTERN]... [--focused] [--gcc GCC --objcopy OBJCOPY [--header FILE]... SOURCE...]
     cross_check.py rules
     cross_check.py patterns
 
@@ -15,6 +17,11 @@ instruction; words that objdump refuses (.short) or lists as an instruction of
 another processor are counted, not compared. The run fails on any
 disagreement that is not one of the conventions of rules.py. The exit code is 77
 when objdump is not installed (the tests are then skipped).
+
+targets compares, instead of the texts, the addresses that Decode gives as
+data (flow, target, the address of every absolute, pc-relative and branch
+operand) with objdump's, in full 32 bits, with the images loaded at each BASE;
+target_check.py says how.
 """
 
 import argparse
@@ -31,6 +38,7 @@ import exhaustive_image
 import focused_images
 import normal_form
 import rules
+import target_check
 
 SKIPPED = 77
 
@@ -166,16 +174,28 @@ def ListBoth(image_path, arguments):
     Run([arguments.varodine, image_path, listing_path], stdin=subprocess.DEVNULL)
     with open(listing_path, encoding="latin-1") as listing:
         ours = listing.read()
-    theirs = Run([arguments.objdump, "-D", "-z", "--insn-width=10", "-b", "binary", "-m", "m68k:68000",
-                  image_path]).stdout.decode("latin-1")
-    return ours, theirs
+    return ours, Objdump(arguments, image_path)
+
+
+def Objdump(arguments, image_path, *options):
+    return Run([arguments.objdump, "-D", "-z", "--insn-width=10", "-b", "binary", "-m", "m68k:68000", *options,
+                image_path]).stdout.decode("latin-1")
+
+
+def WriteImage(arguments, name, image):
+    """Writes an image to the work directory: (bytes, path)."""
+    image_path = os.path.join(arguments.work, "%s.bin" % name.replace(" ", "_"))
+    with open(image_path, "wb") as out:
+        out.write(image)
+    return image, image_path
+
+
+def EveryWordImage(arguments, pattern):
+    return WriteImage(arguments, "every_word_" + pattern, exhaustive_image.Build(pattern))
 
 
 def Exhaustive(arguments):
-    image = exhaustive_image.Build(arguments.pattern)
-    image_path = os.path.join(arguments.work, "every_word_%s.bin" % arguments.pattern)
-    with open(image_path, "wb") as out:
-        out.write(image)
+    image, image_path = EveryWordImage(arguments, arguments.pattern)
     ours, theirs = ListBoth(image_path, arguments)
     entries = exhaustive_image.ENTRY_BYTES
     words, everything = Compare(image, ours, theirs, lambda offset: offset % entries == 0, arguments.pattern)
@@ -189,10 +209,7 @@ def Exhaustive(arguments):
 def Focused(arguments):
     failed = 0
     for name, (build, entry_bytes) in focused_images.IMAGES.items():
-        image = build()
-        image_path = os.path.join(arguments.work, "%s.bin" % name.replace(" ", "_"))
-        with open(image_path, "wb") as out:
-            out.write(image)
+        image, image_path = WriteImage(arguments, name, build())
         entries = (lambda offset: True) if entry_bytes is None else (lambda offset: offset % entry_bytes == 0)
         words, everything = Compare(image, *ListBoth(image_path, arguments), entries, name)
         words.Print(name, sys.stdout)
@@ -240,7 +257,8 @@ def BuildImages(arguments, source, level):
     return images
 
 
-def RealCode(arguments):
+def CompiledImages(arguments, pool):
+    """[(label, image path)] of every code section of every source at every level."""
     # The library headers that the sources include, and nothing else of the
     # host's include directory, for the cross compiler.
     include = os.path.join(arguments.work, "include")
@@ -251,11 +269,19 @@ def RealCode(arguments):
             os.symlink(header, link)
     sources = [Readable(source, arguments.work) for source in arguments.sources]
     jobs = [(source, level) for source in sources for level in arguments.levels]
+    built = list(pool.map(lambda job: BuildImages(arguments, *job), jobs))
+    return [image for group in built for image in group]
+
+
+def Pool():
+    return concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2)
+
+
+def RealCode(arguments):
     totals = Tally()
     instructions = 0
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        built = list(pool.map(lambda job: BuildImages(arguments, *job), jobs))
-        images = [image for group in built for image in group]
+    with Pool() as pool:
+        images = CompiledImages(arguments, pool)
         listed = list(pool.map(lambda image: ListBoth(image[1], arguments), images))
     print("Compiled code: %d sources at %s, %d code sections" %
           (len(arguments.sources), " ".join(arguments.levels), len(images)))
@@ -272,6 +298,44 @@ def RealCode(arguments):
     return 1 if totals.disagreements else 0
 
 
+def DecodeTargets(arguments, label, image_path, base):
+    """The TargetTally of one image at one base: decode_targets against objdump."""
+    with open(image_path, "rb") as data:
+        image = data.read()
+    ours = Run([arguments.decoder, image_path, "0x%X" % base]).stdout.decode("latin-1")
+    theirs = Objdump(arguments, image_path, "--adjust-vma=0x%X" % base)
+    return target_check.Compare(image, base, ours, theirs, label)
+
+
+def Targets(arguments):
+    with Pool() as pool:
+        images = [("every word %s" % pattern, EveryWordImage(arguments, pattern)[1])
+                  for pattern in arguments.pattern]
+        if arguments.focused:
+            images += [(name, WriteImage(arguments, name, build())[1])
+                       for name, (build, _) in focused_images.IMAGES.items()]
+        if arguments.sources:
+            images += CompiledImages(arguments, pool)
+        jobs = [(label, path, base) for label, path in images for base in arguments.base]
+        tallies = list(pool.map(lambda job: DecodeTargets(arguments, *job), jobs))
+    print("Targets as full 32-bit addresses: %d images at the bases %s" %
+          (len(images), " ".join("0x%08X" % base for base in arguments.base)))
+    totals = target_check.TargetTally()
+    for base in arguments.base:
+        at_base = target_check.TargetTally()
+        for (_, _, job_base), tally in zip(jobs, tallies):
+            if job_base == base:
+                at_base.Add(tally)
+        at_base.Print("base 0x%08X" % base, sys.stdout, shown=3)
+        totals.Add(at_base)
+    if len(arguments.base) > 1:
+        totals.Print("all bases", sys.stdout)
+    if not totals.compared["flow"]:
+        print("FAILED: no instruction was compared")
+        return 1
+    return 1 if totals.disagreements else 0
+
+
 def Rules(arguments):
     del arguments
     print(rules.Describe())
@@ -281,19 +345,29 @@ def Rules(arguments):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     commands = parser.add_subparsers(dest="command", required=True)
-    for name in ("exhaustive", "focused", "real"):
+    for name in ("exhaustive", "focused", "real", "targets"):
         command = commands.add_parser(name)
-        command.add_argument("--varodine", required=True)
         command.add_argument("--objdump", required=True)
         command.add_argument("--work", required=True)
+        if name == "targets":
+            command.add_argument("--decoder", required=True, help="the decode_targets program")
+        else:
+            command.add_argument("--varodine", required=True)
+        if name in ("real", "targets"):
+            # The compiled code: sources, and what compiles them.
+            command.add_argument("--gcc", required=name == "real")
+            command.add_argument("--objcopy", required=name == "real")
+            command.add_argument("--header", action="append", default=[])
+            command.add_argument("--levels", type=lambda text: text.split(","), default=["-O0", "-O1", "-O2", "-Os"],
+                                 help="optimisation levels, joined by commas: --levels=-O0,-O2")
+            command.add_argument("sources", nargs="+" if name == "real" else "*")
     commands.choices["exhaustive"].add_argument("pattern", choices=sorted(exhaustive_image.PATTERNS))
-    real = commands.choices["real"]
-    real.add_argument("--gcc", required=True)
-    real.add_argument("--objcopy", required=True)
-    real.add_argument("--header", action="append", default=[])
-    real.add_argument("--levels", type=lambda text: text.split(","), default=["-O0", "-O1", "-O2", "-Os"],
-                      help="optimisation levels, joined by commas: --levels=-O0,-O2")
-    real.add_argument("sources", nargs="+")
+    targets = commands.choices["targets"]
+    targets.add_argument("--base", action="append", type=lambda text: int(text, 0) & 0xFFFFFFFF, required=True,
+                         help="an address of the image's first byte; repeated for more")
+    targets.add_argument("--pattern", action="append", default=[], choices=sorted(exhaustive_image.PATTERNS),
+                         help="an every-word image to compare; repeated for more")
+    targets.add_argument("--focused", action="store_true", help="compare the focused images too")
     commands.add_parser("rules")
     commands.add_parser("patterns")
     arguments = parser.parse_args()
@@ -309,7 +383,10 @@ def main():
         return SKIPPED
     arguments.objdump = found
     os.makedirs(arguments.work, exist_ok=True)
-    return {"exhaustive": Exhaustive, "focused": Focused, "real": RealCode}[arguments.command](arguments)
+    if arguments.command == "targets" and arguments.sources and not (arguments.gcc and arguments.objcopy):
+        parser.error("targets: compiling sources needs --gcc and --objcopy")
+    return {"exhaustive": Exhaustive, "focused": Focused, "real": RealCode,
+            "targets": Targets}[arguments.command](arguments)
 
 
 if __name__ == "__main__":

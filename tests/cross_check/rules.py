@@ -71,7 +71,7 @@ SPELLINGS = (
          "program-counter-relative operands and branch targets are compared as the target "
          "offset modulo 65,536",
          "our listing prints the low 16 bits of every target by design; objdump prints the whole "
-         "address"),
+         "address (cross_check.py targets compares Decode's whole addresses with it)"),
     Rule("size suffix",
          "our '.b', '.w', '.l' are objdump's trailing b, w, l; a branch's trailing s (short) is "
          "our .b",
@@ -119,6 +119,35 @@ OTHER_PROCESSORS = (
 CONVENTIONS = ()
 
 
+# How cross_check.py targets (target_check.py) compares the addresses that
+# Decode gives as data with objdump's.
+TARGET_RULES = (
+    Rule("full addresses",
+         "with the image loaded at a base (objdump's --adjust-vma), every branch target, pc "
+         "displacement, pc index (without the index register) and absolute address of Decode is "
+         "compared with objdump's as a full 32-bit value, an absolute short one sign-extended; "
+         "objdump writes both sizes of absolute address alike, so the size of ours (short or long) "
+         "must be the one our text shows",
+         "the listing shows the low 16 bits of a target only; bases with high bits set, below the "
+         "sign bit and below the top of the address space, show a wrong sign extension, a lost "
+         "carry or a missed wrap-round"),
+    Rule("target",
+         "the target of bra, bcc, dbcc, bsr, jmp and jsr is the branch target, pc displacement or "
+         "absolute address of its operand (none for a pc index); that of any other instruction "
+         "its pc-relative address, if it has one",
+         "Decode's interface defines it so: where a transfer goes when the instruction alone tells, "
+         "else what the instruction refers to"),
+    Rule("flow",
+         "from the mnemonic: bra and jmp jump, bcc and dbcc branch, bsr and jsr call, rts, rte and "
+         "rtr return, trap, trapv, chk and illegal trap, every other instruction none",
+         "Decode's interface defines it so"),
+    Rule("what is compared",
+         "the instructions that objdump lists as 68000 instructions at the offset and with the "
+         "length of one of ours that is not an invalid word; the others are counted",
+         "the comparison of the listings fails on each of the others that is a disagreement"),
+)
+
+
 def OtherProcessor(text):
     """The rule by which an objdump text is not a 68000 instruction, or None."""
     return next((rule for rule, pattern in OTHER_PROCESSORS if pattern.search(text)), None)
@@ -139,4 +168,6 @@ def Describe():
     if not CONVENTIONS:
         lines.append("- none: raw numbers and low 16-bit targets are spellings above; invalid-word "
                      "lines and reserved patterns meet only words that objdump refuses")
+    lines.append("Addresses of Decode against objdump's in full (cross_check.py targets):")
+    lines += ["- %s: %s.\n  Why: %s." % rule for rule in TARGET_RULES]
     return "\n".join(lines)
