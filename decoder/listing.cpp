@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "decoder/decode_instruction.h"
+#include "text/line_text.h"
+#include "text/size_field.h"
 #include "text/text_buffer.h"
 
 namespace varodine {
@@ -27,21 +29,33 @@ std::int32_t ListingLimit(const Image& image, std::int32_t endOffset) {
   return endOffset > 0 && endOffset < imageLength ? endOffset : imageLength;
 }
 
-// One listing line: a tab and the instruction's text, decoded in place.
-void AppendListingLine(const Image& image, std::int32_t& cursor, TextBuffer& listing) {
+// One listing line: a tab and the instruction's text, copied from the word
+// texts where they hold the word, else decoded in place.
+void AppendListingLine(const Image& image, std::int32_t& cursor, TextBuffer& listing, const WordTextTable* words) {
   listing.ReserveLine();
   listing += '\t';
+  if (words != nullptr) {
+    const WordText& word = (*words)[static_cast<std::size_t>(ImageByte(image, cursor) << 8 |
+                                                            ImageByte(image, std::int64_t{cursor} + 1))];
+    if (word.held) {
+      listing.AppendCopyOf(word.text, word.length, sizeof word.text);
+      AppendOffsetTrailer(listing, cursor);
+      AdvanceCursor(cursor, 2);
+      return;
+    }
+  }
   AppendInstruction(image, cursor, listing);
 }
 
 constexpr std::size_t kSequentialBlockBytes = std::size_t{1} << 20;
 
-bool ListSequentially(const Image& image, std::int32_t cursor, std::int32_t endOffset, const ListingSink& sink) {
+bool ListSequentially(const Image& image, std::int32_t cursor, std::int32_t endOffset, const WordTextTable* words,
+                      const ListingSink& sink) {
   TextBuffer block;
   block.Reserve(kSequentialBlockBytes + kLineRoom);
   for (bool more = true; more;) {
     block.clear();
-    more = AppendListingBlock(image, cursor, endOffset, block, kSequentialBlockBytes);
+    more = AppendListingBlock(image, cursor, endOffset, block, kSequentialBlockBytes, words);
     if (!block.empty() && !sink(block.view())) return false;
   }
   return true;
@@ -74,12 +88,13 @@ struct alignas(kCacheLineBytes) ListedChunk {
 
 // Lists from `cursor` until a line takes the cursor to `stop` or past it,
 // and at least one line.
-void ListChunk(const Image& image, std::int32_t cursor, std::int32_t stop, ListedChunk& slot) {
+void ListChunk(const Image& image, std::int32_t cursor, std::int32_t stop, const WordTextTable* words,
+               ListedChunk& slot) {
   slot.text.clear();
   slot.recorded = 0;
   do {
     if (slot.recorded < kRecordedBoundaries) slot.boundaries[slot.recorded++] = {cursor, slot.text.size()};
-    AppendListingLine(image, cursor, slot.text);
+    AppendListingLine(image, cursor, slot.text, words);
   } while (cursor < stop);
   slot.endCursor = cursor;
 }
@@ -88,7 +103,8 @@ void ListChunk(const Image& image, std::int32_t cursor, std::int32_t stop, Liste
 // on: the lines decoded again from there until they meet one of the chunk's
 // recorded boundaries, then the chunk's own listing from that boundary. Moves
 // the cursor to the chunk's end.
-bool PassChunk(const Image& image, const ListedChunk& slot, std::int32_t stop, std::int32_t& cursor,
+bool PassChunk(const Image& image, const WordTextTable* words, const ListedChunk& slot, std::int32_t stop,
+               std::int32_t& cursor,
                TextBuffer& relisted, const ListingSink& sink) {
   relisted.clear();
   for (int next = 0;;) {
@@ -99,13 +115,14 @@ bool PassChunk(const Image& image, const ListedChunk& slot, std::int32_t stop, s
       return (relisted.empty() || sink(relisted.view())) && (inStep.empty() || sink(inStep));
     }
     if (cursor >= stop) return relisted.empty() || sink(relisted.view());
-    AppendListingLine(image, cursor, relisted);
+    AppendListingLine(image, cursor, relisted, words);
   }
 }
 
 // What the listing threads and the calling thread share.
 struct ParallelListing {
   Image image;
+  const WordTextTable* words = nullptr;
   std::int32_t start = 0;
   std::int32_t limit = 0;
   std::int64_t chunkBytes = 0;
@@ -153,7 +170,7 @@ void ListChunks(ParallelListing& shared) {
     lock.unlock();
     if (moreFree) shared.freed.notify_one();
 
-    ListChunk(shared.image, ChunkStart(shared, chunk), ChunkStop(shared, chunk), slot);
+    ListChunk(shared.image, ChunkStart(shared, chunk), ChunkStop(shared, chunk), shared.words, slot);
 
     lock.lock();
     slot.chunk = chunk;
@@ -174,7 +191,7 @@ bool PassChunks(ParallelListing& shared, const ListingSink& sink) {
     }
     // A line of the chunk before may already have ended the listing.
     const bool ended = chunk > 0 && cursor >= shared.limit;
-    const bool passed = ended || PassChunk(shared.image, slot, ChunkStop(shared, chunk), cursor, relisted, sink);
+    const bool passed = ended || PassChunk(shared.image, shared.words, slot, ChunkStop(shared, chunk), cursor, relisted, sink);
     bool wake = false;
     {
       std::lock_guard lock(shared.mutex);
@@ -193,12 +210,12 @@ bool PassChunks(ParallelListing& shared, const ListingSink& sink) {
 }  // namespace
 
 bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t endOffset, TextBuffer& listing,
-                        std::size_t blockBytes) {
+                        std::size_t blockBytes, const WordTextTable* words) {
   const std::int32_t imageLength = ImageLength(image);
   if (cursor >= imageLength) return false;
   const std::int32_t limit = ListingLimit(image, endOffset);
   for (;;) {
-    AppendListingLine(image, cursor, listing);
+    AppendListingLine(image, cursor, listing, words);
     if (cursor >= limit) return false;
     if (listing.size() >= blockBytes) return true;
   }
@@ -207,7 +224,8 @@ bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t e
 std::string ListImage(Image image, std::int32_t startOffset, std::int32_t endOffset) {
   TextBuffer listing;
   std::int32_t cursor = startOffset;
-  AppendListingBlock(image, cursor, endOffset, listing, std::numeric_limits<std::size_t>::max());
+  const std::int64_t span = std::int64_t{ListingLimit(image, endOffset)} - startOffset;
+  AppendListingBlock(image, cursor, endOffset, listing, std::numeric_limits<std::size_t>::max(), WordTextsFor(span));
   return std::string(listing.view());
 }
 
@@ -223,7 +241,8 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   shared.chunkBytes = std::max<std::int64_t>(16, chunkBytes & ~std::int32_t{1});
   const std::int64_t span = std::int64_t{shared.limit} - startOffset;
   shared.chunks = span > 0 ? (span + shared.chunkBytes - 1) / shared.chunkBytes : 1;
-  if (threads <= 1 || shared.chunks == 1) return ListSequentially(image, startOffset, endOffset, sink);
+  shared.words = WordTextsFor(span);
+  if (threads <= 1 || shared.chunks == 1) return ListSequentially(image, startOffset, endOffset, shared.words, sink);
 
   shared.slots.resize(static_cast<std::size_t>(2 * threads));
   shared.freedPerWake = std::max(1, threads / 2);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "decoder/word_texts.h"
 #include "text/image.h"
 #include "varodine/varodine.h"
 #include "text/text_buffer.h"
@@ -18,8 +19,9 @@ namespace varodine {
 // when a line has taken it to `endOffset` or past it (an `endOffset` of 0 or
 // less means no end). Returns true while lines remain, so that a caller can
 // write each block and call again with the same cursor.
+// With `words`, the lines of the words that it holds are copied from it.
 bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t endOffset, TextBuffer& listing,
-                        std::size_t blockBytes);
+                        std::size_t blockBytes, const WordTextTable* words = nullptr);
 
 // ListImage, the whole listing of the image from `startOffset` to
 // `endOffset`, exactly the bytes that the program writes (before any

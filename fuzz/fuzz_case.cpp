@@ -30,13 +30,13 @@ void PutBigEndianWord(std::vector<std::uint8_t>& bytes, std::uint32_t word) {
 // The listing as the program writes it, block by block; false if a block
 // that is not the last one came back shorter than asked for.
 bool ListInBlocks(const Image& image, std::int32_t startOffset, std::int32_t endOffset, std::size_t blockBytes,
-                  std::string& listing) {
+                  const WordTextTable* words, std::string& listing) {
   TextBuffer block;
   std::int32_t cursor = startOffset;
   bool more = true;
   while (more) {
     block.clear();
-    more = AppendListingBlock(image, cursor, endOffset, block, blockBytes);
+    more = AppendListingBlock(image, cursor, endOffset, block, blockBytes, words);
     if (more && block.size() < blockBytes) return false;
     listing += block.view();
   }
@@ -152,12 +152,17 @@ std::string CheckFuzzCase(const FuzzCase& fuzzCase) {
     return "bytes past the end of the image do not read as zeros";
   }
 
-  std::string inBlocks;
-  if (!ListInBlocks(image, fuzzCase.startOffset, fuzzCase.endOffset, fuzzCase.blockBytes, inBlocks)) {
-    return "a block of the listing ended short of its size before the listing ended";
+  // In blocks, decoded and copied from the word texts.
+  for (const WordTextTable* words : {static_cast<const WordTextTable*>(nullptr), &WordTexts()}) {
+    std::string inBlocks;
+    if (!ListInBlocks(image, fuzzCase.startOffset, fuzzCase.endOffset, fuzzCase.blockBytes, words, inBlocks)) {
+      return "a block of the listing ended short of its size before the listing ended";
+    }
+    if (inBlocks != listing) {
+      return "the listing written in blocks of " + std::to_string(fuzzCase.blockBytes) + " bytes" +
+             (words != nullptr ? " from the word texts" : "") + " differs from the listing written at once";
+    }
   }
-  if (inBlocks != listing) return "the listing written in blocks of " + std::to_string(fuzzCase.blockBytes) +
-                                 " bytes differs from the listing written at once";
   return CheckDecodedLines(image, listing);
 }
 

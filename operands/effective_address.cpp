@@ -28,19 +28,13 @@ char RegisterDigit(int reg) { return HexDigits[reg & 7]; }
 // are counted.
 std::int64_t ExtensionWordOffset(std::int32_t cursor) { return std::int64_t{cursor} + ExtensionCount + 2; }
 
-// The `count` bytes of extension words from Cursor + ExtensionCount + 2 on, as
-// two digits each, written at `out`.
-void WriteExtensionBytes(char* out, const Image& image, std::int32_t cursor, int count) {
-  for (int k = 0; k < count; ++k) WriteHexByte(out + 2 * k, ExtensionByte(image, cursor, 2 + k));
-}
-
-// The next extension word, and the long of the next two.
+// The next extension word, and the long of the next two, from
+// Cursor + ExtensionCount + 2 on.
 std::uint32_t ExtensionWord(const Image& image, std::int32_t cursor) {
-  return static_cast<std::uint32_t>(ExtensionByte(image, cursor, 2) << 8 | ExtensionByte(image, cursor, 3));
+  return ImageBytes(image, ExtensionWordOffset(cursor), 2);
 }
 std::uint32_t ExtensionLong(const Image& image, std::int32_t cursor) {
-  return ExtensionWord(image, cursor) << 16 |
-         static_cast<std::uint32_t>(ExtensionByte(image, cursor, 4) << 8 | ExtensionByte(image, cursor, 5));
+  return ImageBytes(image, ExtensionWordOffset(cursor), 4);
 }
 
 // The immediate as its digits show it: the low byte of its word for a byte,
@@ -64,10 +58,10 @@ void AppendImmediateDigits(const Image& image, std::int32_t cursor, int sizeCode
     WriteHexByte(AppendShape(text, "#$00") + 2, ExtensionByte(image, cursor, 3));
     ExtensionCount += 2;
   } else if (sizeCode == 2) {
-    WriteExtensionBytes(AppendShape(text, "#$0000") + 2, image, cursor, 2);
+    WriteHexWord(AppendShape(text, "#$0000") + 2, ExtensionWord(image, cursor));
     ExtensionCount += 2;
   } else if (sizeCode == 4) {
-    WriteExtensionBytes(AppendShape(text, "#$00000000") + 2, image, cursor, 4);
+    WriteHexLong(AppendShape(text, "#$00000000") + 2, ExtensionLong(image, cursor));
     ExtensionCount += 4;
   } else {
     text += "#$";
@@ -76,27 +70,31 @@ void AppendImmediateDigits(const Image& image, std::int32_t cursor, int sizeCode
 
 int AppendModeSeven(const Image& image, std::int32_t& cursor, int reg, int sizeCode, TextBuffer& text) {
   switch (reg) {
-    case 0:  // absolute short
-      RecordAbsolute(OperandKind::AbsoluteShort, ExtensionWord(image, cursor));
-      WriteExtensionBytes(AppendShape(text, "$0000.w") + 1, image, cursor, 2);
+    case 0: {  // absolute short
+      const std::uint32_t word = ExtensionWord(image, cursor);
+      RecordAbsolute(OperandKind::AbsoluteShort, word);
+      WriteHexWord(AppendShape(text, "$0000.w") + 1, word);
       ExtensionCount += 2;
       return 0;
-    case 1:  // absolute long
-      RecordAbsolute(OperandKind::AbsoluteLong, ExtensionLong(image, cursor));
-      WriteExtensionBytes(AppendShape(text, "$00000000.l") + 1, image, cursor, 4);
+    }
+    case 1: {  // absolute long
+      const std::uint32_t address = ExtensionLong(image, cursor);
+      RecordAbsolute(OperandKind::AbsoluteLong, address);
+      WriteHexLong(AppendShape(text, "$00000000.l") + 1, address);
       ExtensionCount += 4;
       return 0;
+    }
     case 2: {  // program counter with displacement
-      const int displacement = static_cast<std::int16_t>(ExtensionByte(image, cursor, 2) << 8 |
-                                                         ExtensionByte(image, cursor, 3));
+      const int displacement = static_cast<std::int16_t>(ExtensionWord(image, cursor));
       RecordPcRelative(OperandKind::PcDisplacement, displacement, ExtensionWordOffset(cursor) + displacement);
       WriteTargetDigits(AppendShape(text, "$0000(pc)") + 1, ExtensionWordOffset(cursor) + displacement);
       ExtensionCount += 2;
       return 0;
     }
     case 3: {  // program counter with index
-      const std::uint8_t indexByte = ExtensionByte(image, cursor, 2);
-      const int displacement = static_cast<std::int8_t>(ExtensionByte(image, cursor, 3));
+      const std::uint32_t word = ExtensionWord(image, cursor);
+      const auto indexByte = static_cast<std::uint8_t>(word >> 8);
+      const int displacement = static_cast<std::int8_t>(word);
       RecordIndex(RecordPcRelative(OperandKind::PcIndexed, displacement, ExtensionWordOffset(cursor) + displacement),
                   indexByte);
       char* out = AppendShape(text, "$0000(pc,d0.w)");
@@ -139,20 +137,22 @@ int AppendEffectiveAddress(const Image& image, std::int32_t& cursor, int mode, i
       AppendShape(text, "-(a0)")[3] = RegisterDigit(reg);
       return 0;
     case 5: {
-      RecordDisplacement(OperandKind::Displacement, reg, static_cast<std::int16_t>(ExtensionWord(image, cursor)));
+      const std::uint32_t word = ExtensionWord(image, cursor);
+      RecordDisplacement(OperandKind::Displacement, reg, static_cast<std::int16_t>(word));
       char* out = AppendShape(text, "$0000(a0)");
-      WriteExtensionBytes(out + 1, image, cursor, 2);
+      WriteHexWord(out + 1, word);
       out[7] = RegisterDigit(reg);
       ExtensionCount += 2;
       return 0;
     }
     case 6: {
-      RecordIndex(RecordDisplacement(OperandKind::Indexed, reg, static_cast<std::int8_t>(ExtensionByte(image, cursor, 3))),
-                  ExtensionByte(image, cursor, 2));
+      const std::uint32_t word = ExtensionWord(image, cursor);
+      RecordIndex(RecordDisplacement(OperandKind::Indexed, reg, static_cast<std::int8_t>(word)),
+                  static_cast<std::uint8_t>(word >> 8));
       char* out = AppendShape(text, "$00(a0,d0.w)");
-      WriteHexByte(out + 1, ExtensionByte(image, cursor, 3));
+      WriteHexByte(out + 1, static_cast<int>(word));
       out[5] = RegisterDigit(reg);
-      WriteIndex(out + 7, ExtensionByte(image, cursor, 2));
+      WriteIndex(out + 7, static_cast<std::uint8_t>(word >> 8));
       ExtensionCount += 2;
       return 0;
     }

@@ -33,12 +33,15 @@ inline void AppendHexByte(TextBuffer& text, int value) { text.append(&HexPairs[2
 // The same two digits written at `out`, which has room for them.
 inline void WriteHexByte(char* out, int value) { std::memcpy(out, &HexPairs[2 * (value & 0xFF)], 2); }
 
-// The eight digits of a 32-bit value, most significant first.
+// The four digits of a 16-bit value, and the eight of a 32-bit one, most
+// significant first.
+inline void WriteHexWord(char* out, std::uint32_t value) {
+  WriteHexByte(out, static_cast<int>(value >> 8));
+  WriteHexByte(out + 2, static_cast<int>(value));
+}
 inline void WriteHexLong(char* out, std::uint32_t value) {
-  WriteHexByte(out, static_cast<int>(value >> 24));
-  WriteHexByte(out + 2, static_cast<int>(value >> 16));
-  WriteHexByte(out + 4, static_cast<int>(value >> 8));
-  WriteHexByte(out + 6, static_cast<int>(value));
+  WriteHexWord(out, value >> 16);
+  WriteHexWord(out + 4, value);
 }
 
 // Appends an operand's shape, such as "$0000(a0)", and returns where it begins,

@@ -17,6 +17,19 @@ inline std::uint8_t ImageByte(const Image& image, std::int64_t offset) {
   return static_cast<std::uint64_t>(offset) < image.size() ? image[static_cast<std::size_t>(offset)] : 0;
 }
 
+// The `count` bytes (2 or 4) at `offset` as one big-endian number, each byte
+// outside the image read as zero: one test of the bounds for all of them.
+inline std::uint32_t ImageBytes(const Image& image, std::int64_t offset, int count) {
+  std::uint32_t value = 0;
+  if (offset >= 0 && static_cast<std::uint64_t>(offset) + static_cast<std::uint64_t>(count) <= image.size()) {
+    const std::uint8_t* bytes = image.data() + offset;
+    for (int k = 0; k < count; ++k) value = value << 8 | bytes[k];
+    return value;
+  }
+  for (int k = 0; k < count; ++k) value = value << 8 | ImageByte(image, offset + k);
+  return value;
+}
+
 // Bytes of extension words consumed so far by the instruction being decoded,
 // counted from Cursor + 2. Reset to 0 at the start of every instruction. One
 // per thread, so that threads may decode different images at once.

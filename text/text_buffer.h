@@ -56,6 +56,14 @@ class TextBuffer {
     std::memcpy(end_, piece, length);
     end_ += length;
   }
+  // The first `length` of the `copied` characters at `piece`, which are all
+  // copied at once (a copy of a fixed size is a few stores): `copied` must
+  // fit in the room reserved.
+  void AppendCopyOf(const char* piece, std::size_t length, std::size_t copied) {
+    assert(length <= copied && copied <= static_cast<std::size_t>(limit_ - end_));
+    std::memcpy(end_, piece, copied);
+    end_ += length;
+  }
   // `length` more characters at the end, returned for the caller to write.
   char* Extend(std::size_t length) {
     assert(length <= static_cast<std::size_t>(limit_ - end_));
