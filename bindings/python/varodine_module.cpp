@@ -143,7 +143,8 @@ Object* NewObject(const py::object& type, PyObject* owner, const ModuleTypes& ty
     PyErr_NoMemory();
     return nullptr;
   }
-  Object& made = Cast<Object>(PyObject_Init(static_cast<PyObject*>(memory), reinterpret_cast<PyTypeObject*>(type.ptr())));
+  PyObject* object = PyObject_Init(static_cast<PyObject*>(memory), reinterpret_cast<PyTypeObject*>(type.ptr()));
+  Object& made = Cast<Object>(object);
   Py_INCREF(owner);
   made.head.owner = owner;
   made.head.types = &types;
@@ -357,8 +358,8 @@ std::string OperandRepr(const Operand& operand) {
   }
   if (HasIndex(operand)) {
     const IndexRegister& index = operand.index;
-    repr += std::string(", index=IndexRegister(address=") + (index.address ? "True" : "False") + ", reg=" + std::to_string(index.reg) +
-            ", size='" + index.size + "')";
+    repr += std::string(", index=IndexRegister(address=") + (index.address ? "True" : "False") +
+            ", reg=" + std::to_string(index.reg) + ", size='" + index.size + "')";
   }
   return repr + ")";
 }
