@@ -14,7 +14,8 @@ expected=examples/embed/expected_output.txt
 rm -rf "${build}"
 
 echo "== package: release build, staging install, .deb and .tar.gz"
-cmake -S . -B "${build}" -DCMAKE_BUILD_TYPE=Release -DVARODINE_WERROR=ON -DVARODINE_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B "${build}" -DCMAKE_BUILD_TYPE=Release -DVARODINE_WERROR=ON -DVARODINE_BUILD_TESTS=OFF \
+  -DVARODINE_BUILD_PYTHON=OFF >/dev/null
 cmake --build "${build}" -j "${jobs}" >/dev/null
 cmake --install "${build}" --prefix "${stage}" >/dev/null
 (cd "${build}" && cpack -G "DEB;TGZ" >/dev/null 2>&1) || { echo "cpack failed" >&2; exit 1; }

@@ -10,6 +10,10 @@ packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev
   python3 binutils-m68k-linux-gnu gcc-m68k-linux-gnu libc6-dev-m68k-cross zlib1g-dev libpng-dev
   # The memcheck run of the command-line tests, the benchmark's smoke run.
   valgrind libbenchmark-dev)
+# The Python module: pybind11, the development files, and pip, setuptools,
+# wheel and venv for the installed module's tests.
+packages+=(pybind11-dev python3-pybind11 python3-dev python3-pytest python3-pip python3-setuptools python3-wheel
+  python3-venv)
 # Packaging and the embedding example; the Windows build and its test run.
 packages+=(dpkg-dev pkgconf groff-base g++-mingw-w64-x86-64-posix wine64)
 

@@ -5,9 +5,9 @@
 # compiler (g++), and the address and undefined-behaviour sanitizer build with
 # clang; the command-line tests once more with the program under valgrind's
 # memcheck, and the listing fuzzer for a bounded time (FUZZ_SECONDS, default
-# 120) and the C interface fuzzer; then the installed package, the thread
-# sanitizer build of the thread test, and the Windows program, its .zip and
-# the program from it under Wine.
+# 120) and the C interface fuzzer; then the installed package, the Python
+# module installed by pip, the thread sanitizer build of the thread test, and
+# the Windows program, its .zip and the program from it under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,6 +36,9 @@ bash fuzz/run_fuzzer.sh "${FUZZ_SECONDS:-120}" build/fuzz
 # The staging install, the .deb and .tar.gz, and examples/embed built against
 # the installed package only.
 bash tests/check_package.sh
+
+# The Python module installed by pip into a fresh virtual environment.
+bash tests/check_python.sh
 
 # The thread test (and the rest of the public interface) under ThreadSanitizer.
 echo "== tsan: configure and build the embedding tests"
