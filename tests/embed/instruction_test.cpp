@@ -404,10 +404,11 @@ TEST(Instruction, FlowClasses) {
   std::vector<std::string> names;
   names.reserve(32);
   for (int condition = 0; condition < 16; ++condition) {
-    names.push_back("db" + std::string(conditions[static_cast<std::size_t>(condition)]));
+    const std::string_view name = conditions[static_cast<std::size_t>(condition)];
+    names.push_back(std::string("db").append(name));
     rows.push_back({{static_cast<std::uint8_t>(0x50 | condition), 0xC8, 0x00, 0x02}, names.back(), Flow::Branch});
     if (condition < 2) continue;
-    names.push_back("b" + std::string(conditions[static_cast<std::size_t>(condition)]));
+    names.push_back(std::string("b").append(name));
     rows.push_back({{static_cast<std::uint8_t>(0x60 | condition), 0x02}, names.back(), Flow::Branch});
   }
   for (const FlowRow& row : rows) {
