@@ -2,19 +2,32 @@
 
 #include "operands/operand_record.h"
 #include "text/hex_text.h"
+#include "text/line_template.h"
 #include "text/text_buffer.h"
 
 namespace varodine {
 
-void AppendBranchTarget(TextBuffer& text, std::int32_t cursor, int displacement) {
+namespace {
+
+void AppendTarget(TextBuffer& text, std::int32_t cursor, int displacement) {
   RecordPcRelative(OperandKind::BranchTarget, displacement, std::int64_t{cursor} + 2 + displacement);
   AppendTargetDigits(text, std::int64_t{cursor} + 2 + displacement);
+}
+
+}  // namespace
+
+// The displacement is the instruction word's own: the target moves with the
+// cursor alone.
+void AppendBranchTarget(TextBuffer& text, std::int32_t cursor, int displacement) {
+  RecordHole(text, text.data() + text.size(), HoleKind::CursorTarget, 0, 0, 2 + displacement);
+  AppendTarget(text, cursor, displacement);
 }
 
 void AppendWordBranchTarget(const Image& image, std::int32_t cursor, TextBuffer& text) {
   const int displacement = static_cast<std::int16_t>(ImageByte(image, std::int64_t{cursor} + 2) << 8 |
                                                      ImageByte(image, std::int64_t{cursor} + 3));
-  AppendBranchTarget(text, cursor, displacement);
+  RecordHole(text, text.data() + text.size(), HoleKind::WordTarget, 2);
+  AppendTarget(text, cursor, displacement);
   ExtensionCount = 2;
 }
 

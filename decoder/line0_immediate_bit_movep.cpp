@@ -5,6 +5,7 @@
 #include "operands/operand_record.h"
 #include "operands/operands.h"
 #include "text/hex_text.h"
+#include "text/line_template.h"
 #include "text/size_field.h"
 #include "text/text_buffer.h"
 
@@ -19,6 +20,7 @@ constexpr std::array<std::string_view, 4> kBitMnemonics = {"btst", "bchg", "bclr
 // word: a byte sits in the low byte of its extension word, whose high byte is
 // never shown.
 void AppendExtensionData(const Image& image, std::int32_t cursor, int sizeCode, TextBuffer& text) {
+  RecordHole(text, text.data() + text.size(), HoleKind::Hex, sizeCode == 1 ? 3 : 2, sizeCode);
   switch (sizeCode) {
     case 1:
       AppendHexByte(text, ImageByte(image, std::int64_t{cursor} + 3));

@@ -5,6 +5,7 @@
 #include "operands/operand_record.h"
 #include "operands/operands.h"
 #include "text/hex_text.h"
+#include "text/line_template.h"
 #include "text/size_field.h"
 #include "text/text_buffer.h"
 
@@ -42,6 +43,7 @@ int AppendTrap(std::uint8_t second, TextBuffer& text) {
 // The four digits of the word at Cursor + 2, as stored, which the
 // instruction reads itself (link's displacement, stop's data).
 int AppendInstructionWord(const Image& image, std::int32_t cursor, TextBuffer& text) {
+  RecordHole(text, text.data() + text.size(), HoleKind::Hex, 2, 2);
   RecordNumber(OperandKind::Immediate, static_cast<std::uint32_t>(ImageByte(image, std::int64_t{cursor} + 2) << 8 |
                                                                   ImageByte(image, std::int64_t{cursor} + 3)));
   AppendHexByte(text, ImageByte(image, std::int64_t{cursor} + 2));

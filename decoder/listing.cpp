@@ -38,9 +38,7 @@ void AppendListingLine(const Image& image, std::int32_t& cursor, TextBuffer& lis
     const WordText& word = (*words)[static_cast<std::size_t>(ImageByte(image, cursor) << 8 |
                                                             ImageByte(image, std::int64_t{cursor} + 1))];
     if (word.held) {
-      listing.AppendCopyOf(word.text, word.length, sizeof word.text);
-      AppendOffsetTrailer(listing, cursor);
-      AdvanceCursor(cursor, 2);
+      AppendWordText(word, image, cursor, listing);
       return;
     }
   }

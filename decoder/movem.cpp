@@ -2,6 +2,7 @@
 #include "operands/operand_record.h"
 #include "operands/operands.h"
 #include "text/hex_text.h"
+#include "text/line_template.h"
 #include "text/size_field.h"
 #include "text/text_buffer.h"
 
@@ -22,6 +23,7 @@ void AppendMaskRegister(int maskBit, bool predecrementLayout, TextBuffer& text) 
 // bit 15 down to bit 0, separated by "/"; no ranges, and an empty mask gives
 // an empty list.
 void AppendRegisterList(const Image& image, std::int32_t cursor, bool predecrementLayout, TextBuffer& text) {
+  RecordNoTemplate();
   RecordRegisterList(static_cast<std::uint16_t>(ImageByte(image, std::int64_t{cursor} + 2) << 8 |
                                                 ImageByte(image, std::int64_t{cursor} + 3)),
                      predecrementLayout);

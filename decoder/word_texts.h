@@ -3,28 +3,42 @@
 #include <array>
 #include <cstdint>
 
+#include "text/image.h"
+#include "text/line_template.h"
+#include "text/text_buffer.h"
+
 namespace varodine {
 
-// The listing text of an instruction word whose text is the same wherever
-// the word stands and whatever follows it: it consumes no extension word and
-// names no target (or it is the invalid-word line). A word not `held` is
-// decoded each time.
+// The listing text of an instruction word as a template: the characters
+// that the word alone decides, and the holes for the numbers that the bytes
+// behind it or the cursor decide. A word not `held` (a movem register list,
+// whose length varies, or a text too long for the template) is decoded each
+// time.
 struct WordText {
   bool held = false;
-  std::uint8_t length = 0;
-  char text[30] = {};
+  std::uint8_t length = 0;   // of the text
+  std::uint8_t advance = 0;  // the cursor's, 2 to 10
+  std::uint8_t holeCount = 0;
+  TextHole holes[kMaxTextHoles];
+  char text[kMaxTemplateText] = {};
 };
 using WordTextTable = std::array<WordText, 0x10000>;
 
 // The table of all 65,536 words, made once on first use by decoding each
-// word with the decoder itself, then only read: the same text the decoder
-// gives, written by one copy instead of a decode. Making it costs a few
-// milliseconds, so a listing takes it only when it is long enough to gain.
+// word with the decoder itself, then only read: the listing writes the text
+// that the decoder gives by one copy and the holes' digits. Making it costs
+// a few milliseconds, so a listing takes it only when it is long enough to
+// gain.
 const WordTextTable& WordTexts();
 
 // The table for a listing of `bytes` bytes of image, or null for one too
 // short to repay making it.
 inline constexpr std::int64_t kWordTextsWorthBytes = std::int64_t{1} << 20;
 const WordTextTable* WordTextsFor(std::int64_t bytes);
+
+// Appends the text and trailer of the word at `cursor` from its template,
+// which is held, and moves the cursor past the instruction, as the decoder
+// would.
+void AppendWordText(const WordText& word, const Image& image, std::int32_t& cursor, TextBuffer& text);
 
 }  // namespace varodine

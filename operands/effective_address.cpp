@@ -2,6 +2,7 @@
 
 #include "operands/operand_record.h"
 #include "text/hex_text.h"
+#include "text/line_template.h"
 #include "text/size_field.h"
 #include "text/text_buffer.h"
 
@@ -14,19 +15,13 @@ namespace varodine {
 
 namespace {
 
-// Writes "a" or "d", the register of bits 6-4 and "l" or "w" into the index
-// shape "d0.w" at `out`, from the high byte of an index extension word.
-void WriteIndex(char* out, std::uint8_t indexByte) {
-  out[0] = (indexByte & 0x80) ? 'a' : 'd';
-  out[1] = HexDigits[(indexByte >> 4) & 7];
-  out[3] = (indexByte & 0x08) ? 'l' : 'w';
-}
-
 char RegisterDigit(int reg) { return HexDigits[reg & 7]; }
 
 // Offset of the operand's extension word, from which program-counter targets
-// are counted.
+// are counted, and the same counted from the cursor, as a hole in the text
+// records it.
 std::int64_t ExtensionWordOffset(std::int32_t cursor) { return std::int64_t{cursor} + ExtensionCount + 2; }
+std::int64_t ExtensionWordFromCursor() { return std::int64_t{ExtensionCount} + 2; }
 
 // The next extension word, and the long of the next two, from
 // Cursor + ExtensionCount + 2 on.
@@ -55,13 +50,19 @@ std::uint32_t ImmediateValue(const Image& image, std::int32_t cursor, int sizeCo
 void AppendImmediateDigits(const Image& image, std::int32_t cursor, int sizeCode, TextBuffer& text) {
   RecordNumber(OperandKind::Immediate, ImmediateValue(image, cursor, sizeCode));
   if (sizeCode == 1) {
-    WriteHexByte(AppendShape(text, "#$00") + 2, ExtensionByte(image, cursor, 3));
+    char* out = AppendShape(text, "#$00") + 2;
+    RecordHole(text, out, HoleKind::Hex, ExtensionWordFromCursor() + 1, 1);
+    WriteHexByte(out, ExtensionByte(image, cursor, 3));
     ExtensionCount += 2;
   } else if (sizeCode == 2) {
-    WriteHexWord(AppendShape(text, "#$0000") + 2, ExtensionWord(image, cursor));
+    char* out = AppendShape(text, "#$0000") + 2;
+    RecordHole(text, out, HoleKind::Hex, ExtensionWordFromCursor(), 2);
+    WriteHexWord(out, ExtensionWord(image, cursor));
     ExtensionCount += 2;
   } else if (sizeCode == 4) {
-    WriteHexLong(AppendShape(text, "#$00000000") + 2, ExtensionLong(image, cursor));
+    char* out = AppendShape(text, "#$00000000") + 2;
+    RecordHole(text, out, HoleKind::Hex, ExtensionWordFromCursor(), 4);
+    WriteHexLong(out, ExtensionLong(image, cursor));
     ExtensionCount += 4;
   } else {
     text += "#$";
@@ -73,21 +74,27 @@ int AppendModeSeven(const Image& image, std::int32_t& cursor, int reg, int sizeC
     case 0: {  // absolute short
       const std::uint32_t word = ExtensionWord(image, cursor);
       RecordAbsolute(OperandKind::AbsoluteShort, word);
-      WriteHexWord(AppendShape(text, "$0000.w") + 1, word);
+      char* out = AppendShape(text, "$0000.w") + 1;
+      RecordHole(text, out, HoleKind::Hex, ExtensionWordFromCursor(), 2);
+      WriteHexWord(out, word);
       ExtensionCount += 2;
       return 0;
     }
     case 1: {  // absolute long
       const std::uint32_t address = ExtensionLong(image, cursor);
       RecordAbsolute(OperandKind::AbsoluteLong, address);
-      WriteHexLong(AppendShape(text, "$00000000.l") + 1, address);
+      char* out = AppendShape(text, "$00000000.l") + 1;
+      RecordHole(text, out, HoleKind::Hex, ExtensionWordFromCursor(), 4);
+      WriteHexLong(out, address);
       ExtensionCount += 4;
       return 0;
     }
     case 2: {  // program counter with displacement
       const int displacement = static_cast<std::int16_t>(ExtensionWord(image, cursor));
       RecordPcRelative(OperandKind::PcDisplacement, displacement, ExtensionWordOffset(cursor) + displacement);
-      WriteTargetDigits(AppendShape(text, "$0000(pc)") + 1, ExtensionWordOffset(cursor) + displacement);
+      char* out = AppendShape(text, "$0000(pc)") + 1;
+      RecordHole(text, out, HoleKind::WordTarget, ExtensionWordFromCursor());
+      WriteTargetDigits(out, ExtensionWordOffset(cursor) + displacement);
       ExtensionCount += 2;
       return 0;
     }
@@ -98,8 +105,10 @@ int AppendModeSeven(const Image& image, std::int32_t& cursor, int reg, int sizeC
       RecordIndex(RecordPcRelative(OperandKind::PcIndexed, displacement, ExtensionWordOffset(cursor) + displacement),
                   indexByte);
       char* out = AppendShape(text, "$0000(pc,d0.w)");
+      RecordHole(text, out + 1, HoleKind::ByteTarget, ExtensionWordFromCursor());
+      RecordHole(text, out + 9, HoleKind::Index, ExtensionWordFromCursor());
       WriteTargetDigits(out + 1, ExtensionWordOffset(cursor) + displacement);
-      WriteIndex(out + 9, indexByte);
+      WriteIndexRegister(out + 9, indexByte);
       ExtensionCount += 2;
       return 0;
     }
@@ -140,6 +149,7 @@ int AppendEffectiveAddress(const Image& image, std::int32_t& cursor, int mode, i
       const std::uint32_t word = ExtensionWord(image, cursor);
       RecordDisplacement(OperandKind::Displacement, reg, static_cast<std::int16_t>(word));
       char* out = AppendShape(text, "$0000(a0)");
+      RecordHole(text, out + 1, HoleKind::Hex, ExtensionWordFromCursor(), 2);
       WriteHexWord(out + 1, word);
       out[7] = RegisterDigit(reg);
       ExtensionCount += 2;
@@ -150,9 +160,11 @@ int AppendEffectiveAddress(const Image& image, std::int32_t& cursor, int mode, i
       RecordIndex(RecordDisplacement(OperandKind::Indexed, reg, static_cast<std::int8_t>(word)),
                   static_cast<std::uint8_t>(word >> 8));
       char* out = AppendShape(text, "$00(a0,d0.w)");
+      RecordHole(text, out + 1, HoleKind::Hex, ExtensionWordFromCursor() + 1, 1);
+      RecordHole(text, out + 7, HoleKind::Index, ExtensionWordFromCursor());
       WriteHexByte(out + 1, static_cast<int>(word));
       out[5] = RegisterDigit(reg);
-      WriteIndex(out + 7, static_cast<std::uint8_t>(word >> 8));
+      WriteIndexRegister(out + 7, static_cast<std::uint8_t>(word >> 8));
       ExtensionCount += 2;
       return 0;
     }

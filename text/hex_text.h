@@ -56,6 +56,14 @@ inline char* AppendShape(TextBuffer& text, std::string_view shape) {
 // The register digit "0" to "7" of a three-bit field.
 inline void AppendRegisterDigit(TextBuffer& text, int value) { text.push_back(HexDigits[value & 7]); }
 
+// Writes "a" or "d", the register of bits 6-4 and "l" or "w" into the index
+// shape "d0.w" at `out`, from the high byte of an index extension word.
+inline void WriteIndexRegister(char* out, std::uint8_t indexByte) {
+  out[0] = (indexByte & 0x80) ? 'a' : 'd';
+  out[1] = HexDigits[(indexByte >> 4) & 7];
+  out[3] = (indexByte & 0x08) ? 'l' : 'w';
+}
+
 // The quick constant of word bits 11-9 (first-byte bits 3-1) of addq, subq
 // and the shifts: 1 to 7 as they stand, and 8 for a field of 0.
 inline constexpr int QuickNumber(int first) {

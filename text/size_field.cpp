@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "operands/operand_record.h"
+#include "text/line_template.h"
 #include "text/line_text.h"
 #include "text/text_buffer.h"
 
@@ -30,6 +31,7 @@ constinit thread_local std::size_t InstructionStart = 0;
 
 int FailInstruction(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   RecordInvalidWord();
+  RecordNoHoles();
   text.resize(InstructionStart);
   AppendInvalidWordLine(text, image, cursor);
   AdvanceCursor(cursor, 2);

@@ -10,41 +10,43 @@
 #include "tests/support/every_word.h"
 #include "text/line_text.h"
 #include "text/text_buffer.h"
+#include "tests/support/text_with.h"
 
 namespace varodine {
 
 namespace {
 
-// A word the table holds decodes to that text wherever it stands and
-// whatever follows it, and takes two bytes; a word it does not hold is one
-// whose text depends on what follows it or on where it stands.
-TEST(WordTexts, HoldExactlyTheTextsThatDependOnTheWordAlone) {
+// A held word's template gives the decoder's line wherever the word stands
+// and whatever follows it; the words not held are movem's, whose register
+// list has a length of its own.
+TEST(WordTexts, GiveTheDecodersLineWhereverTheWordStands) {
   const WordTextTable& words = WordTexts();
   int held = 0;
-  // The word at 0x1236, behind other bytes, and followed by the pattern.
-  std::vector<std::uint8_t> image(0x1236 + 10, 0x4E);
-  ForEveryWordAndPattern([&](const std::vector<std::uint8_t>& pattern, int word) {
-    std::copy(pattern.begin(), pattern.end(), image.begin() + 0x1236);
-    std::int32_t cursor = 0x1236;
-    const std::string line = DecodeInstruction(Image(image), cursor);
-    const std::string text = line.substr(0, line.size() - OffsetTrailer(0).size());
-    const WordText& entry = words[static_cast<std::size_t>(word)];
-    if (entry.held) {
-      held += pattern[2] == 0x00;
-      if (std::string(entry.text, entry.length) == text && cursor == 0x1238) return true;
-      ADD_FAILURE() << std::hex << "word " << word << ": held \"" << std::string(entry.text, entry.length)
-                    << "\", decoded \"" << text << "\"";
+  // The word behind other bytes and followed by the pattern, at an even and
+  // an odd offset, near the start and near the largest offsets' low 16 bits.
+  for (const std::int32_t at : {0x1236, 0x1237, 0xFFF1}) {
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(at) + 10, 0x4E);
+    ForEveryWordAndPattern([&](const std::vector<std::uint8_t>& pattern, int word) {
+      std::copy(pattern.begin(), pattern.end(), image.begin() + at);
+      std::int32_t decodedCursor = at;
+      const std::string decoded = DecodeInstruction(Image(image), decodedCursor);
+      const WordText& entry = words[static_cast<std::size_t>(word)];
+      if (!entry.held) {
+        if (decoded.starts_with("movem")) return true;
+        ADD_FAILURE() << std::hex << "word " << word << " (\"" << decoded << "\") is not held";
+        return false;
+      }
+      held += at == 0x1236 && pattern[2] == 0x00;
+      TextBuffer copied = TextWith("");
+      std::int32_t copiedCursor = at;
+      AppendWordText(entry, Image(image), copiedCursor, copied);
+      if (copied.view() == decoded && copiedCursor == decodedCursor) return true;
+      ADD_FAILURE() << std::hex << "word " << word << " at " << at << ": template gives \"" << copied.view()
+                    << "\", decoder \"" << decoded << "\"";
       return false;
-    }
-    // Not held: it reads an extension word, or names a target.
-    const bool readsMore = cursor != 0x1238;
-    const bool byteBranch = (word >> 12) == 6 && (word & 0xFF) != 0;
-    if (readsMore || byteBranch) return true;
-    ADD_FAILURE() << std::hex << "word " << word << " (\"" << text << "\") is not held";
-    return false;
-  });
-  // Every word without extension words and target: about half of them.
-  EXPECT_GT(held, 20000);
+    });
+  }
+  EXPECT_GT(held, 60000);
 }
 
 // The listing from the word texts is the decoder's listing, byte for byte:

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "text/size_field.h"
+#include "text/text_buffer.h"
+
+namespace varodine {
+
+// A line's text as the constant characters that its instruction word alone
+// decides, and the holes where the numbers that the bytes behind the word,
+// or the cursor, decide are written: what a listing needs to write the line
+// of the word again without decoding it.
+
+enum class HoleKind : std::uint8_t {
+  Hex,          // `count` bytes at Cursor + `from`, two digits each
+  WordTarget,   // the four target digits of Cursor + `from` + the signed word there
+  ByteTarget,   // the four target digits of Cursor + `from` + the signed byte at Cursor + `from` + 1
+  CursorTarget, // the four target digits of Cursor + `value`
+  Index,        // the index register of the byte at Cursor + `from`: "a"/"d", digit, ".", "l"/"w"
+};
+
+struct TextHole {
+  std::uint8_t position = 0;  // in the instruction's text
+  HoleKind kind = HoleKind::Hex;
+  std::uint8_t from = 0;
+  std::uint8_t count = 0;
+  std::int16_t value = 0;
+};
+
+inline constexpr int kMaxTextHoles = 4;
+inline constexpr std::size_t kMaxTemplateText = 36;
+
+struct LineTemplate {
+  bool usable = true;        // false: the text has a part of its own length (a movem register list)
+  std::uint8_t holeCount = 0;
+  TextHole holes[kMaxTextHoles];
+};
+
+// The template that the decoder fills while the word texts are made, or
+// null while it lists or decodes. One per thread, like ExtensionCount.
+extern constinit thread_local LineTemplate* RecordedTemplate;
+
+// A hole at `at` in the text of the instruction being decoded.
+inline void RecordHole(const TextBuffer& text, const char* at, HoleKind kind, std::int64_t from, int count = 0,
+                       int value = 0) {
+  LineTemplate* recorded = RecordedTemplate;
+  if (recorded == nullptr) return;
+  const std::ptrdiff_t position = at - text.data() - static_cast<std::ptrdiff_t>(InstructionStart);
+  if (recorded->holeCount == kMaxTextHoles || position < 0 || position > 0xFF || from < 0 || from > 0xFF) {
+    recorded->usable = false;
+    return;
+  }
+  recorded->holes[recorded->holeCount++] = {static_cast<std::uint8_t>(position), kind, static_cast<std::uint8_t>(from),
+                                            static_cast<std::uint8_t>(count), static_cast<std::int16_t>(value)};
+}
+
+// A part of the text whose length varies with the bytes behind the word.
+inline void RecordNoTemplate() {
+  if (LineTemplate* recorded = RecordedTemplate) recorded->usable = false;
+}
+
+// The failure protocol: the text is now the invalid-word line, which the
+// word alone decides.
+inline void RecordNoHoles() {
+  if (LineTemplate* recorded = RecordedTemplate) *recorded = LineTemplate{};
+}
+
+}  // namespace varodine
