@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -37,6 +39,23 @@ TEST(AppendTargetDigits, LowSixteenBitsOfAnyTarget) {
     TextBuffer text = TextWith("");
     AppendTargetDigits(text, row.target);
     EXPECT_EQ(text.view(), row.text);
+  }
+}
+
+// Every digit value at every place of the eight digits, against the C
+// library's own formatting.
+TEST(WriteHexLong, EveryDigitAtEveryPlace) {
+  for (int place = 0; place < 8; ++place) {
+    for (std::uint32_t digit = 0; digit < 16; ++digit) {
+      for (const std::uint32_t rest : {0x00000000u, 0xFFFFFFFFu, 0x9A9A9A9Au, 0x12345678u}) {
+        const std::uint32_t value = (rest & ~(0xFu << (4 * place))) | digit << (4 * place);
+        char written[8];
+        WriteHexLong(written, value);
+        char expected[9];
+        std::snprintf(expected, sizeof expected, "%08X", static_cast<unsigned>(value));
+        EXPECT_EQ(std::string(written, 8), expected) << std::hex << value;
+      }
+    }
   }
 }
 
