@@ -35,9 +35,12 @@ void AppendListingLine(const Image& image, std::int32_t& cursor, TextBuffer& lis
   listing.ReserveLine();
   listing += '\t';
   if (words != nullptr) {
-    const WordText& word = (*words)[static_cast<std::size_t>(ImageByte(image, cursor) << 8 |
-                                                            ImageByte(image, std::int64_t{cursor} + 1))];
+    const WordText& word = (*words)[ImageBytes(image, cursor, 2)];
     if (word.held) {
+      // The next line's template is fetched while this one is written: in
+      // code that is not code the words come at random, and the table is
+      // larger than the nearest caches.
+      __builtin_prefetch(&(*words)[ImageBytes(image, std::int64_t{cursor} + word.advance, 2)]);
       AppendWordText(word, image, cursor, listing);
       return;
     }

@@ -44,34 +44,6 @@ std::unique_ptr<WordTextTable> MakeWordTexts() {
   return table;
 }
 
-void FillHole(char* text, const TextHole& hole, const Image& image, std::int32_t cursor) {
-  char* out = text + hole.position;
-  const std::int64_t at = std::int64_t{cursor} + hole.from;
-  switch (hole.kind) {
-    case HoleKind::Hex:
-      if (hole.count == 1) {
-        WriteHexByte(out, ImageByte(image, at));
-      } else if (hole.count == 2) {
-        WriteHexWord(out, ImageBytes(image, at, 2));
-      } else {
-        WriteHexLong(out, ImageBytes(image, at, 4));
-      }
-      return;
-    case HoleKind::WordTarget:
-      WriteTargetDigits(out, at + static_cast<std::int16_t>(ImageBytes(image, at, 2)));
-      return;
-    case HoleKind::ByteTarget:
-      WriteTargetDigits(out, at + static_cast<std::int8_t>(ImageByte(image, at + 1)));
-      return;
-    case HoleKind::CursorTarget:
-      WriteTargetDigits(out, std::int64_t{cursor} + hole.value);
-      return;
-    case HoleKind::Index:
-      WriteIndexRegister(out, ImageByte(image, at));
-      return;
-  }
-}
-
 }  // namespace
 
 const WordTextTable& WordTexts() {
@@ -80,13 +52,5 @@ const WordTextTable& WordTexts() {
 }
 
 const WordTextTable* WordTextsFor(std::int64_t bytes) { return bytes >= kWordTextsWorthBytes ? &WordTexts() : nullptr; }
-
-void AppendWordText(const WordText& word, const Image& image, std::int32_t& cursor, TextBuffer& text) {
-  const std::size_t start = text.size();
-  text.AppendCopyOf(word.text, word.length, sizeof word.text);
-  for (int k = 0; k < word.holeCount; ++k) FillHole(&text[start], word.holes[k], image, cursor);
-  AppendOffsetTrailer(text, cursor);
-  AdvanceCursor(cursor, word.advance);
-}
 
 }  // namespace varodine

@@ -3,7 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "text/hex_text.h"
 #include "text/image.h"
+#include "text/line_text.h"
+#include "text/size_field.h"
 #include "text/line_template.h"
 #include "text/text_buffer.h"
 
@@ -36,9 +39,45 @@ const WordTextTable& WordTexts();
 inline constexpr std::int64_t kWordTextsWorthBytes = std::int64_t{1} << 20;
 const WordTextTable* WordTextsFor(std::int64_t bytes);
 
+// The digits of one hole, in the text that begins at `text`.
+inline void FillHole(char* text, const TextHole& hole, const Image& image, std::int32_t cursor) {
+  char* out = text + hole.position;
+  const std::int64_t at = std::int64_t{cursor} + hole.from;
+  switch (hole.kind) {
+    case HoleKind::Hex:
+      if (hole.count == 1) {
+        WriteHexByte(out, ImageByte(image, at));
+      } else if (hole.count == 2) {
+        WriteHexWord(out, ImageBytes(image, at, 2));
+      } else {
+        WriteHexLong(out, ImageBytes(image, at, 4));
+      }
+      return;
+    case HoleKind::WordTarget:
+      WriteTargetDigits(out, at + static_cast<std::int16_t>(ImageBytes(image, at, 2)));
+      return;
+    case HoleKind::ByteTarget:
+      WriteTargetDigits(out, at + static_cast<std::int8_t>(ImageByte(image, at + 1)));
+      return;
+    case HoleKind::CursorTarget:
+      WriteTargetDigits(out, std::int64_t{cursor} + hole.value);
+      return;
+    case HoleKind::Index:
+      WriteIndexRegister(out, ImageByte(image, at));
+      return;
+  }
+}
+
 // Appends the text and trailer of the word at `cursor` from its template,
 // which is held, and moves the cursor past the instruction, as the decoder
-// would.
-void AppendWordText(const WordText& word, const Image& image, std::int32_t& cursor, TextBuffer& text);
+// would. Inline, for the listing loop.
+inline void AppendWordText(const WordText& word, const Image& image, std::int32_t& cursor, TextBuffer& text) {
+  const std::size_t start = text.size();
+  text.AppendCopyOf(word.text, word.length, sizeof word.text);
+  for (int k = 0; k < word.holeCount; ++k) FillHole(&text[start], word.holes[k], image, cursor);
+  AppendOffsetTrailer(text, cursor);
+  AdvanceCursor(cursor, word.advance);
+}
+
 
 }  // namespace varodine

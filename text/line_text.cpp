@@ -14,14 +14,6 @@ std::string OffsetTrailer(std::int32_t cursor) {
   return std::string(text.view());
 }
 
-void AppendOffsetTrailer(TextBuffer& text, std::int32_t cursor) {
-  // Every line ends with it, so it is appended whole and its digits are
-  // written in place.
-  constexpr std::string_view kTrailer = "\t; offset $00000000\n";
-  char* out = AppendShape(text, kTrailer) + kTrailer.find('0');
-  WriteHexLong(out, static_cast<std::uint32_t>(cursor));
-}
-
 void AppendInvalidWord(TextBuffer& text, const Image& image, std::int32_t cursor) {
   text += "dc.w $";
   AppendHexByte(text, ImageByte(image, cursor));
