@@ -8,6 +8,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "app/console.h"
 #include "app/files.h"
 #include "app/offset_argument.h"
@@ -40,6 +44,18 @@ constexpr const char* kParsed = "The file has been parsed. Press Enter to exit. 
 // this many the write, not the listing, is the limit.
 constexpr unsigned kMostListingThreads = 8;
 
+// One listing thread for each processor that the program may run on beside
+// the one that writes, up to kMostListingThreads; none on one processor,
+// where the writing thread lists too.
+unsigned ListingThreads() {
+  unsigned processors = std::thread::hardware_concurrency();
+#ifdef __linux__
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) processors = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+  return std::clamp(processors, 1u, kMostListingThreads + 1) - 1;
+}
+
 void WriteOffsetLine(const char* label, std::int32_t value) {
   WriteConsole(label);
   WriteConsole(std::to_string(value).c_str());
@@ -48,7 +64,7 @@ void WriteOffsetLine(const char* label, std::int32_t value) {
 
 // Writes the listing of the image from `cursor` on; false if a write failed.
 bool WriteListing(const Image& image, std::int32_t cursor, std::int32_t endOffset, std::FILE* output) {
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kMostListingThreads);
+  const unsigned threads = ListingThreads();
   return ListImageInParallel(image, cursor, endOffset, static_cast<int>(threads), kListingChunkBytes,
                              [output](std::string_view block) {
                                return std::fwrite(block.data(), 1, block.size(), output) == block.size();

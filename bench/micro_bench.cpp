@@ -137,7 +137,7 @@ BENCHMARK(BM_DecodeInstruction_RealCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeInstruction_Random)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListImage_RealCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListImage_Random)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListImageInParallel_RealCode)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ListImageInParallel_Random)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListImageInParallel_RealCode)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListImageInParallel_Random)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

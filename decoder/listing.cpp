@@ -243,7 +243,7 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   const std::int64_t span = std::int64_t{shared.limit} - startOffset;
   shared.chunks = span > 0 ? (span + shared.chunkBytes - 1) / shared.chunkBytes : 1;
   shared.words = WordTextsFor(span);
-  if (threads <= 1 || shared.chunks == 1) return ListSequentially(image, startOffset, endOffset, shared.words, sink);
+  if (threads <= 0 || shared.chunks == 1) return ListSequentially(image, startOffset, endOffset, shared.words, sink);
 
   shared.slots.resize(static_cast<std::size_t>(2 * threads));
   shared.freedPerWake = std::max(1, threads / 2);

@@ -35,7 +35,9 @@ using ListingSink = std::function<bool(std::string_view block)>;
 inline constexpr std::int32_t kListingChunkBytes = 32 * 1024;
 
 // The listing of ListImage, byte for byte, handed to `sink` in blocks, with
-// `threads` threads listing blocks of about `chunkBytes` input bytes at once.
+// `threads` threads listing blocks of about `chunkBytes` input bytes at once
+// while the calling thread hands them on; with no threads (0) the calling
+// thread lists alone.
 // Each block after the first is listed from a guessed instruction boundary;
 // where the true boundaries never meet the guessed ones the block is decoded
 // again from the true one. Returns false if the sink stopped the listing.

@@ -9,7 +9,7 @@ namespace varodine {
 
 // On the caller's thread alone: a library call starts no threads of its own.
 bool WriteListing(Image image, std::int32_t startOffset, std::int32_t endOffset, std::ostream& out) {
-  ListImageInParallel(image, startOffset, endOffset, 1, kListingChunkBytes, [&out](std::string_view block) {
+  ListImageInParallel(image, startOffset, endOffset, 0, kListingChunkBytes, [&out](std::string_view block) {
     out.write(block.data(), static_cast<std::streamsize>(block.size()));
     return static_cast<bool>(out);
   });

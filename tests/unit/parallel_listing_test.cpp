@@ -97,7 +97,7 @@ struct Split {
 };
 
 TEST(ParallelListing, EqualsTheSequentialListingOnEveryTestImage) {
-  const Split splits[] = {{1, 64}, {2, 16}, {2, 100}, {3, 64}, {4, 1000}, {8, 4096}, {4, kListingChunkBytes}};
+  const Split splits[] = {{0, 64}, {1, 64}, {1, 16}, {2, 16}, {2, 100}, {3, 64}, {4, 1000}, {8, 4096}, {4, kListingChunkBytes}};
   for (const NamedImage& test : TestImages()) {
     const Image image(test.bytes);
     const auto size = static_cast<std::int32_t>(test.bytes.size());
