@@ -1,21 +1,14 @@
 // Micro-benchmarks of the decoder and of the listing of an in-memory image,
-// on real compiled 68000 code and on random bytes.
-//
-// The inputs are read from the directory named by VARODINE_BENCH_DATA
-// (real_code.bin and random.bin, as bench/run.sh makes them). Without it the
-// bundled test images stand in for real code and the random bytes are made
-// here, so that a smoke run needs nothing but the build.
+// on real compiled 68000 code and on random bytes (bench/bench_inputs.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "bench/random_image.h"
+#include "bench/bench_inputs.h"
 #include "decoder/decode_instruction.h"
 #include "decoder/listing.h"
 #include "text/text_buffer.h"
@@ -23,47 +16,7 @@
 namespace varodine {
 namespace {
 
-// Each benchmark lists this much of its input per iteration.
-constexpr std::size_t kSliceBytes = std::size_t{1} << 20;
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
-
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return bytes;
-  std::uint8_t block[65536];
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) bytes.insert(bytes.end(), block, block + got);
-  std::fclose(file);
-  return bytes;
-}
-
-// `bytes` laid end to end until there are kSliceBytes, or the first
-// kSliceBytes of them.
-std::vector<std::uint8_t> Slice(const std::vector<std::uint8_t>& bytes) {
-  std::vector<std::uint8_t> slice;
-  while (!bytes.empty() && slice.size() < kSliceBytes) slice.insert(slice.end(), bytes.begin(), bytes.end());
-  if (slice.size() > kSliceBytes) slice.resize(kSliceBytes);
-  return slice;
-}
-
-const char* DataDirectory() { return std::getenv("VARODINE_BENCH_DATA"); }
-
-const std::vector<std::uint8_t>& RealCode() {
-  static const std::vector<std::uint8_t> image = [] {
-    if (const char* directory = DataDirectory()) return Slice(ReadFile(std::string(directory) + "/real_code.bin"));
-    std::vector<std::uint8_t> bundled = ReadFile(VARODINE_BENCH_BUNDLED_CODE);
-    return Slice(bundled);
-  }();
-  return image;
-}
-
-const std::vector<std::uint8_t>& RandomBytes() {
-  static const std::vector<std::uint8_t> image = [] {
-    if (const char* directory = DataDirectory()) return Slice(ReadFile(std::string(directory) + "/random.bin"));
-    return RandomImage(kSliceBytes, kBenchmarkSeed);
-  }();
-  return image;
-}
 
 void DecodeAll(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
   const Image image(bytes);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark in one command: builds the release configuration with the
 # benchmarks, makes the inputs (16 MiB of real compiled 68000 code, 64 MiB of
-# random bytes from a fixed seed), runs the micro-benchmarks and then the
+# random bytes from a fixed seed), runs the micro-benchmarks, the structured
+# decoder against capstone's (where libcapstone-dev was found) and then the
 # end-to-end comparison of varodine, objdump and the floor.
 #
 #   bash bench/run.sh            the full run (a few minutes, most of it objdump)
@@ -54,6 +55,9 @@ fi
 
 echo "== micro-benchmarks (1 MiB of each input per iteration)"
 VARODINE_BENCH_DATA="${data}" "${build}/bench/varodine_micro_bench" --benchmark_min_time="${min_time}"
+
+echo "== Decode against capstone (1 MiB of each input per iteration)"
+VARODINE_BENCH_DATA="${data}" "${build}/bench/varodine_decode_compare" --benchmark_min_time="${min_time}"
 
 echo "== end to end: median wall time of ${runs} runs (objdump ${objdump_runs})"
 objdump=m68k-linux-gnu-objdump
