@@ -40,11 +40,15 @@ int DecodeInvalidLine(const Image& image, std::int32_t& cursor, TextBuffer& text
   return 0;
 }
 
-void AppendInstruction(const Image& image, std::int32_t& cursor, TextBuffer& listing) {
+int AppendInstructionText(const Image& image, std::int32_t& cursor, TextBuffer& listing) {
   ExtensionCount = 0;
   InstructionStart = listing.size();
   const std::uint8_t first = ImageByte(image, cursor);
-  if (kHandlerByLine[first >> 4](image, cursor, listing) == OperandFailed) return;
+  return kHandlerByLine[first >> 4](image, cursor, listing);
+}
+
+void AppendInstruction(const Image& image, std::int32_t& cursor, TextBuffer& listing) {
+  if (AppendInstructionText(image, cursor, listing) == OperandFailed) return;
 
   AppendOffsetTrailer(listing, cursor);
   if (ExtensionCount == 1) ExtensionCount = 2;

@@ -17,4 +17,9 @@ namespace varodine {
 // is built in one buffer without copying each line.
 void AppendInstruction(const Image& image, std::int32_t& cursor, TextBuffer& listing);
 
+// The frame's first half: the handler's text alone, without the trailer, and
+// the cursor not yet moved (but by the failure protocol). Returns the
+// handler's status: 0, or OperandFailed with the invalid-word line written.
+int AppendInstructionText(const Image& image, std::int32_t& cursor, TextBuffer& listing);
+
 }  // namespace varodine

@@ -19,10 +19,11 @@ namespace {
 
 // The mnemonic runs to the first "." or blank; a "." is followed by the size.
 void ReadMnemonicAndSize(Instruction& instruction) {
-  const std::string_view text = instruction.text();
-  const std::size_t end = std::min(text.find_first_of(". "), text.size());
-  instruction.mnemonicLength = static_cast<std::int32_t>(end);
-  if (end + 1 < text.size() && text[end] == '.') instruction.size = text[end + 1];
+  const char* text = instruction.textBuffer.data();
+  std::int32_t end = 0;
+  while (end < instruction.textLength && text[end] != '.' && text[end] != ' ') ++end;
+  instruction.mnemonicLength = end;
+  if (end + 1 < instruction.textLength && text[end] == '.') instruction.size = text[end + 1];
 }
 
 // A jump, branch or call goes to its branch target, pc-relative or absolute
@@ -58,26 +59,29 @@ Instruction Decode(Image image, std::int32_t offset, std::uint32_t base) {
   instruction.address = base + static_cast<std::uint32_t>(offset);
   if (offset < 0 || static_cast<std::uint64_t>(offset) >= image.size()) return instruction;
 
-  char storage[kLineRoom];
-  TextBuffer line(storage, sizeof storage);
+  // Straight into the instruction's own text: no text is longer.
+  TextBuffer line(instruction.textBuffer.data(), instruction.textBuffer.size());
   instruction.valid = true;
   RecordedInstruction = &instruction;
   std::int32_t cursor = offset;
-  AppendInstruction(image, cursor, line);
+  AppendInstructionText(image, cursor, line);
   RecordedInstruction = nullptr;
 
   // The advance, also where the cursor stops at the largest offset.
   instruction.length = instruction.valid ? (ExtensionCount == 1 ? 2 : ExtensionCount) + 2 : 2;
-  const std::string_view text = line.view();
-  const std::size_t textEnd = std::min({text.find('\t'), text.size(), std::size_t{kMaxTextLength}});
-  std::copy_n(line.data(), textEnd, instruction.textBuffer.data());
-  instruction.textLength = static_cast<std::int32_t>(textEnd);
+  // The text without a trailer; of the invalid-word line, "dc.w $XXXX".
+  constexpr std::size_t kInvalidWordText = std::string_view("dc.w $XXXX").size();
+  instruction.textLength = static_cast<std::int32_t>(instruction.valid ? line.size() : kInvalidWordText);
   ReadMnemonicAndSize(instruction);
 
   const std::uint64_t available = image.size() - static_cast<std::uint64_t>(offset);
   instruction.bytesInImage = static_cast<std::int32_t>(std::min<std::uint64_t>(available, instruction.length));
-  for (std::int32_t k = 0; k < instruction.length; ++k) {
-    instruction.bytes[static_cast<std::size_t>(k)] = ImageByte(image, std::int64_t{offset} + k);
+  if (instruction.bytesInImage == instruction.length) {
+    std::copy_n(image.data() + offset, instruction.length, instruction.bytes.data());
+  } else {
+    for (std::int32_t k = 0; k < instruction.length; ++k) {
+      instruction.bytes[static_cast<std::size_t>(k)] = ImageByte(image, std::int64_t{offset} + k);
+    }
   }
   instruction.target = TargetOf(instruction);
   return instruction;

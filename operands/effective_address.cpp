@@ -48,7 +48,7 @@ std::uint32_t ImmediateValue(const Image& image, std::int32_t cursor, int sizeCo
 }
 
 void AppendImmediateDigits(const Image& image, std::int32_t cursor, int sizeCode, TextBuffer& text) {
-  RecordNumber(OperandKind::Immediate, ImmediateValue(image, cursor, sizeCode));
+  if (Recording()) RecordNumber(OperandKind::Immediate, ImmediateValue(image, cursor, sizeCode));
   if (sizeCode == 1) {
     char* out = AppendShape(text, "#$00") + 2;
     RecordHole(text, out, HoleKind::Hex, ExtensionWordFromCursor() + 1, 1);

@@ -12,14 +12,25 @@ namespace varodine {
 // decoding step. One per thread, like ExtensionCount.
 extern constinit thread_local Instruction* RecordedInstruction;
 
+// Whether an instruction is being filled: a number that takes reading to
+// record is read only then.
+inline bool Recording() { return RecordedInstruction != nullptr; }
+
 // A new operand of `kind` behind those recorded so far, or null while
 // listing (or past the last operand slot, which no instruction reaches).
 inline Operand* RecordOperand(OperandKind kind) {
   Instruction* instruction = RecordedInstruction;
   if (instruction == nullptr || instruction->operandCount == kMaxOperands) return nullptr;
   Operand& operand = instruction->operandList[static_cast<std::size_t>(instruction->operandCount++)];
-  operand = Operand{};
+  // Field by field: a whole blank operand copied in would read back the
+  // byte stores just made.
   operand.kind = kind;
+  operand.reg = 0;
+  operand.index = IndexRegister{};
+  operand.displacement = 0;
+  operand.value = 0;
+  operand.address = 0;
+  operand.registers = 0;
   return &operand;
 }
 
