@@ -64,3 +64,19 @@ objdump=m68k-linux-gnu-objdump
 command -v "${objdump}" >/dev/null || objdump=none
 "${build}/bench/varodine_compare" --varodine="${VARODINE:-${build}/varodine}" --floor="${build}/bench/varodine_floor" \
   --objdump="${objdump}" --runs="${runs}" --objdump-runs="${objdump_runs}" --work="${data}" "${real}" "${random}"
+
+# The same with varodine and the floor pinned to the same cores: one, two,
+# and all that this shell may use. The program takes a listing thread for
+# each core it may use beside the writing one.
+allowed=$(sed -n 's/^Cpus_allowed_list:[[:space:]]*//p' /proc/self/status 2>/dev/null || true)
+cores=()
+for part in ${allowed//,/ }; do
+  if [[ "${part}" == *-* ]]; then cores+=($(seq "${part%-*}" "${part#*-}")); else cores+=("${part}"); fi
+done
+if command -v taskset >/dev/null && [ "${#cores[@]}" -ge 2 ]; then
+  for pinned in "${cores[0]}" "${cores[0]},${cores[1]}" "${allowed}"; do
+    echo "== end to end pinned to cores ${pinned}: median wall time of ${runs} runs"
+    taskset -c "${pinned}" "${build}/bench/varodine_compare" --varodine="${VARODINE:-${build}/varodine}" \
+      --floor="${build}/bench/varodine_floor" --objdump=none --runs="${runs}" --work="${data}" "${real}" "${random}"
+  done
+fi
