@@ -37,10 +37,12 @@ void AppendListingLine(const Image& image, std::int32_t& cursor, TextBuffer& lis
   if (words != nullptr) {
     const WordText& word = (*words)[ImageBytes(image, cursor, 2)];
     if (word.held) {
-      // The next line's template is fetched while this one is written: in
-      // code that is not code the words come at random, and the table is
-      // larger than the nearest caches.
-      __builtin_prefetch(&(*words)[ImageBytes(image, std::int64_t{cursor} + word.advance, 2)]);
+      // The next line's template is fetched while this one is written, and
+      // so are those that the line after it begins with for advances of 2
+      // to 6: in code that is not code the words come at random, and the
+      // table is larger than the nearest caches.
+      const std::int64_t next = std::int64_t{cursor} + word.advance;
+      for (int ahead = 0; ahead <= 6; ahead += 2) __builtin_prefetch(&(*words)[ImageBytes(image, next + ahead, 2)]);
       AppendWordText(word, image, cursor, listing);
       return;
     }
