@@ -90,7 +90,10 @@ struct Instruction {
   std::array<Operand, kMaxOperands> operandList{};
   std::int32_t textLength = 0;
   std::int32_t mnemonicLength = 0;
-  std::array<char, kMaxTextLength + 1> textBuffer{};
+  std::array<char, kMaxTextLength + 1> textBuffer;
+
+  // Plain values throughout, the text's room cleared as well.
+  Instruction() { textBuffer.fill('\0'); }
 
   // The text of the listing line without its tab and trailer:
   // "move.l d0,d1", "dc.w $A000" for an invalid word.
