@@ -51,6 +51,8 @@ void AppendListingLine(const Image& image, std::int32_t& cursor, TextBuffer& lis
 }
 
 constexpr std::size_t kSequentialBlockBytes = std::size_t{1} << 20;
+constexpr std::size_t kListingBytesPerByte = 16;
+constexpr std::size_t kMostReservedListingBytes = std::size_t{256} << 20;
 
 bool ListSequentially(const Image& image, std::int32_t cursor, std::int32_t endOffset, const WordTextTable* words,
                       const ListingSink& sink) {
@@ -228,6 +230,13 @@ std::string ListImage(Image image, std::int32_t startOffset, std::int32_t endOff
   TextBuffer listing;
   std::int32_t cursor = startOffset;
   const std::int64_t span = std::int64_t{ListingLimit(image, endOffset)} - startOffset;
+  // Room for the whole listing at once (code gives about 11 bytes of text a
+  // byte, random bytes about 15), so that the buffer seldom grows; pages
+  // that it does not write are never touched.
+  if (span > 0) {
+    listing.Reserve(std::min(static_cast<std::size_t>(span) * kListingBytesPerByte, kMostReservedListingBytes) +
+                    kLineRoom);
+  }
   AppendListingBlock(image, cursor, endOffset, listing, std::numeric_limits<std::size_t>::max(), WordTextsFor(span));
   return std::string(listing.view());
 }
