@@ -41,8 +41,11 @@ void AppendListingLine(const Image& image, std::int32_t& cursor, TextBuffer& lis
       // so are those that the line after it begins with for advances of 2
       // to 6: in code that is not code the words come at random, and the
       // table is larger than the nearest caches.
-      const std::int64_t next = std::int64_t{cursor} + word.advance;
-      for (int ahead = 0; ahead <= 6; ahead += 2) __builtin_prefetch(&(*words)[ImageBytes(image, next + ahead, 2)]);
+      const std::uint64_t next = static_cast<std::uint64_t>(cursor) + word.advance;
+      if (next + 8 <= image.size()) {
+        const std::uint8_t* ahead = image.data() + next;
+        for (int k = 0; k < 8; k += 2) __builtin_prefetch(&(*words)[static_cast<std::size_t>(ahead[k] << 8 | ahead[k + 1])]);
+      }
       AppendWordText(word, image, cursor, listing);
       return;
     }
