@@ -158,7 +158,6 @@ void Deallocate(PyObject* self) {
   PyObject* owner = object.head.owner;
   object.~Object();
   type->tp_free(self);
-  Py_DECREF(type);
   Py_DECREF(owner);
 }
 
@@ -414,22 +413,37 @@ py::object NewDisassembly(const ModuleTypes& types, PyObject* owner, const py::o
 
 // Making the types
 
-// A type of `Object`s with the slots given (and the dealloc of its kind),
-// which Python code cannot instantiate.
-template <typename Object>
-py::object MakeType(const char* name, std::initializer_list<PyType_Slot> given) {
-  std::vector<PyType_Slot> slots(given);
-  slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(&Deallocate<Object>)});
-  slots.push_back({0, nullptr});
-  PyType_Spec spec = {name, static_cast<int>(sizeof(Object)), 0,
-                      Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION | Py_TPFLAGS_IMMUTABLETYPE,
-                      slots.data()};
-  PyObject* type = PyType_FromSpec(&spec);
-  if (type == nullptr) throw py::error_already_set();
-  return py::reinterpret_steal<py::object>(type);
-}
+// What a type of the module has beside its name, layout and dealloc.
+struct TypeMembers {
+  const char* doc = nullptr;
+  const PyGetSetDef* attributes = nullptr;
+  reprfunc repr = nullptr;
+  getiterfunc iterate = nullptr;
+  iternextfunc next = nullptr;
+};
 
-void* Slot(const void* function) { return const_cast<void*>(function); }
+// The type of `Object`s, which Python code cannot instantiate: made once for
+// the process and never freed, as the interpreter's own built-in types are,
+// so that no object can outlive its type.
+template <typename Object>
+py::object MakeType(const char* name, const TypeMembers& members) {
+  static PyTypeObject type = [&] {
+    PyTypeObject made{};
+    made.ob_base.ob_base.ob_refcnt = 1;
+    made.tp_name = name;
+    made.tp_basicsize = static_cast<Py_ssize_t>(sizeof(Object));
+    made.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_DISALLOW_INSTANTIATION;
+    made.tp_doc = members.doc;
+    made.tp_getset = const_cast<PyGetSetDef*>(members.attributes);
+    made.tp_repr = members.repr;
+    made.tp_iter = members.iterate;
+    made.tp_iternext = members.next;
+    made.tp_dealloc = &Deallocate<Object>;
+    return made;
+  }();
+  if (PyType_Ready(&type) < 0) throw py::error_already_set();
+  return py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&type));
+}
 
 py::object MakeIndexRegisterType() {
   std::array<PyStructSequence_Field, 4> fields = {{
@@ -448,18 +462,13 @@ py::object MakeIndexRegisterType() {
 ModuleTypes* MakeModuleTypes() {
   auto types = std::make_unique<ModuleTypes>();
   types->instruction = MakeType<InstructionObject>(
-      "varodine.Instruction", {{Py_tp_doc, Slot("One instruction, as its listing line shows it and as data.")},
-                               {Py_tp_getset, Slot(kInstructionAttributes)},
-                               {Py_tp_repr, reinterpret_cast<void*>(&InstructionRepr)}});
+      "varodine.Instruction",
+      {"One instruction, as its listing line shows it and as data.", kInstructionAttributes, &InstructionRepr});
   types->operand = MakeType<OperandObject>(
-      "varodine.Operand", {{Py_tp_doc, Slot("One operand of an instruction and its numbers.")},
-                           {Py_tp_getset, Slot(kOperandAttributes)},
-                           {Py_tp_repr, reinterpret_cast<void*>(&OperandReprObject)}});
+      "varodine.Operand", {"One operand of an instruction and its numbers.", kOperandAttributes, &OperandReprObject});
   types->disassembly = MakeType<DisassemblyObject>(
-      "varodine.Disassembly",
-      {{Py_tp_doc, Slot("An iterator over the instructions of a listing, holding its data's buffer.")},
-       {Py_tp_iter, reinterpret_cast<void*>(&PyObject_SelfIter)},
-       {Py_tp_iternext, reinterpret_cast<void*>(&DisassemblyNext)}});
+      "varodine.Disassembly", {"An iterator over the instructions of a listing, holding its data's buffer.", nullptr,
+                               nullptr, &PyObject_SelfIter, &DisassemblyNext});
   types->indexRegister = MakeIndexRegisterType();
   for (std::size_t k = 0; k < kOperandKindNames.size(); ++k) types->kindNames[k] = py::str(kOperandKindNames[k]);
   for (std::size_t k = 0; k < kFlowNames.size(); ++k) types->flowNames[k] = py::str(kFlowNames[k]);
