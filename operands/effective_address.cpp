@@ -69,26 +69,30 @@ void AppendImmediateDigits(const Image& image, std::int32_t cursor, int sizeCode
   }
 }
 
+// An absolute address of `bytes` bytes (2 short, 4 long) from the extension
+// words, its digits behind the "$" of `shape`.
+void AppendAbsolute(const Image& image, std::int32_t cursor, OperandKind kind, std::string_view shape, int bytes,
+                    TextBuffer& text) {
+  const std::uint32_t address = ImageBytes(image, ExtensionWordOffset(cursor), bytes);
+  RecordAbsolute(kind, address);
+  char* out = AppendShape(text, shape) + 1;
+  RecordHole(text, out, HoleKind::Hex, ExtensionWordFromCursor(), bytes);
+  if (bytes == 2) {
+    WriteHexWord(out, address);
+  } else {
+    WriteHexLong(out, address);
+  }
+  ExtensionCount += bytes;
+}
+
 int AppendModeSeven(const Image& image, std::int32_t& cursor, int reg, int sizeCode, TextBuffer& text) {
   switch (reg) {
-    case 0: {  // absolute short
-      const std::uint32_t word = ExtensionWord(image, cursor);
-      RecordAbsolute(OperandKind::AbsoluteShort, word);
-      char* out = AppendShape(text, "$0000.w") + 1;
-      RecordHole(text, out, HoleKind::Hex, ExtensionWordFromCursor(), 2);
-      WriteHexWord(out, word);
-      ExtensionCount += 2;
+    case 0:
+      AppendAbsolute(image, cursor, OperandKind::AbsoluteShort, "$0000.w", 2, text);
       return 0;
-    }
-    case 1: {  // absolute long
-      const std::uint32_t address = ExtensionLong(image, cursor);
-      RecordAbsolute(OperandKind::AbsoluteLong, address);
-      char* out = AppendShape(text, "$00000000.l") + 1;
-      RecordHole(text, out, HoleKind::Hex, ExtensionWordFromCursor(), 4);
-      WriteHexLong(out, address);
-      ExtensionCount += 4;
+    case 1:
+      AppendAbsolute(image, cursor, OperandKind::AbsoluteLong, "$00000000.l", 4, text);
       return 0;
-    }
     case 2: {  // program counter with displacement
       const int displacement = static_cast<std::int16_t>(ExtensionWord(image, cursor));
       RecordPcRelative(OperandKind::PcDisplacement, displacement, ExtensionWordOffset(cursor) + displacement);
