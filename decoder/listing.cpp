@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <mutex>
 #include <thread>
@@ -51,6 +52,88 @@ void AppendListingLine(const Image& image, std::int32_t& cursor, TextBuffer& lis
     }
   }
   AppendInstruction(image, cursor, listing);
+}
+
+// The longest instruction: a word and four extension words.
+constexpr std::int32_t kLongestInstruction = 10;
+
+// How many lines ahead of the one being written the listing fetches the
+// word texts: in code that is not code the words come at random, the table
+// is larger than the nearest caches, and a fetch from memory takes the time
+// of a few lines.
+constexpr int kLinesFetchedAhead = 4;
+
+// The most lines from `cursor` on that can be written with no test of a
+// bound: every byte that they read lies inside the image, they all begin
+// before `limit` and inside the same 64 KiB (whose offsets' high digits the
+// trailer then shares), they fit in the listing's room, and every line but
+// the last leaves the block short of `blockBytes`. Each line moves the
+// cursor on by 2 to kLongestInstruction bytes and writes fewer than
+// kLineRoom characters.
+std::int64_t LinesWithoutTests(const Image& image, std::int32_t cursor, std::int32_t limit,
+                               const TextBuffer& listing, std::size_t blockBytes) {
+  const std::int64_t imageEnd = ImageLength(image);
+  if (cursor < 0 || cursor >= limit || listing.size() >= blockBytes) return 0;
+  const std::int64_t nextHigh = (std::int64_t{cursor} | 0xFFFF) + 1;
+  const auto linesUntil = [&](std::int64_t stop) { return (stop - cursor + kLongestInstruction - 1) / kLongestInstruction; };
+  const std::int64_t inside = (imageEnd - cursor) / kLongestInstruction;
+  const std::int64_t inBlock = static_cast<std::int64_t>((blockBytes - listing.size() + kLineRoom - 1) / kLineRoom);
+  const auto inRoom = static_cast<std::int64_t>(listing.room() / kLineRoom);
+  return std::min({linesUntil(limit), linesUntil(nextHigh), inside, inBlock, inRoom});
+}
+
+// Writes `lines` lines from `cursor` on, which LinesWithoutTests allows, from
+// the word texts: each a tab, the template with its holes filled from the
+// bytes behind the word, and the trailer. Words that are not held are
+// decoded. The texts of the lines kLinesFetchedAhead ahead are fetched
+// meanwhile, found through the words' advances.
+void AppendLinesFromWordTexts(const Image& image, const WordTextTable& words, std::int32_t& cursor,
+                              std::int64_t lines, TextBuffer& listing) {
+  const std::uint8_t* bytes = image.data();
+  const BytesInside inside{bytes};
+  const auto wordAt = [bytes](std::int64_t at) { return static_cast<std::size_t>(bytes[at] << 8 | bytes[at + 1]); };
+
+  // The lines ahead: their cursor, kept inside the image should the advances
+  // ever part from the lines.
+  const std::int64_t lastWord = ImageLength(image) - 2;
+  std::int64_t ahead = cursor;
+  std::size_t aheadWord = wordAt(ahead);
+  const auto fetchNext = [&] {
+    ahead = std::min<std::int64_t>(ahead + words.advances[aheadWord], lastWord);
+    aheadWord = wordAt(ahead);
+    __builtin_prefetch(&words[aheadWord]);
+  };
+  for (int k = 0; k < kLinesFetchedAhead; ++k) fetchNext();
+
+  // "\t; offset $" and the high four digits of the offsets, which all the
+  // lines share; each line writes its low four digits over the last byte.
+  constexpr std::string_view kTrailer = "\t; offset $00000000\n";
+  constexpr std::size_t kLowDigits = kTrailer.find('0') + 4;
+  char trailerHead[16];
+  std::memcpy(trailerHead, kTrailer.data(), sizeof trailerHead);
+  WriteHexWord(trailerHead + kTrailer.find('0'), static_cast<std::uint32_t>(cursor) >> 16);
+
+  char* out = listing.end();
+  for (; lines > 0; --lines) {
+    const WordText& word = words[wordAt(cursor)];
+    fetchNext();
+    *out++ = '\t';
+    if (!word.held) {
+      listing.SetEnd(out);
+      AppendInstruction(image, cursor, listing);
+      out = listing.end();
+      continue;
+    }
+    std::memcpy(out, word.text, sizeof word.text);
+    for (int k = 0; k < word.holeCount; ++k) FillHole(out, word.holes[k], inside, cursor);
+    out += word.length;
+    std::memcpy(out, trailerHead, sizeof trailerHead);
+    WriteHexWord(out + kLowDigits, static_cast<std::uint32_t>(cursor) & 0xFFFF);
+    out[kTrailer.size() - 1] = '\n';
+    out += kTrailer.size();
+    cursor += word.advance;
+  }
+  listing.SetEnd(out);
 }
 
 constexpr std::size_t kSequentialBlockBytes = std::size_t{1} << 20;
@@ -223,7 +306,12 @@ bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t e
   if (cursor >= imageLength) return false;
   const std::int32_t limit = ListingLimit(image, endOffset);
   for (;;) {
-    AppendListingLine(image, cursor, listing, words);
+    const std::int64_t lines = words != nullptr ? LinesWithoutTests(image, cursor, limit, listing, blockBytes) : 0;
+    if (lines > 0) {
+      AppendLinesFromWordTexts(image, *words, cursor, lines, listing);
+    } else {
+      AppendListingLine(image, cursor, listing, words);
+    }
     if (cursor >= limit) return false;
     if (listing.size() >= blockBytes) return true;
   }

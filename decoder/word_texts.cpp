@@ -32,7 +32,8 @@ std::unique_ptr<WordTextTable> MakeWordTexts() {
     AppendInstruction(image, cursor, line);
     RecordedTemplate = nullptr;
     const std::size_t length = line.size() - trailer;
-    WordText& entry = (*table)[static_cast<std::size_t>(word)];
+    table->advances[static_cast<std::size_t>(word)] = static_cast<std::uint8_t>(cursor);
+    WordText& entry = table->words[static_cast<std::size_t>(word)];
     if (!recorded.usable || length > sizeof entry.text) continue;
     entry.held = true;
     entry.length = static_cast<std::uint8_t>(length);

@@ -17,7 +17,7 @@ inline std::uint8_t ImageByte(const Image& image, std::int64_t offset) {
   return static_cast<std::uint64_t>(offset) < image.size() ? image[static_cast<std::size_t>(offset)] : 0;
 }
 
-// The `count` bytes (2 or 4) at `offset` as one big-endian number, each byte
+// The `count` bytes (1, 2 or 4) at `offset` as one big-endian number, each byte
 // outside the image read as zero: one test of the bounds for all of them.
 inline std::uint32_t ImageBytes(const Image& image, std::int64_t offset, int count) {
   std::uint32_t value = 0;

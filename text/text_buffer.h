@@ -71,6 +71,14 @@ class TextBuffer {
     end_ += length;
     return at;
   }
+  // The end of the text and the room behind it, for a writer that puts
+  // several lines through its own pointer, then sets the end it reached.
+  char* end() { return end_; }
+  std::size_t room() const { return static_cast<std::size_t>(limit_ - end_); }
+  void SetEnd(char* end) {
+    assert(begin_ <= end && end <= limit_);
+    end_ = end;
+  }
   // Cuts the text back to its first `length` characters.
   void resize(std::size_t length) {
     assert(length <= size());
