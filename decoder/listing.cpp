@@ -61,7 +61,7 @@ constexpr std::int32_t kLongestInstruction = 10;
 // word texts: in code that is not code the words come at random, the table
 // is larger than the nearest caches, and a fetch from memory takes the time
 // of a few lines.
-constexpr int kLinesFetchedAhead = 4;
+constexpr int kLinesFetchedAhead = 10;
 
 // The most lines from `cursor` on that can be written with no test of a
 // bound: every byte that they read lies inside the image, they all begin
@@ -77,7 +77,7 @@ std::int64_t LinesWithoutTests(const Image& image, std::int32_t cursor, std::int
   const std::int64_t nextHigh = (std::int64_t{cursor} | 0xFFFF) + 1;
   const auto linesUntil = [&](std::int64_t stop) { return (stop - cursor + kLongestInstruction - 1) / kLongestInstruction; };
   const std::int64_t inside = (imageEnd - cursor) / kLongestInstruction;
-  const std::int64_t inBlock = static_cast<std::int64_t>((blockBytes - listing.size() + kLineRoom - 1) / kLineRoom);
+  const auto inBlock = static_cast<std::int64_t>((blockBytes - listing.size() - 1) / kLineRoom + 1);
   const auto inRoom = static_cast<std::int64_t>(listing.room() / kLineRoom);
   return std::min({linesUntil(limit), linesUntil(nextHigh), inside, inBlock, inRoom});
 }
@@ -113,27 +113,50 @@ void AppendLinesFromWordTexts(const Image& image, const WordTextTable& words, st
   std::memcpy(trailerHead, kTrailer.data(), sizeof trailerHead);
   WriteHexWord(trailerHead + kTrailer.find('0'), static_cast<std::uint32_t>(cursor) >> 16);
 
+  // The cursor and the text's end are the loop's own, so that no store of a
+  // character can be taken to change them.
+  std::int32_t at = cursor;
   char* out = listing.end();
   for (; lines > 0; --lines) {
-    const WordText& word = words[wordAt(cursor)];
+    const WordText& word = words[wordAt(at)];
     fetchNext();
     *out++ = '\t';
     if (!word.held) {
       listing.SetEnd(out);
-      AppendInstruction(image, cursor, listing);
+      std::int32_t decoded = at;
+      AppendInstruction(image, decoded, listing);
+      at = decoded;
       out = listing.end();
       continue;
     }
+    const int holes = word.holeCount;
+    const int length = word.length;
+    const int advance = word.advance;
     std::memcpy(out, word.text, sizeof word.text);
-    for (int k = 0; k < word.holeCount; ++k) FillHole(out, word.holes[k], inside, cursor);
-    out += word.length;
+    for (int k = 0; k < holes; ++k) FillHole(out, word.holes[k], inside, at);
+    out += length;
     std::memcpy(out, trailerHead, sizeof trailerHead);
-    WriteHexWord(out + kLowDigits, static_cast<std::uint32_t>(cursor) & 0xFFFF);
+    WriteHexWord(out + kLowDigits, static_cast<std::uint32_t>(at) & 0xFFFF);
     out[kTrailer.size() - 1] = '\n';
     out += kTrailer.size();
-    cursor += word.advance;
+    at += advance;
   }
+  cursor = at;
   listing.SetEnd(out);
+}
+
+// One step of a listing that ends at `limit` and whose block is full at
+// `blockBytes`: as many lines as can be written with no test of a bound, or,
+// where none can (near the end of the image, of the listing or of the
+// block's room), one line with the tests.
+void AppendLines(const Image& image, std::int32_t& cursor, std::int32_t limit, TextBuffer& listing,
+                 std::size_t blockBytes, const WordTextTable* words) {
+  const std::int64_t lines = words != nullptr ? LinesWithoutTests(image, cursor, limit, listing, blockBytes) : 0;
+  if (lines > 0) {
+    AppendLinesFromWordTexts(image, *words, cursor, lines, listing);
+  } else {
+    AppendListingLine(image, cursor, listing, words);
+  }
 }
 
 constexpr std::size_t kSequentialBlockBytes = std::size_t{1} << 20;
@@ -184,8 +207,12 @@ void ListChunk(const Image& image, std::int32_t cursor, std::int32_t stop, const
   slot.text.clear();
   slot.recorded = 0;
   do {
-    if (slot.recorded < kRecordedBoundaries) slot.boundaries[slot.recorded++] = {cursor, slot.text.size()};
-    AppendListingLine(image, cursor, slot.text, words);
+    if (slot.recorded < kRecordedBoundaries) {
+      slot.boundaries[slot.recorded++] = {cursor, slot.text.size()};
+      AppendListingLine(image, cursor, slot.text, words);
+    } else {
+      AppendLines(image, cursor, stop, slot.text, std::numeric_limits<std::size_t>::max(), words);
+    }
   } while (cursor < stop);
   slot.endCursor = cursor;
 }
@@ -242,6 +269,26 @@ std::int64_t FreeSlots(const ParallelListing& shared) {
   return shared.passed + static_cast<std::int64_t>(shared.slots.size()) - shared.nextChunk;
 }
 
+ListedChunk& SlotOf(ParallelListing& shared, std::int64_t chunk) {
+  return shared.slots[static_cast<std::size_t>(chunk % static_cast<std::int64_t>(shared.slots.size()))];
+}
+
+// The next chunk, taken for the calling thread to list, if there is one and
+// its slot is free; else -1. The lock is held.
+std::int64_t TakeChunk(ParallelListing& shared) {
+  if (shared.stopping || shared.nextChunk == shared.chunks || FreeSlots(shared) == 0) return -1;
+  return shared.nextChunk++;
+}
+
+// Lists a taken chunk into its slot, with the lock released meanwhile.
+void FillSlot(ParallelListing& shared, std::int64_t chunk, std::unique_lock<std::mutex>& lock) {
+  ListedChunk& slot = SlotOf(shared, chunk);
+  lock.unlock();
+  ListChunk(shared.image, ChunkStart(shared, chunk), ChunkStop(shared, chunk), shared.words, slot);
+  lock.lock();
+  slot.chunk = chunk;
+}
+
 // A listing thread: takes the chunks in turn, each once its slot is free,
 // that is once the chunk a whole ring of slots before it is passed on. It
 // waits for a free slot before it takes a chunk, so that any thread woken can
@@ -249,36 +296,38 @@ std::int64_t FreeSlots(const ParallelListing& shared) {
 // dear, and this way the calling thread, which the write keeps busiest, wakes
 // one for a few chunks and not one for each.
 void ListChunks(ParallelListing& shared) {
+  std::unique_lock lock(shared.mutex);
   for (;;) {
-    std::unique_lock lock(shared.mutex);
     shared.freed.wait(lock, [&] {
       return shared.stopping || shared.nextChunk == shared.chunks || FreeSlots(shared) > 0;
     });
-    if (shared.stopping || shared.nextChunk == shared.chunks) return;
-    const std::int64_t chunk = shared.nextChunk++;
-    ListedChunk& slot = shared.slots[static_cast<std::size_t>(chunk % static_cast<std::int64_t>(shared.slots.size()))];
-    const bool moreFree = FreeSlots(shared) > 0;
-    lock.unlock();
-    if (moreFree) shared.freed.notify_one();
-
-    ListChunk(shared.image, ChunkStart(shared, chunk), ChunkStop(shared, chunk), shared.words, slot);
-
-    lock.lock();
-    slot.chunk = chunk;
+    const std::int64_t chunk = TakeChunk(shared);
+    if (chunk < 0) return;
+    if (FreeSlots(shared) > 0) shared.freed.notify_one();
+    FillSlot(shared, chunk, lock);
     shared.filled.notify_one();
   }
 }
 
 // The calling thread: passes the chunks on in order, each from the true
-// boundary that the chunk before it ended on.
+// boundary that the chunk before it ended on. While the chunk it is to pass
+// next is not yet listed, it lists the next one free itself: on few
+// processors the listing threads alone would keep it waiting.
 bool PassChunks(ParallelListing& shared, const ListingSink& sink) {
   TextBuffer relisted;
   std::int32_t cursor = shared.start;
   for (std::int64_t chunk = 0; chunk < shared.chunks; ++chunk) {
-    ListedChunk& slot = shared.slots[static_cast<std::size_t>(chunk % static_cast<std::int64_t>(shared.slots.size()))];
+    ListedChunk& slot = SlotOf(shared, chunk);
     {
       std::unique_lock lock(shared.mutex);
-      shared.filled.wait(lock, [&] { return slot.chunk == chunk; });
+      while (slot.chunk != chunk) {
+        const std::int64_t taken = TakeChunk(shared);
+        if (taken >= 0) {
+          FillSlot(shared, taken, lock);
+        } else {
+          shared.filled.wait(lock);
+        }
+      }
     }
     // A line of the chunk before may already have ended the listing.
     const bool ended = chunk > 0 && cursor >= shared.limit;
@@ -289,7 +338,7 @@ bool PassChunks(ParallelListing& shared, const ListingSink& sink) {
       slot.chunk = -1;
       shared.passed = chunk + 1;
       shared.stopping = ended || !passed;
-      wake = FreeSlots(shared) == shared.freedPerWake;
+      wake = FreeSlots(shared) >= shared.freedPerWake;
     }
     if (wake) shared.freed.notify_one();
     if (ended) return true;
@@ -306,12 +355,7 @@ bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t e
   if (cursor >= imageLength) return false;
   const std::int32_t limit = ListingLimit(image, endOffset);
   for (;;) {
-    const std::int64_t lines = words != nullptr ? LinesWithoutTests(image, cursor, limit, listing, blockBytes) : 0;
-    if (lines > 0) {
-      AppendLinesFromWordTexts(image, *words, cursor, lines, listing);
-    } else {
-      AppendListingLine(image, cursor, listing, words);
-    }
+    AppendLines(image, cursor, limit, listing, blockBytes, words);
     if (cursor >= limit) return false;
     if (listing.size() >= blockBytes) return true;
   }
@@ -347,7 +391,7 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   shared.words = WordTextsFor(span);
   if (threads <= 0 || shared.chunks == 1) return ListSequentially(image, startOffset, endOffset, shared.words, sink);
 
-  shared.slots.resize(static_cast<std::size_t>(2 * threads));
+  shared.slots.resize(static_cast<std::size_t>(2 * (threads + 1)));
   shared.freedPerWake = std::max(1, threads / 2);
   // Room for the listing of a chunk of random bytes (real code needs less),
   // so that a slot seldom grows.
