@@ -161,6 +161,11 @@ OutputFile OpenOutputFile(const char* path) {
   std::error_code error;
   const bool existed = std::filesystem::exists(path, error) || error;
   output.stream = std::fopen(path, "a");
+#ifndef _WIN32
+  // The listing comes in blocks of hundreds of kilobytes: each goes to the
+  // file in one write, not through the stream's buffer of a few.
+  if (output.stream != nullptr) std::setvbuf(output.stream, nullptr, _IONBF, 0);
+#endif
   if (output.stream != nullptr && !existed) {
     const std::filesystem::path created = std::filesystem::canonical(path, error);
     if (!error) output.createdPath = created.string();

@@ -388,7 +388,7 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   shared.chunkBytes = std::max<std::int64_t>(16, chunkBytes & ~std::int32_t{1});
   const std::int64_t span = std::int64_t{shared.limit} - startOffset;
   shared.chunks = span > 0 ? (span + shared.chunkBytes - 1) / shared.chunkBytes : 1;
-  shared.words = WordTextsFor(span);
+  shared.words = WordTextsFor(span, std::max(threads, 0));
   if (threads <= 0 || shared.chunks == 1) return ListSequentially(image, startOffset, endOffset, shared.words, sink);
 
   shared.slots.resize(static_cast<std::size_t>(2 * (threads + 1)));

@@ -17,13 +17,15 @@ namespace varodine {
 // behind it or the cursor decide. A word not `held` (a movem register list,
 // whose length varies, or a text too long for the template) is decoded each
 // time.
+// Plain data, so that the table is made without first being cleared: each
+// entry is written whole.
 struct WordText {
-  bool held = false;
-  std::uint8_t length = 0;   // of the text
-  std::uint8_t advance = 0;  // the cursor's, 2 to 10
-  std::uint8_t holeCount = 0;
+  bool held;
+  std::uint8_t length;   // of the text
+  std::uint8_t advance;  // the cursor's, 2 to 10
+  std::uint8_t holeCount;
   TextHole holes[kMaxTextHoles];
-  char text[kMaxTemplateText] = {};
+  char text[kMaxTemplateText];
 };
 // The templates of all 65,536 words, and apart from them the cursor's
 // advance of every word (held or not, 2 to 10), which the listing reads to
@@ -38,14 +40,15 @@ struct WordTextTable {
 // The table of all 65,536 words, made once on first use by decoding each
 // word with the decoder itself, then only read: the listing writes the text
 // that the decoder gives by one copy and the holes' digits. Making it costs
-// a few milliseconds, so a listing takes it only when it is long enough to
-// gain.
-const WordTextTable& WordTexts();
+// a few milliseconds, shared by `helperThreads` threads beside the caller's
+// when the first caller asks for them, so a listing takes it only when it is
+// long enough to gain.
+const WordTextTable& WordTexts(int helperThreads = 0);
 
 // The table for a listing of `bytes` bytes of image, or null for one too
 // short to repay making it.
 inline constexpr std::int64_t kWordTextsWorthBytes = std::int64_t{1} << 20;
-const WordTextTable* WordTextsFor(std::int64_t bytes);
+const WordTextTable* WordTextsFor(std::int64_t bytes, int helperThreads = 0);
 
 // The bytes behind an instruction word as one big-endian number of `count`
 // bytes at an offset: through the image's bounds test, or straight from

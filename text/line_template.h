@@ -21,12 +21,13 @@ enum class HoleKind : std::uint8_t {
   Index,        // the index register of the byte at Cursor + `from`: "a"/"d", digit, ".", "l"/"w"
 };
 
+// Plain data, so that a table of them is made without first being cleared.
 struct TextHole {
-  std::uint8_t position = 0;  // in the instruction's text
-  HoleKind kind = HoleKind::Hex;
-  std::uint8_t from = 0;
-  std::uint8_t count = 0;
-  std::int16_t value = 0;
+  std::uint8_t position;  // in the instruction's text
+  HoleKind kind;
+  std::uint8_t from;
+  std::uint8_t count;
+  std::int16_t value;
 };
 
 inline constexpr int kMaxTextHoles = 4;
@@ -35,7 +36,7 @@ inline constexpr std::size_t kMaxTemplateText = 36;
 struct LineTemplate {
   bool usable = true;        // false: the text has a part of its own length (a movem register list)
   std::uint8_t holeCount = 0;
-  TextHole holes[kMaxTextHoles];
+  TextHole holes[kMaxTextHoles] = {};
 };
 
 // The template that the decoder fills while the word texts are made, or
