@@ -36,8 +36,9 @@ void ListAll(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
   const Image image(bytes);
   const std::string listing = ListImage(image, 0, -1);
   const auto linesPerListing = std::count(listing.begin(), listing.end(), '\n');
-  // As ListImage lists it: from the word texts, made before the timing.
-  const WordTextTable* words = WordTextsFor(static_cast<std::int64_t>(image.size()));
+  // As ListImage lists it: from the word texts, which the listing above
+  // made before the timing.
+  WordTextTable* words = &WordTexts();
   TextBuffer block;
   std::size_t listed = 0;
   for (auto _ : state) {

@@ -32,22 +32,12 @@ std::int32_t ListingLimit(const Image& image, std::int32_t endOffset) {
 
 // One listing line: a tab and the instruction's text, copied from the word
 // texts where they hold the word, else decoded in place.
-void AppendListingLine(const Image& image, std::int32_t& cursor, TextBuffer& listing, const WordTextTable* words) {
+void AppendListingLine(const Image& image, std::int32_t& cursor, TextBuffer& listing, WordTextTable* words) {
   listing.ReserveLine();
   listing += '\t';
   if (words != nullptr) {
-    const WordText& word = (*words)[ImageBytes(image, cursor, 2)];
-    if (word.held) {
-      // The next line's template is fetched while this one is written, and
-      // so are those that the line after it begins with for advances of 2
-      // to 6: in code that is not code the words come at random, and the
-      // table is larger than the nearest caches.
-      const std::uint64_t next = static_cast<std::uint64_t>(cursor) + word.advance;
-      if (next + 8 <= image.size()) {
-        const std::uint8_t* ahead = image.data() + next;
-        for (int k = 0; k < 8; k += 2) __builtin_prefetch(&(*words)[static_cast<std::size_t>(ahead[k] << 8 | ahead[k + 1])]);
-      }
-      AppendWordText(word, image, cursor, listing);
+    if (const WordText* word = words->Held(ImageBytes(image, cursor, 2))) {
+      AppendWordText(*word, image, cursor, listing);
       return;
     }
   }
@@ -87,7 +77,7 @@ std::int64_t LinesWithoutTests(const Image& image, std::int32_t cursor, std::int
 // bytes behind the word, and the trailer. Words that are not held are
 // decoded. The texts of the lines kLinesFetchedAhead ahead are fetched
 // meanwhile, found through the words' advances.
-void AppendLinesFromWordTexts(const Image& image, const WordTextTable& words, std::int32_t& cursor,
+void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int32_t& cursor,
                               std::int64_t lines, TextBuffer& listing) {
   const std::uint8_t* bytes = image.data();
   const BytesInside inside{bytes};
@@ -99,29 +89,28 @@ void AppendLinesFromWordTexts(const Image& image, const WordTextTable& words, st
   std::int64_t ahead = cursor;
   std::size_t aheadWord = wordAt(ahead);
   const auto fetchNext = [&] {
-    ahead = std::min<std::int64_t>(ahead + words.advances[aheadWord], lastWord);
+    ahead = std::min<std::int64_t>(ahead + 2 + words.ExtensionBytes(aheadWord), lastWord);
     aheadWord = wordAt(ahead);
-    __builtin_prefetch(&words[aheadWord]);
+    __builtin_prefetch(words.Entry(aheadWord));
   };
   for (int k = 0; k < kLinesFetchedAhead; ++k) fetchNext();
 
   // "\t; offset $" and the high four digits of the offsets, which all the
   // lines share; each line writes its low four digits over the last byte.
-  constexpr std::string_view kTrailer = "\t; offset $00000000\n";
-  constexpr std::size_t kLowDigits = kTrailer.find('0') + 4;
+  constexpr std::size_t kLowDigits = kOffsetDigits + 4;
   char trailerHead[16];
-  std::memcpy(trailerHead, kTrailer.data(), sizeof trailerHead);
-  WriteHexWord(trailerHead + kTrailer.find('0'), static_cast<std::uint32_t>(cursor) >> 16);
+  std::memcpy(trailerHead, kOffsetTrailer.data(), sizeof trailerHead);
+  WriteHexWord(trailerHead + kOffsetDigits, static_cast<std::uint32_t>(cursor) >> 16);
 
   // The cursor and the text's end are the loop's own, so that no store of a
   // character can be taken to change them.
   std::int32_t at = cursor;
   char* out = listing.end();
   for (; lines > 0; --lines) {
-    const WordText& word = words[wordAt(at)];
+    const WordText* held = words.Held(wordAt(at));
     fetchNext();
     *out++ = '\t';
-    if (!word.held) {
+    if (held == nullptr) {
       listing.SetEnd(out);
       std::int32_t decoded = at;
       AppendInstruction(image, decoded, listing);
@@ -129,6 +118,7 @@ void AppendLinesFromWordTexts(const Image& image, const WordTextTable& words, st
       out = listing.end();
       continue;
     }
+    const WordText& word = *held;
     const int holes = word.holeCount;
     const int length = word.length;
     const int advance = word.advance;
@@ -137,8 +127,8 @@ void AppendLinesFromWordTexts(const Image& image, const WordTextTable& words, st
     out += length;
     std::memcpy(out, trailerHead, sizeof trailerHead);
     WriteHexWord(out + kLowDigits, static_cast<std::uint32_t>(at) & 0xFFFF);
-    out[kTrailer.size() - 1] = '\n';
-    out += kTrailer.size();
+    out[kOffsetTrailer.size() - 1] = '\n';
+    out += kOffsetTrailer.size();
     at += advance;
   }
   cursor = at;
@@ -150,7 +140,7 @@ void AppendLinesFromWordTexts(const Image& image, const WordTextTable& words, st
 // where none can (near the end of the image, of the listing or of the
 // block's room), one line with the tests.
 void AppendLines(const Image& image, std::int32_t& cursor, std::int32_t limit, TextBuffer& listing,
-                 std::size_t blockBytes, const WordTextTable* words) {
+                 std::size_t blockBytes, WordTextTable* words) {
   const std::int64_t lines = words != nullptr ? LinesWithoutTests(image, cursor, limit, listing, blockBytes) : 0;
   if (lines > 0) {
     AppendLinesFromWordTexts(image, *words, cursor, lines, listing);
@@ -163,7 +153,7 @@ constexpr std::size_t kSequentialBlockBytes = std::size_t{1} << 20;
 constexpr std::size_t kListingBytesPerByte = 16;
 constexpr std::size_t kMostReservedListingBytes = std::size_t{256} << 20;
 
-bool ListSequentially(const Image& image, std::int32_t cursor, std::int32_t endOffset, const WordTextTable* words,
+bool ListSequentially(const Image& image, std::int32_t cursor, std::int32_t endOffset, WordTextTable* words,
                       const ListingSink& sink) {
   TextBuffer block;
   block.Reserve(kSequentialBlockBytes + kLineRoom);
@@ -202,7 +192,7 @@ struct alignas(kCacheLineBytes) ListedChunk {
 
 // Lists from `cursor` until a line takes the cursor to `stop` or past it,
 // and at least one line.
-void ListChunk(const Image& image, std::int32_t cursor, std::int32_t stop, const WordTextTable* words,
+void ListChunk(const Image& image, std::int32_t cursor, std::int32_t stop, WordTextTable* words,
                ListedChunk& slot) {
   slot.text.clear();
   slot.recorded = 0;
@@ -221,7 +211,7 @@ void ListChunk(const Image& image, std::int32_t cursor, std::int32_t stop, const
 // on: the lines decoded again from there until they meet one of the chunk's
 // recorded boundaries, then the chunk's own listing from that boundary. Moves
 // the cursor to the chunk's end.
-bool PassChunk(const Image& image, const WordTextTable* words, const ListedChunk& slot, std::int32_t stop,
+bool PassChunk(const Image& image, WordTextTable* words, const ListedChunk& slot, std::int32_t stop,
                std::int32_t& cursor,
                TextBuffer& relisted, const ListingSink& sink) {
   relisted.clear();
@@ -240,7 +230,7 @@ bool PassChunk(const Image& image, const WordTextTable* words, const ListedChunk
 // What the listing threads and the calling thread share.
 struct ParallelListing {
   Image image;
-  const WordTextTable* words = nullptr;
+  WordTextTable* words = nullptr;
   std::int32_t start = 0;
   std::int32_t limit = 0;
   std::int64_t chunkBytes = 0;
@@ -350,7 +340,7 @@ bool PassChunks(ParallelListing& shared, const ListingSink& sink) {
 }  // namespace
 
 bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t endOffset, TextBuffer& listing,
-                        std::size_t blockBytes, const WordTextTable* words) {
+                        std::size_t blockBytes, WordTextTable* words) {
   const std::int32_t imageLength = ImageLength(image);
   if (cursor >= imageLength) return false;
   const std::int32_t limit = ListingLimit(image, endOffset);
@@ -372,7 +362,7 @@ std::string ListImage(Image image, std::int32_t startOffset, std::int32_t endOff
     listing.Reserve(std::min(static_cast<std::size_t>(span) * kListingBytesPerByte, kMostReservedListingBytes) +
                     kLineRoom);
   }
-  AppendListingBlock(image, cursor, endOffset, listing, std::numeric_limits<std::size_t>::max(), WordTextsFor(span));
+  AppendListingBlock(image, cursor, endOffset, listing, std::numeric_limits<std::size_t>::max(), &WordTexts());
   return std::string(listing.view());
 }
 
@@ -388,7 +378,7 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   shared.chunkBytes = std::max<std::int64_t>(16, chunkBytes & ~std::int32_t{1});
   const std::int64_t span = std::int64_t{shared.limit} - startOffset;
   shared.chunks = span > 0 ? (span + shared.chunkBytes - 1) / shared.chunkBytes : 1;
-  shared.words = WordTextsFor(span, std::max(threads, 0));
+  shared.words = &WordTexts();
   if (threads <= 0 || shared.chunks == 1) return ListSequentially(image, startOffset, endOffset, shared.words, sink);
 
   shared.slots.resize(static_cast<std::size_t>(2 * (threads + 1)));

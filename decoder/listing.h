@@ -21,7 +21,7 @@ namespace varodine {
 // write each block and call again with the same cursor.
 // With `words`, the lines of the words that it holds are copied from it.
 bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t endOffset, TextBuffer& listing,
-                        std::size_t blockBytes, const WordTextTable* words = nullptr);
+                        std::size_t blockBytes, WordTextTable* words = nullptr);
 
 // ListImage, the whole listing of the image from `startOffset` to
 // `endOffset`, exactly the bytes that the program writes (before any

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "text/hex_text.h"
@@ -14,41 +15,60 @@ namespace varodine {
 
 // The listing text of an instruction word as a template: the characters
 // that the word alone decides, and the holes for the numbers that the bytes
-// behind it or the cursor decide. A word not `held` (a movem register list,
+// behind it or the cursor decide. A word not held (a movem register list,
 // whose length varies, or a text too long for the template) is decoded each
-// time.
-// Plain data, so that the table is made without first being cleared: each
-// entry is written whole.
-struct WordText {
-  bool held;
+// time. One cache line, so that fetching an entry takes one fetch and the
+// threads that make entries never share a line.
+enum WordTextState : std::uint8_t {
+  kNotMade = 0,   // no listing has needed the word yet
+  kBeingMade = 1, // a thread is making it
+  kHeld = 2,      // made: the fields below are its template
+  kNotHeld = 3,   // made: the word's lines are decoded
+};
+
+struct alignas(64) WordText {
+  std::atomic<std::uint8_t> state;
   std::uint8_t length;   // of the text
   std::uint8_t advance;  // the cursor's, 2 to 10
   std::uint8_t holeCount;
   TextHole holes[kMaxTextHoles];
   char text[kMaxTemplateText];
 };
-// The templates of all 65,536 words, and apart from them the cursor's
-// advance of every word (held or not, 2 to 10), which the listing reads to
-// find the lines ahead of the one it writes.
-struct WordTextTable {
-  std::array<WordText, 0x10000> words;
-  std::array<std::uint8_t, 0x10000> advances;
 
-  const WordText& operator[](std::size_t word) const { return words[word]; }
+// The templates of all 65,536 words, each made by decoding the word with the
+// decoder itself the first time that a listing needs it, then only read.
+// Beside them the bytes of extension words behind each word made so far (0
+// for a word not yet made, for which the cursor's advance is taken to be a
+// word), which the listing reads to find the lines ahead of the one it
+// writes. Any number of threads may use the table at once: an entry is
+// written only by the thread that takes it from kNotMade to kBeingMade, and
+// read only once its state says it is made.
+class WordTextTable {
+ public:
+  constexpr WordTextTable() = default;
+
+  // The template of `word`, made now if no listing has needed it before;
+  // null where the word is not held, or is being made by another thread at
+  // this moment (the caller then decodes the line itself).
+  const WordText* Held(std::size_t word) {
+    const WordText& entry = words_[word];
+    const std::uint8_t state = entry.state.load(std::memory_order_acquire);
+    if (state == kHeld) return &entry;
+    return state == kNotMade ? Make(word) : nullptr;
+  }
+  // The entry whatever its state, for a fetch ahead of its use.
+  const WordText* Entry(std::size_t word) const { return &words_[word]; }
+  std::uint8_t ExtensionBytes(std::size_t word) const { return extensionBytes_[word].load(std::memory_order_relaxed); }
+
+ private:
+  const WordText* Make(std::size_t word);
+
+  std::array<WordText, 0x10000> words_{};
+  std::array<std::atomic<std::uint8_t>, 0x10000> extensionBytes_{};
 };
 
-// The table of all 65,536 words, made once on first use by decoding each
-// word with the decoder itself, then only read: the listing writes the text
-// that the decoder gives by one copy and the holes' digits. Making it costs
-// a few milliseconds, shared by `helperThreads` threads beside the caller's
-// when the first caller asks for them, so a listing takes it only when it is
-// long enough to gain.
-const WordTextTable& WordTexts(int helperThreads = 0);
-
-// The table for a listing of `bytes` bytes of image, or null for one too
-// short to repay making it.
-inline constexpr std::int64_t kWordTextsWorthBytes = std::int64_t{1} << 20;
-const WordTextTable* WordTextsFor(std::int64_t bytes, int helperThreads = 0);
+// The table that all listings share.
+WordTextTable& WordTexts();
 
 // The bytes behind an instruction word as one big-endian number of `count`
 // bytes at an offset: through the image's bounds test, or straight from

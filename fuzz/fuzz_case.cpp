@@ -30,7 +30,7 @@ void PutBigEndianWord(std::vector<std::uint8_t>& bytes, std::uint32_t word) {
 // The listing as the program writes it, block by block; false if a block
 // that is not the last one came back shorter than asked for.
 bool ListInBlocks(const Image& image, std::int32_t startOffset, std::int32_t endOffset, std::size_t blockBytes,
-                  const WordTextTable* words, std::string& listing) {
+                  WordTextTable* words, std::string& listing) {
   TextBuffer block;
   std::int32_t cursor = startOffset;
   bool more = true;
@@ -153,7 +153,7 @@ std::string CheckFuzzCase(const FuzzCase& fuzzCase) {
   }
 
   // In blocks, decoded and copied from the word texts.
-  for (const WordTextTable* words : {static_cast<const WordTextTable*>(nullptr), &WordTexts()}) {
+  for (WordTextTable* words : {static_cast<WordTextTable*>(nullptr), &WordTexts()}) {
     std::string inBlocks;
     if (!ListInBlocks(image, fuzzCase.startOffset, fuzzCase.endOffset, fuzzCase.blockBytes, words, inBlocks)) {
       return "a block of the listing ended short of its size before the listing ended";

@@ -11,12 +11,12 @@ namespace varodine {
 
 // "\t; offset $" and the cursor as eight hexadecimal digits, then "\n".
 std::string OffsetTrailer(std::int32_t cursor);
+// Its shape: every line ends with it, so it is written whole and its digits
+// in place.
+inline constexpr std::string_view kOffsetTrailer = "\t; offset $00000000\n";
+inline constexpr std::size_t kOffsetDigits = kOffsetTrailer.find('0');
 inline void AppendOffsetTrailer(TextBuffer& text, std::int32_t cursor) {
-  // Every line ends with it, so it is appended whole and its digits are
-  // written in place.
-  constexpr std::string_view kTrailer = "\t; offset $00000000\n";
-  char* out = AppendShape(text, kTrailer) + kTrailer.find('0');
-  WriteHexLong(out, static_cast<std::uint32_t>(cursor));
+  WriteHexLong(AppendShape(text, kOffsetTrailer) + kOffsetDigits, static_cast<std::uint32_t>(cursor));
 }
 
 // "dc.w $XXXX\t; Invalid Opcode" and the offset trailer: the whole line that

@@ -20,7 +20,7 @@ namespace {
 // and whatever follows it; the words not held are movem's, whose register
 // list has a length of its own.
 TEST(WordTexts, GiveTheDecodersLineWhereverTheWordStands) {
-  const WordTextTable& words = WordTexts();
+  WordTextTable& words = WordTexts();
   int held = 0;
   // The word behind other bytes and followed by the pattern, at an even and
   // an odd offset, near the start and near the largest offsets' low 16 bits.
@@ -30,8 +30,14 @@ TEST(WordTexts, GiveTheDecodersLineWhereverTheWordStands) {
       std::copy(pattern.begin(), pattern.end(), image.begin() + at);
       std::int32_t decodedCursor = at;
       const std::string decoded = DecodeInstruction(Image(image), decodedCursor);
-      const WordText& entry = words[static_cast<std::size_t>(word)];
-      if (!entry.held) {
+      const WordText* entry = words.Held(static_cast<std::size_t>(word));
+      // Made once, the word's entry and the bytes behind it stay as made.
+      if (words.ExtensionBytes(static_cast<std::size_t>(word)) != decodedCursor - at - 2) {
+        ADD_FAILURE() << std::hex << "word " << word << " (\"" << decoded << "\"): extension bytes "
+                      << int{words.ExtensionBytes(static_cast<std::size_t>(word))};
+        return false;
+      }
+      if (entry == nullptr) {
         if (decoded.starts_with("movem")) return true;
         ADD_FAILURE() << std::hex << "word " << word << " (\"" << decoded << "\") is not held";
         return false;
@@ -39,7 +45,7 @@ TEST(WordTexts, GiveTheDecodersLineWhereverTheWordStands) {
       held += at == 0x1236 && pattern[2] == 0x00;
       TextBuffer copied = TextWith("");
       std::int32_t copiedCursor = at;
-      AppendWordText(entry, Image(image), copiedCursor, copied);
+      AppendWordText(*entry, Image(image), copiedCursor, copied);
       if (copied.view() == decoded && copiedCursor == decodedCursor) return true;
       ADD_FAILURE() << std::hex << "word " << word << " at " << at << ": template gives \"" << copied.view()
                     << "\", decoder \"" << decoded << "\"";
@@ -72,11 +78,6 @@ TEST(WordTexts, ListingFromThemIsTheDecodersListing) {
       ASSERT_EQ(copied.view(), decoded.view());
     }
   }
-}
-
-TEST(WordTexts, TakenOnlyForListingsLongEnoughToGain) {
-  EXPECT_EQ(WordTextsFor(kWordTextsWorthBytes - 1), nullptr);
-  EXPECT_EQ(WordTextsFor(kWordTextsWorthBytes), &WordTexts());
 }
 
 }  // namespace
