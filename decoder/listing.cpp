@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
@@ -177,13 +179,9 @@ struct Boundary {
   std::size_t textPosition = 0;
 };
 
-// One chunk's listing from its guessed first boundary, in one of the slots
-// that the listing threads fill and the calling thread empties in order.
-// Each slot has cache lines of its own: the thread filling a slot changes its
-// text's length with every piece of a line, and a neighbour sharing that line
-// would wait for it at each of its own.
-struct alignas(kCacheLineBytes) ListedChunk {
-  std::int64_t chunk = -1;  // the chunk it holds, or -1 while the slot is free
+// One chunk's listing from its guessed first boundary, in the slot of the
+// thread that lists it.
+struct ListedChunk {
   TextBuffer text;
   std::array<Boundary, kRecordedBoundaries> boundaries{};
   int recorded = 0;
@@ -227,7 +225,18 @@ bool PassChunk(const Image& image, WordTextTable* words, const ListedChunk& slot
   }
 }
 
-// What the listing threads and the calling thread share.
+// One listing thread's wait for its turn to pass its chunk on, on a line of
+// its own.
+struct alignas(kCacheLineBytes) TurnWait {
+  std::condition_variable turn;
+};
+
+// What the listing threads share. Thread k of n lists the chunks k, k + n,
+// k + 2n and so on, each into its own slot, and passes each on when its turn
+// comes, that is once the chunk before it is passed on: so the chunks reach
+// the sink in order, one thread at a time, and each from the thread that
+// listed it, whose caches still hold its text (a write copies the text, and
+// a copy from another processor's cache costs several times as much).
 struct ParallelListing {
   Image image;
   WordTextTable* words = nullptr;
@@ -235,15 +244,19 @@ struct ParallelListing {
   std::int32_t limit = 0;
   std::int64_t chunkBytes = 0;
   std::int64_t chunks = 0;
-  std::vector<ListedChunk> slots;
+  int listers = 1;
+  const ListingSink* sink = nullptr;
 
-  std::mutex mutex;
-  std::condition_variable filled;  // a slot received its chunk
-  std::condition_variable freed;   // the calling thread passed a chunk on
-  std::int64_t nextChunk = 0;      // the next chunk for a listing thread to take
-  std::int64_t passed = 0;         // chunks passed to the sink so far
-  std::int64_t freedPerWake = 1;   // free slots at which the calling thread wakes a listing thread
-  bool stopping = false;
+  // The chunk whose turn it is, and whether the listing has ended or the
+  // sink failed: set under the mutex, read without it while a thread waits
+  // with its processor awake.
+  alignas(kCacheLineBytes) std::atomic<std::int64_t> nextToPass{0};
+  std::atomic<bool> stopping{false};
+  std::int32_t cursor = 0;  // the true boundary that the chunks passed on reached
+  bool failed = false;      // the sink failed
+
+  alignas(kCacheLineBytes) std::mutex mutex;
+  std::vector<TurnWait> waits;  // one for each listing thread
 };
 
 std::int32_t ChunkStart(const ParallelListing& shared, std::int64_t chunk) {
@@ -254,87 +267,78 @@ std::int32_t ChunkStop(const ParallelListing& shared, std::int64_t chunk) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(ChunkStart(shared, chunk) + shared.chunkBytes, shared.limit));
 }
 
-// The slots that no listing thread has taken a chunk for.
-std::int64_t FreeSlots(const ParallelListing& shared) {
-  return shared.passed + static_cast<std::int64_t>(shared.slots.size()) - shared.nextChunk;
+TurnWait& WaitOf(ParallelListing& shared, std::int64_t chunk) {
+  return shared.waits[static_cast<std::size_t>(chunk % shared.listers)];
 }
 
-ListedChunk& SlotOf(ParallelListing& shared, std::int64_t chunk) {
-  return shared.slots[static_cast<std::size_t>(chunk % static_cast<std::int64_t>(shared.slots.size()))];
+// How long a thread whose turn is next waits awake for it before it sleeps:
+// a sleeping processor takes tens of microseconds to wake, about what a
+// chunk takes to write, and the writes are what the listing waits for.
+constexpr auto kLongestAwakeWait = std::chrono::microseconds(500);
+
+void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
 }
 
-// The next chunk, taken for the calling thread to list, if there is one and
-// its slot is free; else -1. The lock is held.
-std::int64_t TakeChunk(ParallelListing& shared) {
-  if (shared.stopping || shared.nextChunk == shared.chunks || FreeSlots(shared) == 0) return -1;
-  return shared.nextChunk++;
-}
-
-// Lists a taken chunk into its slot, with the lock released meanwhile.
-void FillSlot(ParallelListing& shared, std::int64_t chunk, std::unique_lock<std::mutex>& lock) {
-  ListedChunk& slot = SlotOf(shared, chunk);
-  lock.unlock();
-  ListChunk(shared.image, ChunkStart(shared, chunk), ChunkStop(shared, chunk), shared.words, slot);
-  lock.lock();
-  slot.chunk = chunk;
-}
-
-// A listing thread: takes the chunks in turn, each once its slot is free,
-// that is once the chunk a whole ring of slots before it is passed on. It
-// waits for a free slot before it takes a chunk, so that any thread woken can
-// fill it, and wakes the next one while slots stay free: waking a thread is
-// dear, and this way the calling thread, which the write keeps busiest, wakes
-// one for a few chunks and not one for each.
-void ListChunks(ParallelListing& shared) {
-  std::unique_lock lock(shared.mutex);
-  for (;;) {
-    shared.freed.wait(lock, [&] {
-      return shared.stopping || shared.nextChunk == shared.chunks || FreeSlots(shared) > 0;
-    });
-    const std::int64_t chunk = TakeChunk(shared);
-    if (chunk < 0) return;
-    if (FreeSlots(shared) > 0) shared.freed.notify_one();
-    FillSlot(shared, chunk, lock);
-    shared.filled.notify_one();
+// Waits until `chunk`'s turn comes (true) or the listing stops (false):
+// asleep while the chunk before is still waiting for its own, then awake.
+bool WaitForTurn(ParallelListing& shared, std::int64_t chunk) {
+  const auto turnOrStop = [&](std::int64_t before) {
+    return shared.stopping.load(std::memory_order_acquire) ||
+           shared.nextToPass.load(std::memory_order_acquire) >= chunk - before;
+  };
+  if (!turnOrStop(1)) {
+    std::unique_lock lock(shared.mutex);
+    WaitOf(shared, chunk).turn.wait(lock, [&] { return turnOrStop(1); });
   }
+  const auto awakeUntil = std::chrono::steady_clock::now() + kLongestAwakeWait;
+  for (int spins = 0; !turnOrStop(0); ++spins) {
+    Pause();
+    if (spins % 64 == 0 && std::chrono::steady_clock::now() > awakeUntil) {
+      std::unique_lock lock(shared.mutex);
+      WaitOf(shared, chunk).turn.wait(lock, [&] { return turnOrStop(0); });
+    }
+  }
+  return !shared.stopping.load(std::memory_order_acquire);
 }
 
-// The calling thread: passes the chunks on in order, each from the true
-// boundary that the chunk before it ended on. While the chunk it is to pass
-// next is not yet listed, it lists the next one free itself: on few
-// processors the listing threads alone would keep it waiting.
-bool PassChunks(ParallelListing& shared, const ListingSink& sink) {
+// Listing thread `lister`: lists each of its chunks, waits for its turn,
+// passes it on from the true boundary and hands the turn to the thread of
+// the next chunk, and wakes the thread of the chunk after that so that it
+// is awake when its own turn comes.
+void ListAndPassChunks(ParallelListing& shared, int lister) {
+  ListedChunk slot;
+  // Room for the listing of a chunk of random bytes (real code needs less),
+  // so that the slot seldom grows.
+  slot.text.Reserve(static_cast<std::size_t>(shared.chunkBytes) * kListingBytesPerByte);
   TextBuffer relisted;
-  std::int32_t cursor = shared.start;
-  for (std::int64_t chunk = 0; chunk < shared.chunks; ++chunk) {
-    ListedChunk& slot = SlotOf(shared, chunk);
-    {
-      std::unique_lock lock(shared.mutex);
-      while (slot.chunk != chunk) {
-        const std::int64_t taken = TakeChunk(shared);
-        if (taken >= 0) {
-          FillSlot(shared, taken, lock);
-        } else {
-          shared.filled.wait(lock);
-        }
-      }
-    }
+  for (std::int64_t chunk = lister; chunk < shared.chunks; chunk += shared.listers) {
+    ListChunk(shared.image, ChunkStart(shared, chunk), ChunkStop(shared, chunk), shared.words, slot);
+    if (!WaitForTurn(shared, chunk)) return;
+    std::int32_t cursor = shared.cursor;
     // A line of the chunk before may already have ended the listing.
     const bool ended = chunk > 0 && cursor >= shared.limit;
-    const bool passed = ended || PassChunk(shared.image, shared.words, slot, ChunkStop(shared, chunk), cursor, relisted, sink);
-    bool wake = false;
+    const bool passed =
+        ended || PassChunk(shared.image, shared.words, slot, ChunkStop(shared, chunk), cursor, relisted, *shared.sink);
+    const bool stopping = ended || !passed || chunk + 1 == shared.chunks;
     {
       std::lock_guard lock(shared.mutex);
-      slot.chunk = -1;
-      shared.passed = chunk + 1;
-      shared.stopping = ended || !passed;
-      wake = FreeSlots(shared) >= shared.freedPerWake;
+      shared.cursor = cursor;
+      shared.failed = !passed;
+      shared.stopping.store(stopping, std::memory_order_release);
+      shared.nextToPass.store(chunk + 1, std::memory_order_release);
     }
-    if (wake) shared.freed.notify_one();
-    if (ended) return true;
-    if (!passed) return false;
+    if (stopping) {
+      for (TurnWait& wait : shared.waits) wait.turn.notify_one();
+      return;
+    }
+    WaitOf(shared, chunk + 1).turn.notify_one();
+    if (shared.listers > 2) WaitOf(shared, chunk + 2).turn.notify_one();
   }
-  return true;
 }
 
 }  // namespace
@@ -372,6 +376,7 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   ParallelListing shared;
   shared.image = image;
   shared.start = startOffset;
+  shared.cursor = startOffset;
   shared.limit = ListingLimit(image, endOffset);
   // Even, so that every chunk keeps the start's parity, and longer than any
   // instruction, so that a chunk's true first boundary lies inside it.
@@ -381,22 +386,17 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   shared.words = &WordTexts();
   if (threads <= 0 || shared.chunks == 1) return ListSequentially(image, startOffset, endOffset, shared.words, sink);
 
-  shared.slots.resize(static_cast<std::size_t>(2 * (threads + 1)));
-  shared.freedPerWake = std::max(1, threads / 2);
-  // Room for the listing of a chunk of random bytes (real code needs less),
-  // so that a slot seldom grows.
-  for (ListedChunk& slot : shared.slots) slot.text.Reserve(static_cast<std::size_t>(shared.chunkBytes) * 16);
-  std::vector<std::thread> workers;
-  workers.reserve(static_cast<std::size_t>(threads));
-  for (int i = 0; i < threads; ++i) workers.emplace_back(ListChunks, std::ref(shared));
-  const bool passed = PassChunks(shared, sink);
-  {
-    std::lock_guard lock(shared.mutex);
-    shared.stopping = true;
+  shared.listers = static_cast<int>(std::min<std::int64_t>(threads + 1, shared.chunks));
+  shared.sink = &sink;
+  shared.waits = std::vector<TurnWait>(static_cast<std::size_t>(shared.listers));
+  std::vector<std::thread> helpers;
+  helpers.reserve(static_cast<std::size_t>(shared.listers - 1));
+  for (int lister = 1; lister < shared.listers; ++lister) {
+    helpers.emplace_back(ListAndPassChunks, std::ref(shared), lister);
   }
-  shared.freed.notify_all();
-  for (std::thread& worker : workers) worker.join();
-  return passed;
+  ListAndPassChunks(shared, 0);
+  for (std::thread& helper : helpers) helper.join();
+  return !shared.failed;
 }
 
 }  // namespace varodine

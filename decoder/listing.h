@@ -34,12 +34,12 @@ using ListingSink = std::function<bool(std::string_view block)>;
 // Input bytes per block that one thread lists at a time.
 inline constexpr std::int32_t kListingChunkBytes = 32 * 1024;
 
-// The listing of ListImage, byte for byte, handed to `sink` in blocks, with
-// `threads` threads listing blocks of about `chunkBytes` input bytes at once
-// while the calling thread hands them on; with no threads (0) the calling
-// thread lists alone.
-// Each block after the first is listed from a guessed instruction boundary;
-// where the true boundaries never meet the guessed ones the block is decoded
+// The listing of ListImage, byte for byte, handed to `sink` in blocks, in
+// order and one block at a time, by the calling thread and `threads` more
+// threads, which list chunks of about `chunkBytes` input bytes and each hand
+// on its own; with no threads (0) the calling thread lists alone.
+// Each chunk after the first is listed from a guessed instruction boundary;
+// where the true boundaries never meet the guessed ones the chunk is decoded
 // again from the true one. Returns false if the sink stopped the listing.
 bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int32_t endOffset, int threads,
                          std::int32_t chunkBytes, const ListingSink& sink);

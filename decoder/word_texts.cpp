@@ -21,10 +21,9 @@ constinit WordTextTable SharedWordTexts;
 }  // namespace
 
 const WordText* WordTextTable::Make(std::size_t word) {
-  WordText& entry = words_[word];
   std::uint8_t expected = kNotMade;
-  if (!entry.state.compare_exchange_strong(expected, kBeingMade, std::memory_order_acquire)) {
-    return expected == kHeld ? &entry : nullptr;
+  if (!states_[word].compare_exchange_strong(expected, kBeingMade, std::memory_order_acquire)) {
+    return (expected & kStateBits) == kHeld ? &words_[word] : nullptr;
   }
   // The word followed by zero bytes: the holes say where the bytes that
   // follow it go.
@@ -37,11 +36,12 @@ const WordText* WordTextTable::Make(std::size_t word) {
   RecordedTemplate = &recorded;
   AppendInstruction(image, cursor, line);
   RecordedTemplate = nullptr;
-  extensionBytes_[word].store(static_cast<std::uint8_t>(cursor - 2), std::memory_order_relaxed);
+  const auto extension = static_cast<std::uint8_t>((cursor - 2) << kExtensionShift);
 
   const std::size_t length = line.size() - kOffsetTrailer.size();
+  WordText& entry = words_[word];
   if (!recorded.usable || length > sizeof entry.text) {
-    entry.state.store(kNotHeld, std::memory_order_release);
+    states_[word].store(extension | kNotHeld, std::memory_order_release);
     return nullptr;
   }
   entry.length = static_cast<std::uint8_t>(length);
@@ -49,7 +49,7 @@ const WordText* WordTextTable::Make(std::size_t word) {
   entry.holeCount = recorded.holeCount;
   std::copy_n(recorded.holes, recorded.holeCount, entry.holes);
   std::copy_n(line.data(), length, entry.text);
-  entry.state.store(kHeld, std::memory_order_release);
+  states_[word].store(extension | kHeld, std::memory_order_release);
   return &entry;
 }
 

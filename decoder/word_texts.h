@@ -19,15 +19,7 @@ namespace varodine {
 // whose length varies, or a text too long for the template) is decoded each
 // time. One cache line, so that fetching an entry takes one fetch and the
 // threads that make entries never share a line.
-enum WordTextState : std::uint8_t {
-  kNotMade = 0,   // no listing has needed the word yet
-  kBeingMade = 1, // a thread is making it
-  kHeld = 2,      // made: the fields below are its template
-  kNotHeld = 3,   // made: the word's lines are decoded
-};
-
 struct alignas(64) WordText {
-  std::atomic<std::uint8_t> state;
   std::uint8_t length;   // of the text
   std::uint8_t advance;  // the cursor's, 2 to 10
   std::uint8_t holeCount;
@@ -35,14 +27,28 @@ struct alignas(64) WordText {
   char text[kMaxTemplateText];
 };
 
+// What the table knows of a word, in a byte: the state of its template (the
+// low two bits) and, once made, the bytes of extension words behind it.
+enum WordState : std::uint8_t {
+  kNotMade = 0,    // no listing has needed the word yet
+  kBeingMade = 1,  // a thread is making it
+  kHeld = 2,       // made: its entry is its template
+  kNotHeld = 3,    // made: the word's lines are decoded
+};
+inline constexpr std::uint8_t kStateBits = 3;
+inline constexpr int kExtensionShift = 2;
+
 // The templates of all 65,536 words, each made by decoding the word with the
 // decoder itself the first time that a listing needs it, then only read.
-// Beside them the bytes of extension words behind each word made so far (0
+// Apart from them, a byte for each word (64 KiB, which the caches keep) with
+// the state of its template and the bytes of extension words behind it (0
 // for a word not yet made, for which the cursor's advance is taken to be a
 // word), which the listing reads to find the lines ahead of the one it
 // writes. Any number of threads may use the table at once: an entry is
 // written only by the thread that takes it from kNotMade to kBeingMade, and
-// read only once its state says it is made.
+// read only once its state says it is made. An entry's page is first
+// touched when it is made, so that the system never has to replace a page
+// that the threads have read.
 class WordTextTable {
  public:
   constexpr WordTextTable() = default;
@@ -51,20 +57,21 @@ class WordTextTable {
   // null where the word is not held, or is being made by another thread at
   // this moment (the caller then decodes the line itself).
   const WordText* Held(std::size_t word) {
-    const WordText& entry = words_[word];
-    const std::uint8_t state = entry.state.load(std::memory_order_acquire);
-    if (state == kHeld) return &entry;
+    const std::uint8_t state = states_[word].load(std::memory_order_acquire) & kStateBits;
+    if (state == kHeld) return &words_[word];
     return state == kNotMade ? Make(word) : nullptr;
   }
   // The entry whatever its state, for a fetch ahead of its use.
   const WordText* Entry(std::size_t word) const { return &words_[word]; }
-  std::uint8_t ExtensionBytes(std::size_t word) const { return extensionBytes_[word].load(std::memory_order_relaxed); }
+  std::uint8_t ExtensionBytes(std::size_t word) const {
+    return static_cast<std::uint8_t>(states_[word].load(std::memory_order_relaxed) >> kExtensionShift);
+  }
 
  private:
   const WordText* Make(std::size_t word);
 
+  std::array<std::atomic<std::uint8_t>, 0x10000> states_{};
   std::array<WordText, 0x10000> words_{};
-  std::array<std::atomic<std::uint8_t>, 0x10000> extensionBytes_{};
 };
 
 // The table that all listings share.
