@@ -55,6 +55,11 @@ constexpr std::int32_t kLongestInstruction = 10;
 // of a few lines.
 constexpr int kLinesFetchedAhead = 10;
 
+// The words whose texts the nearest caches hold beside the listing (a
+// quarter of a megabyte of them): while no more have been made, the texts
+// are not fetched ahead, since they are at hand.
+constexpr std::uint32_t kWordsAtHand = 4096;
+
 // The most lines from `cursor` on that can be written with no test of a
 // bound: every byte that they read lies inside the image, they all begin
 // before `limit` and inside the same 64 KiB (whose offsets' high digits the
@@ -79,11 +84,12 @@ std::int64_t LinesWithoutTests(const Image& image, std::int32_t cursor, std::int
 // bytes behind the word, and the trailer. Words that are not held are
 // decoded. The texts of the lines kLinesFetchedAhead ahead are fetched
 // meanwhile, found through the words' advances.
+template <bool kFetchAhead>
 void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int32_t& cursor,
                               std::int64_t lines, TextBuffer& listing) {
   const std::uint8_t* bytes = image.data();
   const BytesInside inside{bytes};
-  const auto wordAt = [bytes](std::int64_t at) { return static_cast<std::size_t>(bytes[at] << 8 | bytes[at + 1]); };
+  const auto wordAt = [bytes](std::int64_t at) { return static_cast<std::size_t>(BigEndianWordAt(bytes + at)); };
 
   // The lines ahead: their cursor, kept inside the image should the advances
   // ever part from the lines.
@@ -91,6 +97,7 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
   std::int64_t ahead = cursor;
   std::size_t aheadWord = wordAt(ahead);
   const auto fetchNext = [&] {
+    if constexpr (!kFetchAhead) return;
     ahead = std::min<std::int64_t>(ahead + 2 + words.ExtensionBytes(aheadWord), lastWord);
     aheadWord = wordAt(ahead);
     __builtin_prefetch(words.Entry(aheadWord));
@@ -144,8 +151,10 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
 void AppendLines(const Image& image, std::int32_t& cursor, std::int32_t limit, TextBuffer& listing,
                  std::size_t blockBytes, WordTextTable* words) {
   const std::int64_t lines = words != nullptr ? LinesWithoutTests(image, cursor, limit, listing, blockBytes) : 0;
-  if (lines > 0) {
-    AppendLinesFromWordTexts(image, *words, cursor, lines, listing);
+  if (lines > 0 && words->MadeWords() > kWordsAtHand) {
+    AppendLinesFromWordTexts<true>(image, *words, cursor, lines, listing);
+  } else if (lines > 0) {
+    AppendLinesFromWordTexts<false>(image, *words, cursor, lines, listing);
   } else {
     AppendListingLine(image, cursor, listing, words);
   }

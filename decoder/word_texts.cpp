@@ -37,6 +37,7 @@ const WordText* WordTextTable::Make(std::size_t word) {
   AppendInstruction(image, cursor, line);
   RecordedTemplate = nullptr;
   const auto extension = static_cast<std::uint8_t>((cursor - 2) << kExtensionShift);
+  madeWords_.fetch_add(1, std::memory_order_relaxed);
 
   const std::size_t length = line.size() - kOffsetTrailer.size();
   WordText& entry = words_[word];

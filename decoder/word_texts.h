@@ -66,10 +66,13 @@ class WordTextTable {
   std::uint8_t ExtensionBytes(std::size_t word) const {
     return static_cast<std::uint8_t>(states_[word].load(std::memory_order_relaxed) >> kExtensionShift);
   }
+  // How many words have been made so far.
+  std::uint32_t MadeWords() const { return madeWords_.load(std::memory_order_relaxed); }
 
  private:
   const WordText* Make(std::size_t word);
 
+  std::atomic<std::uint32_t> madeWords_{0};
   std::array<std::atomic<std::uint8_t>, 0x10000> states_{};
   std::array<WordText, 0x10000> words_{};
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace varodine {
@@ -28,6 +30,15 @@ inline std::uint32_t ImageBytes(const Image& image, std::int64_t offset, int cou
   }
   for (int k = 0; k < count; ++k) value = value << 8 | ImageByte(image, offset + k);
   return value;
+}
+
+// The big-endian word of the two bytes at `bytes`, which the caller knows
+// to lie inside the image: one load and a swap.
+inline std::uint16_t BigEndianWordAt(const std::uint8_t* bytes) {
+  std::uint16_t stored;
+  std::memcpy(&stored, bytes, sizeof stored);
+  if constexpr (std::endian::native == std::endian::little) stored = static_cast<std::uint16_t>(stored << 8 | stored >> 8);
+  return stored;
 }
 
 // Bytes of extension words consumed so far by the instruction being decoded,
