@@ -293,6 +293,10 @@ void Pause() {
 #endif
 }
 
+bool TurnCame(const ParallelListing& shared, std::int64_t chunk) {
+  return shared.stopping.load(std::memory_order_acquire) || shared.nextToPass.load(std::memory_order_acquire) == chunk;
+}
+
 // Waits until `chunk`'s turn comes (true) or the listing stops (false):
 // asleep while the chunk before is still waiting for its own, then awake.
 bool WaitForTurn(ParallelListing& shared, std::int64_t chunk) {
@@ -318,16 +322,27 @@ bool WaitForTurn(ParallelListing& shared, std::int64_t chunk) {
 // Listing thread `lister`: lists each of its chunks, waits for its turn,
 // passes it on from the true boundary and hands the turn to the thread of
 // the next chunk, and wakes the thread of the chunk after that so that it
-// is awake when its own turn comes.
+// is awake when its own turn comes. While its turn has not come it lists its
+// next chunk too, into its second slot: on few processors a thread would
+// otherwise wait where there is listing to do.
 void ListAndPassChunks(ParallelListing& shared, int lister) {
-  ListedChunk slot;
+  std::array<ListedChunk, 2> slots;
   // Room for the listing of a chunk of random bytes (real code needs less),
-  // so that the slot seldom grows.
-  slot.text.Reserve(static_cast<std::size_t>(shared.chunkBytes) * kListingBytesPerByte);
+  // so that a slot seldom grows.
+  for (ListedChunk& slot : slots) slot.text.Reserve(static_cast<std::size_t>(shared.chunkBytes) * kListingBytesPerByte);
+  const std::int64_t step = shared.listers;
+  const auto slotOf = [&](std::int64_t chunk) -> ListedChunk& { return slots[static_cast<std::size_t>(chunk / step % 2)]; };
+  std::int64_t listed = lister;  // the next of its chunks to list
+  const auto listNext = [&] {
+    ListChunk(shared.image, ChunkStart(shared, listed), ChunkStop(shared, listed), shared.words, slotOf(listed));
+    listed += step;
+  };
   TextBuffer relisted;
-  for (std::int64_t chunk = lister; chunk < shared.chunks; chunk += shared.listers) {
-    ListChunk(shared.image, ChunkStart(shared, chunk), ChunkStop(shared, chunk), shared.words, slot);
+  for (std::int64_t chunk = lister; chunk < shared.chunks; chunk += step) {
+    if (listed == chunk) listNext();
+    if (listed < shared.chunks && !TurnCame(shared, chunk)) listNext();
     if (!WaitForTurn(shared, chunk)) return;
+    const ListedChunk& slot = slotOf(chunk);
     std::int32_t cursor = shared.cursor;
     // A line of the chunk before may already have ended the listing.
     const bool ended = chunk > 0 && cursor >= shared.limit;
