@@ -40,13 +40,15 @@ constexpr const char* kReadFailed = "Failed to read input file! Press Enter to e
 constexpr const char* kWriteFailed = "Failed to write output file! Press Enter to exit. ";
 constexpr const char* kParsed = "The file has been parsed. Press Enter to exit. ";
 
-// Threads that list blocks of the image while this one writes them: beyond
-// this many the write, not the listing, is the limit.
-constexpr unsigned kMostListingThreads = 8;
+// Threads that list and write chunks of the image beside this one: with
+// four in all the writes, which go one at a time, are already the limit, and
+// each further processor that writes makes the system's share of a write
+// dearer (its per-processor caches of the file's structures start cold).
+constexpr unsigned kMostListingThreads = 3;
 
-// One listing thread for each processor that the program may run on beside
-// the one that writes, up to kMostListingThreads; none on one processor,
-// where the writing thread lists too.
+// One more listing thread for each processor that the program may run on,
+// up to kMostListingThreads; none on one processor, where this thread lists
+// alone.
 unsigned ListingThreads() {
   unsigned processors = std::thread::hardware_concurrency();
 #ifdef __linux__

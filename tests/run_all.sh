@@ -40,12 +40,13 @@ bash tests/check_package.sh
 # The Python module installed by pip into a fresh virtual environment.
 bash tests/check_python.sh
 
-# The thread test (and the rest of the public interface) under ThreadSanitizer.
-echo "== tsan: configure and build the embedding tests"
+# The thread test (and the rest of the public interface) and the parallel
+# listing under ThreadSanitizer.
+echo "== tsan: configure and build the embedding tests and the unit tests"
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "${jobs}" --target varodine_embed_tests
+cmake --build --preset tsan -j "${jobs}" --target varodine_embed_tests varodine_unit_tests
 echo "== tsan: tests"
-ctest --preset tsan -j "${jobs}" -R '^(Threads|PublicInterface)\.' --no-tests=error
+ctest --preset tsan -j "${jobs}" -R '^(Threads|PublicInterface|ParallelListing)\.' --no-tests=error
 
 # The Windows program, cross-compiled, and the command-line tests under Wine.
 bash tests/check_windows.sh

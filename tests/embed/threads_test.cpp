@@ -62,7 +62,9 @@ std::string DescribeByDecode(varodine::Image image) {
 
 // Several threads decode different images at once (and two of them the same
 // image); every listing, and every image decoded as data, must be the one
-// that a single thread gives.
+// that a single thread gives. The references are made line by line, so that
+// the threads are the first in the process to list: they make the listing's
+// shared word texts together, several of them the same words at once.
 TEST(Threads, ListingsOnSeveralThreadsAtOnceMatchTheSequentialOnes) {
   std::vector<std::vector<std::uint8_t>> images = {
       ReadBytes(std::string(VARODINE_EXAMPLES_DIR) + "/checksum.bin"),
@@ -73,7 +75,7 @@ TEST(Threads, ListingsOnSeveralThreadsAtOnceMatchTheSequentialOnes) {
 
   std::vector<std::string> sequential, sequentialData;
   for (const std::vector<std::uint8_t>& image : images) {
-    sequential.push_back(varodine::ListImage(image, 0));
+    sequential.push_back(ListByInstructions(image, 0));
     sequentialData.push_back(DescribeByDecode(image));
   }
 
@@ -103,6 +105,7 @@ TEST(Threads, ListingsOnSeveralThreadsAtOnceMatchTheSequentialOnes) {
     EXPECT_EQ(stepped[i], sequential[i]);
     EXPECT_EQ(written[i], sequential[i]);
     EXPECT_EQ(decoded[i], sequentialData[i]);
+    EXPECT_EQ(varodine::ListImage(images[i], 0), sequential[i]);
   }
 }
 
