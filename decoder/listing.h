@@ -32,7 +32,7 @@ bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t e
 using ListingSink = std::function<bool(std::string_view block)>;
 
 // Input bytes per block that one thread lists at a time.
-inline constexpr std::int32_t kListingChunkBytes = 32 * 1024;
+inline constexpr std::int32_t kListingChunkBytes = 64 * 1024;
 
 // The listing of ListImage, byte for byte, handed to `sink` in blocks, in
 // order and one block at a time, by the calling thread and `threads` more
