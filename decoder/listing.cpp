@@ -38,8 +38,9 @@ void AppendListingLine(const Image& image, std::int32_t& cursor, TextBuffer& lis
   listing.ReserveLine();
   listing += '\t';
   if (words != nullptr) {
-    if (const WordText* word = words->Held(ImageBytes(image, cursor, 2))) {
-      AppendWordText(*word, image, cursor, listing);
+    const std::size_t stored = ImageBytes(image, cursor, 2);
+    if (const WordText* word = words->Held(stored)) {
+      AppendWordText(*word, words->GeneralHoles(stored), image, cursor, listing);
       return;
     }
   }
@@ -73,7 +74,7 @@ std::int64_t LinesWithoutTests(const Image& image, std::int32_t cursor, std::int
   if (cursor < 0 || cursor >= limit || listing.size() >= blockBytes) return 0;
   const std::int64_t nextHigh = (std::int64_t{cursor} | 0xFFFF) + 1;
   const auto linesUntil = [&](std::int64_t stop) { return (stop - cursor + kLongestInstruction - 1) / kLongestInstruction; };
-  const std::int64_t inside = (imageEnd - cursor) / kLongestInstruction;
+  const std::int64_t inside = (imageEnd - (kBytesReadBehind - kLongestInstruction) - cursor) / kLongestInstruction;
   const auto inBlock = static_cast<std::int64_t>((blockBytes - listing.size() - 1) / kLineRoom + 1);
   const auto inRoom = static_cast<std::int64_t>(listing.room() / kLineRoom);
   return std::min({linesUntil(limit), linesUntil(nextHigh), inside, inBlock, inRoom});
@@ -116,7 +117,8 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
   std::int32_t at = cursor;
   char* out = listing.end();
   for (; lines > 0; --lines) {
-    const WordText* held = words.Held(wordAt(at));
+    const std::size_t stored = wordAt(at);
+    const WordText* held = words.Held(stored);
     fetchNext();
     *out++ = '\t';
     if (held == nullptr) {
@@ -128,11 +130,10 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
       continue;
     }
     const WordText& word = *held;
-    const int holes = word.holeCount;
     const int length = word.length;
     const int advance = word.advance;
     std::memcpy(out, word.text, sizeof word.text);
-    for (int k = 0; k < holes; ++k) FillHole(out, word.holes[k], inside, at);
+    FillHoles(out, word, words.GeneralHoles(stored), inside, at);
     out += length;
     std::memcpy(out, trailerHead, sizeof trailerHead);
     WriteHexWord(out + kLowDigits, static_cast<std::uint32_t>(at) & 0xFFFF);

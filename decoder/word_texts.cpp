@@ -1,6 +1,7 @@
 #include "decoder/word_texts.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "decoder/decode_instruction.h"
 #include "text/hex_text.h"
@@ -17,6 +18,42 @@ namespace {
 // make or clear at run time, and only the pages of the words that listings
 // need are ever touched.
 constinit WordTextTable SharedWordTexts;
+
+// The number hole that does what the recorded holes do, if there is one: a
+// template with no hole, or with one that is not an index register's, on a
+// processor that keeps numbers little-endian in memory. Its eight bytes lie
+// inside the text, and the four bytes that it reads inside the sixteen from
+// the cursor that a listing may read without a test.
+bool NumberHoleOf(const LineTemplate& recorded, NumberHole& number) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  constexpr std::uint8_t kNoBytes = 32;
+  constexpr std::uint8_t kNoDigits = 64;
+  if (recorded.holeCount == 0) {
+    number = {0, 0, kNoBytes, 0, 0, kNoDigits, 0};
+    return true;
+  }
+  if (recorded.holeCount > 1) return false;
+  const TextHole& hole = recorded.holes[0];
+  const auto digits = [](int count) { return static_cast<std::uint8_t>(64 - 8 * count); };
+  switch (hole.kind) {
+    case HoleKind::Hex:
+      number = {hole.position, hole.from, static_cast<std::uint8_t>(32 - 8 * hole.count), 0, 0,
+                digits(2 * hole.count), 0};
+      break;
+    case HoleKind::WordTarget:
+      number = {hole.position, hole.from, 16, 0, 1, digits(4), hole.from};
+      break;
+    case HoleKind::ByteTarget:
+      number = {hole.position, static_cast<std::uint8_t>(hole.from + 1), 24, 0x80, 1, digits(4), hole.from};
+      break;
+    case HoleKind::CursorTarget:
+      number = {hole.position, 0, kNoBytes, 0, 1, digits(4), hole.value};
+      break;
+    case HoleKind::Index:
+      return false;
+  }
+  return number.position + sizeof(std::uint64_t) <= kMaxTemplateText && number.readFrom + 4 <= kBytesReadBehind;
+}
 
 }  // namespace
 
@@ -47,9 +84,10 @@ const WordText* WordTextTable::Make(std::size_t word) {
   }
   entry.length = static_cast<std::uint8_t>(length);
   entry.advance = static_cast<std::uint8_t>(cursor);
-  entry.holeCount = recorded.holeCount;
-  std::copy_n(recorded.holes, recorded.holeCount, entry.holes);
   std::copy_n(line.data(), length, entry.text);
+  entry.general = !NumberHoleOf(recorded, entry.number);
+  entry.holeCount = recorded.holeCount;
+  if (entry.general) std::copy_n(recorded.holes, recorded.holeCount, generalHoles_[word].begin());
   states_[word].store(extension | kHeld, std::memory_order_release);
   return &entry;
 }

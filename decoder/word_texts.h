@@ -2,7 +2,12 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
 
 #include "text/hex_text.h"
 #include "text/image.h"
@@ -13,19 +18,45 @@
 
 namespace varodine {
 
+// The bytes from the cursor that filling a line's holes may read: a listing
+// that reads without tests makes sure that they all lie inside the image.
+inline constexpr int kBytesReadBehind = 16;
+
+// The hole of a template that is filled without a branch: every hole but an
+// index register's is the hexadecimal digits (two, four or eight) of a
+// number that is the bytes behind the word, or a target counted from the
+// cursor. The number is the four bytes from Cursor + readFrom (most
+// significant first) shifted right by `shift` (32: none of them), read as a
+// signed byte where `signBit` is 0x80, plus the cursor where `fromCursor` is
+// 1, plus `addend`; its digits are the last of its eight, 64 - droppedBits
+// bits of them (64 dropped: a word with no hole, whose text is left as it
+// is).
+struct NumberHole {
+  std::uint8_t position;
+  std::uint8_t readFrom;
+  std::uint8_t shift;
+  std::uint8_t signBit;
+  std::uint8_t fromCursor;
+  std::uint8_t droppedBits;
+  std::int16_t addend;
+};
+
 // The listing text of an instruction word as a template: the characters
 // that the word alone decides, and the holes for the numbers that the bytes
-// behind it or the cursor decide. A word not held (a movem register list,
-// whose length varies, or a text too long for the template) is decoded each
-// time. One cache line, so that fetching an entry takes one fetch and the
-// threads that make entries never share a line.
+// behind it or the cursor decide: at most one number hole, or (`general`) a
+// list of holes, kept in the table apart, filled one by one. A word not held
+// (a movem register list, whose length varies, or a text too long for the
+// template) is decoded each time. One cache line, so that fetching an entry
+// takes one fetch and the threads that make entries never share a line.
 struct alignas(64) WordText {
-  std::uint8_t length;   // of the text
-  std::uint8_t advance;  // the cursor's, 2 to 10
-  std::uint8_t holeCount;
-  TextHole holes[kMaxTextHoles];
+  std::uint8_t length;     // of the text
+  std::uint8_t advance;    // the cursor's, 2 to 10
+  std::uint8_t holeCount;  // 0 or 1 for a word with a number hole, else the length of its list
+  bool general;
+  NumberHole number;
   char text[kMaxTemplateText];
 };
+static_assert(sizeof(WordText) == 64);
 
 // What the table knows of a word, in a byte: the state of its template (the
 // low two bits) and, once made, the bytes of extension words behind it.
@@ -61,6 +92,8 @@ class WordTextTable {
     if (state == kHeld) return &words_[word];
     return state == kNotMade ? Make(word) : nullptr;
   }
+  // The holes of a general word, once it is held.
+  const TextHole* GeneralHoles(std::size_t word) const { return generalHoles_[word].data(); }
   // The entry whatever its state, for a fetch ahead of its use.
   const WordText* Entry(std::size_t word) const { return &words_[word]; }
   std::uint8_t ExtensionBytes(std::size_t word) const {
@@ -75,6 +108,7 @@ class WordTextTable {
   std::atomic<std::uint32_t> madeWords_{0};
   std::array<std::atomic<std::uint8_t>, 0x10000> states_{};
   std::array<WordText, 0x10000> words_{};
+  std::array<std::array<TextHole, kMaxTextHoles>, 0x10000> generalHoles_{};
 };
 
 // The table that all listings share.
@@ -91,6 +125,7 @@ struct CheckedBytes {
 struct BytesInside {
   const std::uint8_t* bytes;
   std::uint32_t operator()(std::int64_t at, int count) const {
+    if (count == 4) return std::uint32_t{BigEndianWordAt(bytes + at)} << 16 | BigEndianWordAt(bytes + at + 2);
     std::uint32_t value = 0;
     for (int k = 0; k < count; ++k) value = value << 8 | bytes[at + k];
     return value;
@@ -127,16 +162,71 @@ inline void FillHole(char* text, const TextHole& hole, const Bytes& bytes, std::
   }
 }
 
+// The eight hexadecimal digits of `value`, most significant first, as the
+// eight bytes of a number in the memory order of a little-endian processor:
+// each nibble spread to a byte of its own, then turned into its digit of
+// HexDigits ("0" to "9", then "A" to "F").
+inline std::uint64_t HexDigitsOf(std::uint32_t value) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  // The same with the vector unit: both nibbles of each byte at once.
+  const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(
+      (value >> 24) | (value >> 8 & 0xFF00) | (value << 8 & 0xFF0000) | (value << 24)));
+  const __m128i low = _mm_set1_epi8(0x0F);
+  const __m128i nibbles = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low), _mm_and_si128(bytes, low));
+  const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '9' - 1));
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters)));
+#else
+  const std::uint32_t swapped = (value >> 24) | (value >> 8 & 0xFF00) | (value << 8 & 0xFF0000) | (value << 24);
+  std::uint64_t spread = swapped;
+  spread = (spread | spread << 16) & 0x0000FFFF0000FFFFull;
+  spread = (spread | spread << 8) & 0x00FF00FF00FF00FFull;
+  spread = (spread >> 4 & 0x000F000F000F000Full) | (spread & 0x000F000F000F000Full) << 8;
+  const std::uint64_t letters = (spread + 0x0606060606060606ull) >> 4 & 0x0101010101010101ull;
+  return spread + 0x3030303030303030ull + letters * ('A' - '9' - 1);
+#endif
+}
+
+// Fills a number hole of the text at `text`, which is a copy of `templateText`
+// (the template's own bytes are read, not the copy's, so that no read waits
+// for the copy's stores): eight bytes from the hole's place, its digits
+// where they go and the template's bytes elsewhere.
+template <class Bytes>
+inline void FillNumberHole(char* text, const char* templateText, const NumberHole& hole, const Bytes& bytes,
+                           std::int32_t cursor) {
+  const std::uint64_t read = bytes(std::int64_t{cursor} + hole.readFrom, 4);
+  const auto number = static_cast<std::uint32_t>(((read >> hole.shift) ^ hole.signBit) - hole.signBit +
+                                                 (static_cast<std::uint32_t>(cursor) & (0u - hole.fromCursor)) +
+                                                 static_cast<std::uint32_t>(hole.addend));
+  const std::uint64_t digits = HexDigitsOf(number) >> (hole.droppedBits & 63);
+  const std::uint64_t kept = hole.droppedBits < 64 ? ~std::uint64_t{0} >> hole.droppedBits : 0;
+  std::uint64_t eight;
+  std::memcpy(&eight, templateText + hole.position, sizeof eight);
+  eight = (eight & ~kept) | (digits & kept);
+  std::memcpy(text + hole.position, &eight, sizeof eight);
+}
+
+// Fills the holes of `word`'s template copied to `text`; `general` is the
+// list of a general word's holes.
+template <class Bytes>
+inline void FillHoles(char* text, const WordText& word, const TextHole* general, const Bytes& bytes,
+                      std::int32_t cursor) {
+  if (word.general) {
+    for (int k = 0; k < word.holeCount; ++k) FillHole(text, general[k], bytes, cursor);
+  } else {
+    FillNumberHole(text, word.text, word.number, bytes, cursor);
+  }
+}
+
 // Appends the text and trailer of the word at `cursor` from its template,
 // which is held, and moves the cursor past the instruction, as the decoder
 // would. Inline, for the listing loop.
-inline void AppendWordText(const WordText& word, const Image& image, std::int32_t& cursor, TextBuffer& text) {
+inline void AppendWordText(const WordText& word, const TextHole* general, const Image& image, std::int32_t& cursor,
+                           TextBuffer& text) {
   const std::size_t start = text.size();
   text.AppendCopyOf(word.text, word.length, sizeof word.text);
-  for (int k = 0; k < word.holeCount; ++k) FillHole(&text[start], word.holes[k], CheckedBytes{image}, cursor);
+  FillHoles(&text[start], word, general, CheckedBytes{image}, cursor);
   AppendOffsetTrailer(text, cursor);
   AdvanceCursor(cursor, word.advance);
 }
-
 
 }  // namespace varodine

@@ -31,7 +31,7 @@ struct TextHole {
 };
 
 inline constexpr int kMaxTextHoles = 4;
-inline constexpr std::size_t kMaxTemplateText = 36;
+inline constexpr std::size_t kMaxTemplateText = 52;
 
 struct LineTemplate {
   bool usable = true;        // false: the text has a part of its own length (a movem register list)

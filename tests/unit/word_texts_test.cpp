@@ -45,7 +45,7 @@ TEST(WordTexts, GiveTheDecodersLineWhereverTheWordStands) {
       held += at == 0x1236 && pattern[2] == 0x00;
       TextBuffer copied = TextWith("");
       std::int32_t copiedCursor = at;
-      AppendWordText(*entry, Image(image), copiedCursor, copied);
+      AppendWordText(*entry, words.GeneralHoles(static_cast<std::size_t>(word)), Image(image), copiedCursor, copied);
       if (copied.view() == decoded && copiedCursor == decodedCursor) return true;
       ADD_FAILURE() << std::hex << "word " << word << " at " << at << ": template gives \"" << copied.view()
                     << "\", decoder \"" << decoded << "\"";
