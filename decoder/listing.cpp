@@ -62,9 +62,9 @@ constexpr int kLinesFetchedAhead = 10;
 constexpr std::uint32_t kWordsAtHand = 4096;
 
 // The most lines from `cursor` on that can be written with no test of a
-// bound: every byte that they read lies inside the image, they all begin
-// before `limit` and inside the same 64 KiB (whose offsets' high digits the
-// trailer then shares), they fit in the listing's room, and every line but
+// bound: every byte that they read lies inside the image (kBytesReadBehind
+// from each line's cursor), they all begin before `limit`, they fit in the
+// listing's room, and every line but
 // the last leaves the block short of `blockBytes`. Each line moves the
 // cursor on by 2 to kLongestInstruction bytes and writes fewer than
 // kLineRoom characters.
@@ -72,12 +72,11 @@ std::int64_t LinesWithoutTests(const Image& image, std::int32_t cursor, std::int
                                const TextBuffer& listing, std::size_t blockBytes) {
   const std::int64_t imageEnd = ImageLength(image);
   if (cursor < 0 || cursor >= limit || listing.size() >= blockBytes) return 0;
-  const std::int64_t nextHigh = (std::int64_t{cursor} | 0xFFFF) + 1;
-  const auto linesUntil = [&](std::int64_t stop) { return (stop - cursor + kLongestInstruction - 1) / kLongestInstruction; };
   const std::int64_t inside = (imageEnd - (kBytesReadBehind - kLongestInstruction) - cursor) / kLongestInstruction;
   const auto inBlock = static_cast<std::int64_t>((blockBytes - listing.size() - 1) / kLineRoom + 1);
   const auto inRoom = static_cast<std::int64_t>(listing.room() / kLineRoom);
-  return std::min({linesUntil(limit), linesUntil(nextHigh), inside, inBlock, inRoom});
+  const std::int64_t beforeLimit = (std::int64_t{limit} - cursor + kLongestInstruction - 1) / kLongestInstruction;
+  return std::min({beforeLimit, inside, inBlock, inRoom});
 }
 
 // Writes `lines` lines from `cursor` on, which LinesWithoutTests allows, from
@@ -105,13 +104,6 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
   };
   for (int k = 0; k < kLinesFetchedAhead; ++k) fetchNext();
 
-  // "\t; offset $" and the high four digits of the offsets, which all the
-  // lines share; each line writes its low four digits over the last byte.
-  constexpr std::size_t kLowDigits = kOffsetDigits + 4;
-  char trailerHead[16];
-  std::memcpy(trailerHead, kOffsetTrailer.data(), sizeof trailerHead);
-  WriteHexWord(trailerHead + kOffsetDigits, static_cast<std::uint32_t>(cursor) >> 16);
-
   // The cursor and the text's end are the loop's own, so that no store of a
   // character can be taken to change them.
   std::int32_t at = cursor;
@@ -133,12 +125,8 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
     const int length = word.length;
     const int advance = word.advance;
     std::memcpy(out, word.text, sizeof word.text);
-    FillHoles(out, word, words.GeneralHoles(stored), inside, at);
-    out += length;
-    std::memcpy(out, trailerHead, sizeof trailerHead);
-    WriteHexWord(out + kLowDigits, static_cast<std::uint32_t>(at) & 0xFFFF);
-    out[kOffsetTrailer.size() - 1] = '\n';
-    out += kOffsetTrailer.size();
+    const std::uint64_t cursorDigits = FillHoles(out, word, words.GeneralHoles(stored), inside, at);
+    out = WriteOffsetTrailer(out + length, cursorDigits);
     at += advance;
   }
   cursor = at;

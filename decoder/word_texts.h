@@ -162,59 +162,85 @@ inline void FillHole(char* text, const TextHole& hole, const Bytes& bytes, std::
   }
 }
 
-// The eight hexadecimal digits of `value`, most significant first, as the
-// eight bytes of a number in the memory order of a little-endian processor:
-// each nibble spread to a byte of its own, then turned into its digit of
-// HexDigits ("0" to "9", then "A" to "F").
-inline std::uint64_t HexDigitsOf(std::uint32_t value) {
+// The eight hexadecimal digits of each of two numbers, most significant
+// first, each as the eight bytes of a number in the memory order of a
+// little-endian processor: each nibble spread to a byte of its own, then
+// turned into its digit of HexDigits ("0" to "9", then "A" to "F"). Two at
+// once, since the vector unit takes both in the time of one.
+struct EightDigitsEach {
+  std::uint64_t first;
+  std::uint64_t second;
+};
+inline std::uint32_t ByteSwapped(std::uint32_t value) {
+  return (value >> 24) | (value >> 8 & 0xFF00) | (value << 8 & 0xFF0000) | (value << 24);
+}
 #if defined(__SSE2__) && defined(__x86_64__)
-  // The same with the vector unit: both nibbles of each byte at once.
-  const __m128i bytes = _mm_cvtsi32_si128(static_cast<int>(
-      (value >> 24) | (value >> 8 & 0xFF00) | (value << 8 & 0xFF0000) | (value << 24)));
+inline EightDigitsEach HexDigitsOf(std::uint32_t first, std::uint32_t second) {
+  const __m128i bytes = _mm_set_epi32(0, 0, static_cast<int>(ByteSwapped(second)), static_cast<int>(ByteSwapped(first)));
   const __m128i low = _mm_set1_epi8(0x0F);
   const __m128i nibbles = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low), _mm_and_si128(bytes, low));
   const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '9' - 1));
-  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters)));
+  const __m128i digits = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
+  return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits)),
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits)))};
+}
 #else
-  const std::uint32_t swapped = (value >> 24) | (value >> 8 & 0xFF00) | (value << 8 & 0xFF0000) | (value << 24);
-  std::uint64_t spread = swapped;
+inline std::uint64_t HexDigitsOf(std::uint32_t value) {
+  std::uint64_t spread = ByteSwapped(value);
   spread = (spread | spread << 16) & 0x0000FFFF0000FFFFull;
   spread = (spread | spread << 8) & 0x00FF00FF00FF00FFull;
   spread = (spread >> 4 & 0x000F000F000F000Full) | (spread & 0x000F000F000F000Full) << 8;
   const std::uint64_t letters = (spread + 0x0606060606060606ull) >> 4 & 0x0101010101010101ull;
   return spread + 0x3030303030303030ull + letters * ('A' - '9' - 1);
-#endif
 }
+inline EightDigitsEach HexDigitsOf(std::uint32_t first, std::uint32_t second) {
+  return {HexDigitsOf(first), HexDigitsOf(second)};
+}
+#endif
 
 // Fills a number hole of the text at `text`, which is a copy of `templateText`
 // (the template's own bytes are read, not the copy's, so that no read waits
 // for the copy's stores): eight bytes from the hole's place, its digits
-// where they go and the template's bytes elsewhere.
+// where they go and the template's bytes elsewhere. Returns the eight digits
+// of the cursor, for the line's trailer, made with the hole's.
 template <class Bytes>
-inline void FillNumberHole(char* text, const char* templateText, const NumberHole& hole, const Bytes& bytes,
-                           std::int32_t cursor) {
+inline std::uint64_t FillNumberHole(char* text, const char* templateText, const NumberHole& hole, const Bytes& bytes,
+                                    std::int32_t cursor) {
   const std::uint64_t read = bytes(std::int64_t{cursor} + hole.readFrom, 4);
   const auto number = static_cast<std::uint32_t>(((read >> hole.shift) ^ hole.signBit) - hole.signBit +
                                                  (static_cast<std::uint32_t>(cursor) & (0u - hole.fromCursor)) +
                                                  static_cast<std::uint32_t>(hole.addend));
-  const std::uint64_t digits = HexDigitsOf(number) >> (hole.droppedBits & 63);
+  const EightDigitsEach digits = HexDigitsOf(number, static_cast<std::uint32_t>(cursor));
+  const std::uint64_t holeDigits = digits.first >> (hole.droppedBits & 63);
   const std::uint64_t kept = hole.droppedBits < 64 ? ~std::uint64_t{0} >> hole.droppedBits : 0;
   std::uint64_t eight;
   std::memcpy(&eight, templateText + hole.position, sizeof eight);
-  eight = (eight & ~kept) | (digits & kept);
+  eight = (eight & ~kept) | (holeDigits & kept);
   std::memcpy(text + hole.position, &eight, sizeof eight);
+  return digits.second;
 }
 
 // Fills the holes of `word`'s template copied to `text`; `general` is the
-// list of a general word's holes.
+// list of a general word's holes. Returns the eight digits of the cursor.
 template <class Bytes>
-inline void FillHoles(char* text, const WordText& word, const TextHole* general, const Bytes& bytes,
-                      std::int32_t cursor) {
-  if (word.general) {
-    for (int k = 0; k < word.holeCount; ++k) FillHole(text, general[k], bytes, cursor);
-  } else {
-    FillNumberHole(text, word.text, word.number, bytes, cursor);
+inline std::uint64_t FillHoles(char* text, const WordText& word, const TextHole* general, const Bytes& bytes,
+                               std::int32_t cursor) {
+  if (!word.general) return FillNumberHole(text, word.text, word.number, bytes, cursor);
+  for (int k = 0; k < word.holeCount; ++k) FillHole(text, general[k], bytes, cursor);
+  return HexDigitsOf(static_cast<std::uint32_t>(cursor), 0).first;
+}
+
+// Writes the offset trailer of the line at `cursor` at `out` from the eight
+// digits of the cursor; returns its end.
+inline char* WriteOffsetTrailer(char* out, std::uint64_t cursorDigits) {
+  if constexpr (std::endian::native == std::endian::big) {
+    cursorDigits = std::uint64_t{ByteSwapped(static_cast<std::uint32_t>(cursorDigits))} << 32 |
+                   ByteSwapped(static_cast<std::uint32_t>(cursorDigits >> 32));
   }
+  std::memcpy(out, kOffsetTrailer.data(), kOffsetDigits);
+  std::memcpy(out + kOffsetDigits, &cursorDigits, sizeof cursorDigits);
+  out[kOffsetTrailer.size() - 1] = '\n';
+  return out + kOffsetTrailer.size();
 }
 
 // Appends the text and trailer of the word at `cursor` from its template,
@@ -224,8 +250,8 @@ inline void AppendWordText(const WordText& word, const TextHole* general, const 
                            TextBuffer& text) {
   const std::size_t start = text.size();
   text.AppendCopyOf(word.text, word.length, sizeof word.text);
-  FillHoles(&text[start], word, general, CheckedBytes{image}, cursor);
-  AppendOffsetTrailer(text, cursor);
+  const std::uint64_t cursorDigits = FillHoles(&text[start], word, general, CheckedBytes{image}, cursor);
+  WriteOffsetTrailer(text.Extend(kOffsetTrailer.size()), cursorDigits);
   AdvanceCursor(cursor, word.advance);
 }
 
