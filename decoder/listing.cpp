@@ -271,8 +271,11 @@ TurnWait& WaitOf(ParallelListing& shared, std::int64_t chunk) {
 
 // How long a thread whose turn is next waits awake for it before it sleeps:
 // a sleeping processor takes tens of microseconds to wake, about what a
-// chunk takes to write, and the writes are what the listing waits for.
+// chunk takes to write, and the writes are what the listing waits for. Only
+// with more than two listing threads: with two, the one waiting would keep
+// from the other's processor the system's own work for the writes.
 constexpr auto kLongestAwakeWait = std::chrono::microseconds(500);
+constexpr int kFewestListersAwake = 3;
 
 void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -297,7 +300,8 @@ bool WaitForTurn(ParallelListing& shared, std::int64_t chunk) {
     std::unique_lock lock(shared.mutex);
     WaitOf(shared, chunk).turn.wait(lock, [&] { return turnOrStop(1); });
   }
-  const auto awakeUntil = std::chrono::steady_clock::now() + kLongestAwakeWait;
+  const auto awakeFor = shared.listers >= kFewestListersAwake ? kLongestAwakeWait : std::chrono::microseconds(0);
+  const auto awakeUntil = std::chrono::steady_clock::now() + awakeFor;
   for (int spins = 0; !turnOrStop(0); ++spins) {
     Pause();
     if (spins % 64 == 0 && std::chrono::steady_clock::now() > awakeUntil) {
