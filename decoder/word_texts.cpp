@@ -28,29 +28,42 @@ bool NumberHoleOf(const LineTemplate& recorded, NumberHole& number) {
   if constexpr (std::endian::native != std::endian::little) return false;
   constexpr std::uint8_t kNoBytes = 32;
   constexpr std::uint8_t kNoDigits = 64;
+  constexpr std::uint8_t kTarget = NumberHole::kFromCursor;
   if (recorded.holeCount == 0) {
-    number = {0, 0, kNoBytes, 0, 0, kNoDigits, 0};
+    number = {0, 0, kNoBytes, 0, kNoDigits, 0, 0};
     return true;
   }
-  if (recorded.holeCount > 1) return false;
-  const TextHole& hole = recorded.holes[0];
+  // One hole, or a number and the index register of its brief extension
+  // word, in either order.
+  if (recorded.holeCount > 2) return false;
+  const bool indexFirst = recorded.holes[0].kind == HoleKind::Index;
+  const TextHole& hole = recorded.holes[indexFirst ? 1 : 0];
+  const TextHole* index = recorded.holeCount == 2 ? &recorded.holes[indexFirst ? 0 : 1] : nullptr;
+  if (index != nullptr && index->kind != HoleKind::Index) return false;
   const auto digits = [](int count) { return static_cast<std::uint8_t>(64 - 8 * count); };
   switch (hole.kind) {
     case HoleKind::Hex:
-      number = {hole.position, hole.from, static_cast<std::uint8_t>(32 - 8 * hole.count), 0, 0,
-                digits(2 * hole.count), 0};
+      number = {hole.position, hole.from, static_cast<std::uint8_t>(32 - 8 * hole.count), 0,
+                digits(2 * hole.count), 0, 0};
       break;
     case HoleKind::WordTarget:
-      number = {hole.position, hole.from, 16, 0, 1, digits(4), hole.from};
+      number = {hole.position, hole.from, 16, kTarget, digits(4), 0, hole.from};
       break;
     case HoleKind::ByteTarget:
-      number = {hole.position, static_cast<std::uint8_t>(hole.from + 1), 24, 0x80, 1, digits(4), hole.from};
+      number = {hole.position, static_cast<std::uint8_t>(hole.from + 1), 24,
+                kTarget | NumberHole::kSignedByte, digits(4), 0, hole.from};
       break;
     case HoleKind::CursorTarget:
-      number = {hole.position, 0, kNoBytes, 0, 1, digits(4), hole.value};
+      number = {hole.position, 0, kNoBytes, kTarget, digits(4), 0, hole.value};
       break;
     case HoleKind::Index:
       return false;
+  }
+  if (index != nullptr) {
+    if (index->from + 1 != number.readFrom || index->position == 0 || std::size_t{index->position} + 4 > kMaxTemplateText) {
+      return false;
+    }
+    number.indexPosition = index->position;
   }
   return number.position + sizeof(std::uint64_t) <= kMaxTemplateText && number.readFrom + 4 <= kBytesReadBehind;
 }

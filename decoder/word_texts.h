@@ -27,17 +27,20 @@ inline constexpr int kBytesReadBehind = 16;
 // number that is the bytes behind the word, or a target counted from the
 // cursor. The number is the four bytes from Cursor + readFrom (most
 // significant first) shifted right by `shift` (32: none of them), read as a
-// signed byte where `signBit` is 0x80, plus the cursor where `fromCursor` is
-// 1, plus `addend`; its digits are the last of its eight, 64 - droppedBits
-// bits of them (64 dropped: a word with no hole, whose text is left as it
-// is).
+// signed byte where `flags` has kSignedByte, plus the cursor where it has
+// kFromCursor, plus `addend`; its digits are the last of its eight, 64 -
+// droppedBits bits of them (64 dropped: a word with no hole, whose text is
+// left as it is). A brief extension word's index register, whose byte
+// precedes the number's, goes at `indexPosition` (0: none).
 struct NumberHole {
+  static constexpr std::uint8_t kFromCursor = 0x01;
+  static constexpr std::uint8_t kSignedByte = 0x80;
   std::uint8_t position;
   std::uint8_t readFrom;
   std::uint8_t shift;
-  std::uint8_t signBit;
-  std::uint8_t fromCursor;
+  std::uint8_t flags;
   std::uint8_t droppedBits;
+  std::uint8_t indexPosition;
   std::int16_t addend;
 };
 
@@ -206,9 +209,12 @@ inline EightDigitsEach HexDigitsOf(std::uint32_t first, std::uint32_t second) {
 template <class Bytes>
 inline std::uint64_t FillNumberHole(char* text, const char* templateText, const NumberHole& hole, const Bytes& bytes,
                                     std::int32_t cursor) {
-  const std::uint64_t read = bytes(std::int64_t{cursor} + hole.readFrom, 4);
-  const auto number = static_cast<std::uint32_t>(((read >> hole.shift) ^ hole.signBit) - hole.signBit +
-                                                 (static_cast<std::uint32_t>(cursor) & (0u - hole.fromCursor)) +
+  const std::int64_t at = std::int64_t{cursor} + hole.readFrom;
+  const std::uint64_t read = bytes(at, 4);
+  const std::uint32_t signBit = hole.flags & NumberHole::kSignedByte;
+  const std::uint32_t fromCursor = hole.flags & NumberHole::kFromCursor;
+  const auto number = static_cast<std::uint32_t>(((read >> hole.shift) ^ signBit) - signBit +
+                                                 (static_cast<std::uint32_t>(cursor) & (0u - fromCursor)) +
                                                  static_cast<std::uint32_t>(hole.addend));
   const EightDigitsEach digits = HexDigitsOf(number, static_cast<std::uint32_t>(cursor));
   const std::uint64_t holeDigits = digits.first >> (hole.droppedBits & 63);
@@ -217,6 +223,7 @@ inline std::uint64_t FillNumberHole(char* text, const char* templateText, const 
   std::memcpy(&eight, templateText + hole.position, sizeof eight);
   eight = (eight & ~kept) | (holeDigits & kept);
   std::memcpy(text + hole.position, &eight, sizeof eight);
+  if (hole.indexPosition != 0) WriteIndexRegister(text + hole.indexPosition, static_cast<std::uint8_t>(bytes(at - 1, 1)));
   return digits.second;
 }
 
