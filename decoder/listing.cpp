@@ -64,10 +64,9 @@ constexpr std::uint32_t kWordsAtHand = 4096;
 // The most lines from `cursor` on that can be written with no test of a
 // bound: every byte that they read lies inside the image (kBytesReadBehind
 // from each line's cursor), they all begin before `limit`, they fit in the
-// listing's room, and every line but
-// the last leaves the block short of `blockBytes`. Each line moves the
-// cursor on by 2 to kLongestInstruction bytes and writes fewer than
-// kLineRoom characters.
+// listing's room, and every line but the last leaves the block short of
+// `blockBytes`. Each line moves the cursor on by 2 to kLongestInstruction
+// bytes and writes fewer than kLineRoom characters.
 std::int64_t LinesWithoutTests(const Image& image, std::int32_t cursor, std::int32_t limit,
                                const TextBuffer& listing, std::size_t blockBytes) {
   const std::int64_t imageEnd = ImageLength(image);
@@ -83,7 +82,7 @@ std::int64_t LinesWithoutTests(const Image& image, std::int32_t cursor, std::int
 // the word texts: each a tab, the template with its holes filled from the
 // bytes behind the word, and the trailer. Words that are not held are
 // decoded. The texts of the lines kLinesFetchedAhead ahead are fetched
-// meanwhile, found through the words' advances.
+// meanwhile (kFetchAhead), found through the words' extension bytes.
 template <bool kFetchAhead>
 void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int32_t& cursor,
                               std::int64_t lines, TextBuffer& listing) {
@@ -91,8 +90,9 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
   const BytesInside inside{bytes};
   const auto wordAt = [bytes](std::int64_t at) { return static_cast<std::size_t>(BigEndianWordAt(bytes + at)); };
 
-  // The lines ahead: their cursor, kept inside the image should the advances
-  // ever part from the lines.
+  // The lines ahead: their cursor, kept inside the image should it ever
+  // part from the lines' (a word not yet made is taken to have no
+  // extension words).
   const std::int64_t lastWord = ImageLength(image) - 2;
   std::int64_t ahead = cursor;
   std::size_t aheadWord = wordAt(ahead);
