@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "text/text_buffer.h"
 
 namespace varodine {
@@ -83,5 +87,42 @@ inline void WriteTargetDigits(char* out, long long target) {
   WriteHexByte(out, low16 >> 8);
   WriteHexByte(out + 2, low16);
 }
+
+// The eight hexadecimal digits of each of two numbers, most significant
+// first, each as the eight bytes of a number in the memory order of a
+// little-endian processor: each nibble spread to a byte of its own, then
+// turned into its digit of HexDigits ("0" to "9", then "A" to "F"). Two at
+// once, since the vector unit takes both in the time of one.
+struct EightDigitsEach {
+  std::uint64_t first;
+  std::uint64_t second;
+};
+inline std::uint32_t ByteSwapped(std::uint32_t value) {
+  return (value >> 24) | (value >> 8 & 0xFF00) | (value << 8 & 0xFF0000) | (value << 24);
+}
+#if defined(__SSE2__) && defined(__x86_64__)
+inline EightDigitsEach HexDigitsOf(std::uint32_t first, std::uint32_t second) {
+  const __m128i bytes = _mm_set_epi32(0, 0, static_cast<int>(ByteSwapped(second)), static_cast<int>(ByteSwapped(first)));
+  const __m128i low = _mm_set1_epi8(0x0F);
+  const __m128i nibbles = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low), _mm_and_si128(bytes, low));
+  const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '9' - 1));
+  const __m128i digits = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
+  return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits)),
+          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits)))};
+}
+inline std::uint64_t HexDigitsOf(std::uint32_t value) { return HexDigitsOf(value, 0).first; }
+#else
+inline std::uint64_t HexDigitsOf(std::uint32_t value) {
+  std::uint64_t spread = ByteSwapped(value);
+  spread = (spread | spread << 16) & 0x0000FFFF0000FFFFull;
+  spread = (spread | spread << 8) & 0x00FF00FF00FF00FFull;
+  spread = (spread >> 4 & 0x000F000F000F000Full) | (spread & 0x000F000F000F000Full) << 8;
+  const std::uint64_t letters = (spread + 0x0606060606060606ull) >> 4 & 0x0101010101010101ull;
+  return spread + 0x3030303030303030ull + letters * ('A' - '9' - 1);
+}
+inline EightDigitsEach HexDigitsOf(std::uint32_t first, std::uint32_t second) {
+  return {HexDigitsOf(first), HexDigitsOf(second)};
+}
+#endif
 
 }  // namespace varodine

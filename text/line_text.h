@@ -1,6 +1,8 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "text/hex_text.h"
@@ -15,8 +17,20 @@ std::string OffsetTrailer(std::int32_t cursor);
 // in place.
 inline constexpr std::string_view kOffsetTrailer = "\t; offset $00000000\n";
 inline constexpr std::size_t kOffsetDigits = kOffsetTrailer.find('0');
+// Writes the offset trailer of the line at `cursor` at `out` from the eight
+// digits of the cursor; returns its end.
+inline char* WriteOffsetTrailer(char* out, std::uint64_t cursorDigits) {
+  if constexpr (std::endian::native == std::endian::big) {
+    cursorDigits = std::uint64_t{ByteSwapped(static_cast<std::uint32_t>(cursorDigits))} << 32 |
+                   ByteSwapped(static_cast<std::uint32_t>(cursorDigits >> 32));
+  }
+  std::memcpy(out, kOffsetTrailer.data(), kOffsetDigits);
+  std::memcpy(out + kOffsetDigits, &cursorDigits, sizeof cursorDigits);
+  out[kOffsetTrailer.size() - 1] = '\n';
+  return out + kOffsetTrailer.size();
+}
 inline void AppendOffsetTrailer(TextBuffer& text, std::int32_t cursor) {
-  WriteHexLong(AppendShape(text, kOffsetTrailer) + kOffsetDigits, static_cast<std::uint32_t>(cursor));
+  WriteOffsetTrailer(text.Extend(kOffsetTrailer.size()), HexDigitsOf(static_cast<std::uint32_t>(cursor)));
 }
 
 // "dc.w $XXXX\t; Invalid Opcode" and the offset trailer: the whole line that
