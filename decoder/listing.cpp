@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cassert>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -153,14 +155,57 @@ constexpr std::size_t kSequentialBlockBytes = std::size_t{1} << 20;
 constexpr std::size_t kListingBytesPerByte = 16;
 constexpr std::size_t kMostReservedListingBytes = std::size_t{256} << 20;
 
+// Hands the sink the listing's text in pieces that end at multiples of
+// kWriteAlignment from the listing's start, but the last: what a piece
+// leaves behind its last such multiple is carried to the front of the next.
+// Each piece is passed from a buffer with kWriteAlignment bytes of room
+// before it, where the carried text is put.
+class AlignedPieces {
+ public:
+  AlignedPieces() : carry_(std::make_unique_for_overwrite<char[]>(kWriteAlignment)) {}
+
+  // The bytes carried now, fewer than kWriteAlignment.
+  std::size_t carried() const { return carried_; }
+
+  // Passes the text of `text` from `at` on, behind the carried text, which
+  // fits in the room before it; all of it where it is the `last` text.
+  bool Pass(TextBuffer& text, std::size_t at, bool last, const ListingSink& sink) {
+    assert(carried_ <= at && at <= text.size());
+    char* begin = text.data() + at - carried_;
+    std::memcpy(begin, carry_.get(), carried_);
+    const std::size_t length = text.size() - at + carried_;
+    const std::size_t passed = last ? length : length / kWriteAlignment * kWriteAlignment;
+    if (passed > 0 && !sink(std::string_view(begin, passed))) return false;
+    carried_ = length - passed;
+    std::memcpy(carry_.get(), begin + passed, carried_);
+    return true;
+  }
+
+ private:
+  std::unique_ptr<char[]> carry_;
+  std::size_t carried_ = 0;
+};
+
+// Begins a buffer of listing text with the room for the carried text.
+void ClearWithRoomForCarried(TextBuffer& text) {
+  text.clear();
+  text.Reserve(kWriteAlignment + kLineRoom);
+  text.Extend(kWriteAlignment);
+}
+
+// Lists in blocks of kSequentialBlockBytes, each passed on with the text
+// carried before it. (Writes of exactly kSequentialBlockBytes at multiples
+// of it, which the carried text could give, are slower: 15-20% on one
+// processor.)
 bool ListSequentially(const Image& image, std::int32_t cursor, std::int32_t endOffset, WordTextTable* words,
                       const ListingSink& sink) {
   TextBuffer block;
-  block.Reserve(kSequentialBlockBytes + kLineRoom);
+  block.Reserve(kWriteAlignment + kSequentialBlockBytes + kLineRoom);
+  AlignedPieces pieces;
   for (bool more = true; more;) {
-    block.clear();
-    more = AppendListingBlock(image, cursor, endOffset, block, kSequentialBlockBytes, words);
-    if (!block.empty() && !sink(block.view())) return false;
+    ClearWithRoomForCarried(block);
+    more = AppendListingBlock(image, cursor, endOffset, block, kWriteAlignment + kSequentialBlockBytes, words);
+    if (!pieces.Pass(block, kWriteAlignment, !more, sink)) return false;
   }
   return true;
 }
@@ -190,7 +235,7 @@ struct ListedChunk {
 // and at least one line.
 void ListChunk(const Image& image, std::int32_t cursor, std::int32_t stop, WordTextTable* words,
                ListedChunk& slot) {
-  slot.text.clear();
+  ClearWithRoomForCarried(slot.text);
   slot.recorded = 0;
   do {
     if (slot.recorded < kRecordedBoundaries) {
@@ -203,22 +248,31 @@ void ListChunk(const Image& image, std::int32_t cursor, std::int32_t stop, WordT
   slot.endCursor = cursor;
 }
 
-// Hands the sink the true listing of a chunk from the true boundary `cursor`
-// on: the lines decoded again from there until they meet one of the chunk's
-// recorded boundaries, then the chunk's own listing from that boundary. Moves
-// the cursor to the chunk's end.
-bool PassChunk(const Image& image, WordTextTable* words, const ListedChunk& slot, std::int32_t stop,
-               std::int32_t& cursor,
-               TextBuffer& relisted, const ListingSink& sink) {
-  relisted.clear();
+// Passes on the true listing of a chunk from the true boundary `cursor` on,
+// behind the text carried from the chunks before: the lines decoded again
+// from there until they meet one of the chunk's recorded boundaries, then
+// the chunk's own listing from that boundary (the lines decoded again go
+// before it in its slot, where they nearly always fit). Moves the cursor to
+// the chunk's end; the listing's last text is passed on whole once the
+// cursor reaches `limit`.
+bool PassChunk(const Image& image, WordTextTable* words, ListedChunk& slot, std::int32_t stop, std::int32_t limit,
+               std::int32_t& cursor, TextBuffer& relisted, AlignedPieces& pieces, const ListingSink& sink) {
+  ClearWithRoomForCarried(relisted);
   for (int next = 0;;) {
     while (next < slot.recorded && slot.boundaries[next].offset < cursor) ++next;
     if (next < slot.recorded && slot.boundaries[next].offset == cursor) {
       cursor = slot.endCursor;
-      const std::string_view inStep = slot.text.view().substr(slot.boundaries[next].textPosition);
-      return (relisted.empty() || sink(relisted.view())) && (inStep.empty() || sink(inStep));
+      const std::size_t inStep = slot.boundaries[next].textPosition;
+      const std::size_t relistedBytes = relisted.size() - kWriteAlignment;
+      if (relistedBytes + pieces.carried() <= inStep) {
+        std::memcpy(slot.text.data() + inStep - relistedBytes, relisted.data() + kWriteAlignment, relistedBytes);
+        return pieces.Pass(slot.text, inStep - relistedBytes, cursor >= limit, sink);
+      }
+      relisted.Reserve(relisted.size() + (slot.text.size() - inStep));
+      relisted += slot.text.view().substr(inStep);
+      return pieces.Pass(relisted, kWriteAlignment, cursor >= limit, sink);
     }
-    if (cursor >= stop) return relisted.empty() || sink(relisted.view());
+    if (cursor >= stop) return pieces.Pass(relisted, kWriteAlignment, cursor >= limit, sink);
     AppendListingLine(image, cursor, relisted, words);
   }
 }
@@ -252,6 +306,7 @@ struct ParallelListing {
   std::atomic<bool> stopping{false};
   std::int32_t cursor = 0;  // the true boundary that the chunks passed on reached
   bool failed = false;      // the sink failed
+  AlignedPieces pieces;     // of the thread whose turn it is
 
   alignas(kCacheLineBytes) std::mutex mutex;
   std::vector<TurnWait> waits;  // one for each listing thread
@@ -322,7 +377,9 @@ void ListAndPassChunks(ParallelListing& shared, int lister) {
   std::array<ListedChunk, 2> slots;
   // Room for the listing of a chunk of random bytes (real code needs less),
   // so that a slot seldom grows.
-  for (ListedChunk& slot : slots) slot.text.Reserve(static_cast<std::size_t>(shared.chunkBytes) * kListingBytesPerByte);
+  for (ListedChunk& slot : slots) {
+    slot.text.Reserve(kWriteAlignment + static_cast<std::size_t>(shared.chunkBytes) * kListingBytesPerByte);
+  }
   const std::int64_t step = shared.listers;
   const auto slotOf = [&](std::int64_t chunk) -> ListedChunk& { return slots[static_cast<std::size_t>(chunk / step % 2)]; };
   std::int64_t listed = lister;  // the next of its chunks to list
@@ -335,12 +392,13 @@ void ListAndPassChunks(ParallelListing& shared, int lister) {
     if (listed == chunk) listNext();
     if (listed < shared.chunks && !TurnCame(shared, chunk)) listNext();
     if (!WaitForTurn(shared, chunk)) return;
-    const ListedChunk& slot = slotOf(chunk);
+    ListedChunk& slot = slotOf(chunk);
     std::int32_t cursor = shared.cursor;
-    // A line of the chunk before may already have ended the listing.
+    // A line of the chunk before may already have ended the listing (and
+    // passed on its last text).
     const bool ended = chunk > 0 && cursor >= shared.limit;
-    const bool passed =
-        ended || PassChunk(shared.image, shared.words, slot, ChunkStop(shared, chunk), cursor, relisted, *shared.sink);
+    const bool passed = ended || PassChunk(shared.image, shared.words, slot, ChunkStop(shared, chunk), shared.limit,
+                                           cursor, relisted, shared.pieces, *shared.sink);
     const bool stopping = ended || !passed || chunk + 1 == shared.chunks;
     {
       std::lock_guard lock(shared.mutex);

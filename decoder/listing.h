@@ -31,11 +31,20 @@ bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t e
 // (a write that failed).
 using ListingSink = std::function<bool(std::string_view block)>;
 
+// The blocks of a listing end at multiples of this many bytes from its
+// start, but the last, so that the writes of a file begin and end at such
+// offsets (a block may end inside a line). The system's page cache takes
+// such a write in large pieces of memory; one that begins or ends inside a
+// page costs it a tenth more (measured on Linux with ext4: a whole run is
+// 4-5% faster with it, on one processor and on many).
+inline constexpr std::size_t kWriteAlignment = std::size_t{64} << 10;
+
 // Input bytes per block that one thread lists at a time.
 inline constexpr std::int32_t kListingChunkBytes = 64 * 1024;
 
 // The listing of ListImage, byte for byte, handed to `sink` in blocks, in
-// order and one block at a time, by the calling thread and `threads` more
+// order and one block at a time (each but the last a multiple of
+// kWriteAlignment), by the calling thread and `threads` more
 // threads, which list chunks of about `chunkBytes` input bytes and each hand
 // on its own; with no threads (0) the calling thread lists alone.
 // Each chunk after the first is listed from a guessed instruction boundary;

@@ -89,6 +89,7 @@ class TextBuffer {
   std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
   bool empty() const { return end_ == begin_; }
   const char* data() const { return begin_; }
+  char* data() { return begin_; }
   char& operator[](std::size_t at) { return begin_[at]; }
   std::string_view view() const { return {begin_, size()}; }
 

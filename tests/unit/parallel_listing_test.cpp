@@ -84,6 +84,8 @@ std::string ListInParallel(const Image& image, std::int32_t start, std::int32_t 
   std::string listing;
   const bool passed = ListImageInParallel(image, start, end, threads, chunkBytes, [&](std::string_view block) {
     EXPECT_FALSE(block.empty());
+    // Only the last block may end between two multiples of the alignment.
+    EXPECT_EQ(listing.size() % kWriteAlignment, 0u) << "a block before the last ended at " << listing.size();
     listing += block;
     return true;
   });
