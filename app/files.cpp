@@ -10,8 +10,10 @@
 #ifdef _WIN32
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstring>
@@ -181,6 +183,37 @@ bool TruncateOutputFile(const OutputFile& output) {
 #else
   return ftruncate(fileno(output.stream), 0) == 0;
 #endif
+}
+
+#ifdef __linux__
+constexpr std::uint64_t kReservedAhead = std::uint64_t{16} << 20;
+#endif
+
+bool WriteOutputBlock(OutputFile& output, std::string_view block) {
+#ifdef __linux__
+  if (output.reserving && output.written + block.size() > output.reserved) {
+    const std::uint64_t length = std::max<std::uint64_t>(kReservedAhead, output.written + block.size() - output.reserved);
+    output.reserving = fallocate(fileno(output.stream), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(output.reserved),
+                                 static_cast<off_t>(length)) == 0;
+    if (output.reserving) output.reserved += length;
+  }
+#endif
+  if (std::fwrite(block.data(), 1, block.size(), output.stream) != block.size()) return false;
+  output.written += block.size();
+  return true;
+}
+
+bool CloseOutputFile(OutputFile& output) {
+#ifdef __linux__
+  // Truncating the file to its own size gives back what lies beyond it.
+  std::uint64_t size = 0;
+  if (output.reserved > 0 && std::fflush(output.stream) == 0 && IsRegularFile(output.stream, size)) {
+    static_cast<void>(ftruncate(fileno(output.stream), static_cast<off_t>(size)));
+  }
+#endif
+  const bool closed = std::fclose(output.stream) == 0;
+  output.stream = nullptr;
+  return closed;
 }
 
 void AbandonOutputFile(OutputFile& output) {

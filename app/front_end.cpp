@@ -65,12 +65,10 @@ void WriteOffsetLine(const char* label, std::int32_t value) {
 }
 
 // Writes the listing of the image from `cursor` on; false if a write failed.
-bool WriteListing(const Image& image, std::int32_t cursor, std::int32_t endOffset, std::FILE* output) {
+bool WriteListing(const Image& image, std::int32_t cursor, std::int32_t endOffset, OutputFile& output) {
   const unsigned threads = ListingThreads();
   return ListImageInParallel(image, cursor, endOffset, static_cast<int>(threads), kListingChunkBytes,
-                             [output](std::string_view block) {
-                               return std::fwrite(block.data(), 1, block.size(), output) == block.size();
-                             });
+                             [&output](std::string_view block) { return WriteOutputBlock(output, block); });
 }
 
 }  // namespace
@@ -135,10 +133,10 @@ int RunVarodine(int argc, char** argv) {
   std::fflush(stdout);
   if (mapped) ReportLostMappedInputAs(kReadFailed);
 
-  bool written = WriteListing(image, startOffset, endOffset, output.stream);
+  bool written = WriteListing(image, startOffset, endOffset, output);
   if (mapped) UnmapImage(image);
   std::vector<std::uint8_t>().swap(storage);
-  written = std::fclose(output.stream) == 0 && written;
+  written = CloseOutputFile(output) && written;
   if (!written) return EndRun(kWriteFailed, 1);
   return EndRun(kParsed, 0);
 }

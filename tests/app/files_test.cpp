@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -83,6 +85,45 @@ TEST(AbandonOutputFile, RemovesOnlyWhatTheRunCreated) {
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.asm"));
 
   std::filesystem::remove_all(dir);
+}
+
+// The output's space on the disk is reserved ahead of the writes, beyond
+// the file's end, so that its size is always what was written; the close
+// gives back what the listing did not use.
+TEST(WriteOutputBlock, ReservesAheadBeyondTheEndAndTheCloseGivesTheRestBack) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "varodine-files-XXXXXX").string();
+  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path path = std::filesystem::path(pattern) / "out.asm";
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  std::string block(10 * kMiB, ' ');
+  for (std::size_t i = 0; i < block.size(); i += 40) block[i] = '\n';
+
+  OutputFile output = OpenOutputFile(path.c_str());
+  ASSERT_NE(output.stream, nullptr);
+  ASSERT_TRUE(TruncateOutputFile(output));
+  for (std::size_t k = 1; k <= 3; ++k) {
+    ASSERT_TRUE(WriteOutputBlock(output, block));
+    EXPECT_EQ(output.written, k * block.size());
+    EXPECT_EQ(std::filesystem::file_size(path), k * block.size());
+    if (output.reserving) {
+      EXPECT_GE(output.reserved, output.written);
+    }
+  }
+  struct stat status {};
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  // Reserved 16 MiB at a time, where the file system can (ext4, tmpfs).
+  if (output.reserving) {
+    EXPECT_GE(static_cast<std::uint64_t>(status.st_blocks) * 512, 32 * kMiB);
+  }
+  ASSERT_TRUE(CloseOutputFile(output));
+  EXPECT_EQ(output.stream, nullptr);
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(static_cast<std::uint64_t>(status.st_size), 30 * kMiB);
+  EXPECT_LE(static_cast<std::uint64_t>(status.st_blocks) * 512, 30 * kMiB + 64 * 1024);
+  std::ifstream written(path, std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(written), {}};
+  EXPECT_TRUE(bytes == block + block + block);
+  std::filesystem::remove_all(pattern);
 }
 
 TEST(ConvertOffset, DecimalTextWithSaturation) {

@@ -284,6 +284,10 @@ TEST_F(FrontEnd, BundledExampleGivesItsListing) {
   EXPECT_EQ(run.console, Console(kParsed));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(ReadFileBytes(output_), Listing(ReadFileBytes(examples + "/checksum.asm")));
+  // The space reserved ahead of the writes is given back at the end.
+  struct stat status {};
+  ASSERT_EQ(stat(output_.c_str(), &status), 0);
+  EXPECT_LE(static_cast<long long>(status.st_blocks) * 512, static_cast<long long>(status.st_size) + 64 * 1024);
 }
 
 }  // namespace
