@@ -19,6 +19,8 @@ int DecodeImmediateBitMovep(const Image& image, std::int32_t& cursor, TextBuffer
 int DecodeMove(const Image& image, std::int32_t& cursor, TextBuffer& text);               // lines 1-3
 int DecodeMiscellaneous(const Image& image, std::int32_t& cursor, TextBuffer& text);      // line 4
 int DecodeMovem(const Image& image, std::int32_t& cursor, TextBuffer& text);              // line 4 movem
+// movem's register list of `mask`, in the predecrement layout or the control one.
+void AppendRegisterListText(std::uint16_t mask, bool predecrementLayout, TextBuffer& text);
 int DecodeQuickAndConditions(const Image& image, std::int32_t& cursor, TextBuffer& text);  // line 5
 int DecodeBranch(const Image& image, std::int32_t& cursor, TextBuffer& text);             // line 6
 int DecodeMoveq(const Image& image, std::int32_t& cursor, TextBuffer& text);              // line 7

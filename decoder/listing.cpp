@@ -124,11 +124,9 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
       continue;
     }
     const WordText& word = *held;
-    const int length = word.length;
     const int advance = word.advance;
-    std::memcpy(out, word.text, sizeof word.text);
-    const std::uint64_t cursorDigits = FillHoles(out, word, words.GeneralHoles(stored), inside, at);
-    out = WriteOffsetTrailer(out + length, cursorDigits);
+    const WrittenText written = WriteWordText(out, word, words.GeneralHoles(stored), inside, at);
+    out = WriteOffsetTrailer(written.end, written.cursorDigits);
     at += advance;
   }
   cursor = at;

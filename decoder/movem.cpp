@@ -19,25 +19,14 @@ void AppendMaskRegister(int maskBit, bool predecrementLayout, TextBuffer& text) 
   AppendRegisterDigit(text, controlBit);
 }
 
-// One entry per set bit of the mask word at Cursor + 2, scanned from mask
-// bit 15 down to bit 0, separated by "/"; no ranges, and an empty mask gives
-// an empty list.
+// The register list of the mask word at Cursor + 2 (a hole of the word's
+// template, which the listing fills from the same text).
 void AppendRegisterList(const Image& image, std::int32_t cursor, bool predecrementLayout, TextBuffer& text) {
-  RecordNoTemplate();
-  RecordRegisterList(static_cast<std::uint16_t>(ImageByte(image, std::int64_t{cursor} + 2) << 8 |
-                                                ImageByte(image, std::int64_t{cursor} + 3)),
-                     predecrementLayout);
-  bool firstEntry = true;
-  for (int byteOffset = 2; byteOffset <= 3; ++byteOffset) {
-    const std::uint8_t maskByte = ImageByte(image, std::int64_t{cursor} + byteOffset);
-    const int bitsBelow = byteOffset == 2 ? 8 : 0;
-    for (int n = 7; n >= 0; --n) {
-      if (((maskByte & BitMask(n)) >> n) != 1) continue;
-      if (!firstEntry) text += '/';
-      firstEntry = false;
-      AppendMaskRegister(bitsBelow + n, predecrementLayout, text);
-    }
-  }
+  const auto mask = static_cast<std::uint16_t>(ImageByte(image, std::int64_t{cursor} + 2) << 8 |
+                                               ImageByte(image, std::int64_t{cursor} + 3));
+  RecordRegisterListHole(text, predecrementLayout);
+  RecordRegisterList(mask, predecrementLayout);
+  AppendRegisterListText(mask, predecrementLayout, text);
 }
 
 // Register list, ",", destination; only the predecrement mode (mode field
@@ -60,6 +49,18 @@ int AppendMemoryToRegisters(const Image& image, std::int32_t& cursor, int sizeCo
 }
 
 }  // namespace
+
+// One entry per set bit of the mask, scanned from mask bit 15 down to bit 0,
+// separated by "/"; no ranges, and an empty mask gives an empty list.
+void AppendRegisterListText(std::uint16_t mask, bool predecrementLayout, TextBuffer& text) {
+  bool firstEntry = true;
+  for (int n = 15; n >= 0; --n) {
+    if (((mask & BitMask(n)) >> n) != 1) continue;
+    if (!firstEntry) text += '/';
+    firstEntry = false;
+    AppendMaskRegister(n, predecrementLayout, text);
+  }
+}
 
 int DecodeMovem(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   const std::uint8_t first = ImageByte(image, cursor);

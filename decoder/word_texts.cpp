@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "decoder/decode_instruction.h"
+#include "decoder/line_handlers.h"
 #include "text/hex_text.h"
 #include "text/line_text.h"
 #include "text/size_field.h"
@@ -95,16 +96,45 @@ const WordText* WordTextTable::Make(std::size_t word) {
     states_[word].store(extension | kNotHeld, std::memory_order_release);
     return nullptr;
   }
+  const bool numberHole = NumberHoleOf(recorded, entry.number);
+  // A register list goes with a number hole alone.
+  if (recorded.listPosition != 0 && !numberHole) {
+    states_[word].store(extension | kNotHeld, std::memory_order_release);
+    return nullptr;
+  }
+  entry.general = !numberHole || recorded.listPosition != 0;
+  entry.registerList = recorded.listPosition == 0 ? 0
+                       : static_cast<std::uint8_t>(recorded.listPosition |
+                                                   (recorded.predecrementList ? WordText::kPredecrementList : 0));
   entry.length = static_cast<std::uint8_t>(length);
   entry.advance = static_cast<std::uint8_t>(cursor);
   std::copy_n(line.data(), length, entry.text);
-  entry.general = !NumberHoleOf(recorded, entry.number);
   entry.holeCount = recorded.holeCount;
-  if (entry.general) std::copy_n(recorded.holes, recorded.holeCount, generalHoles_[word].begin());
+  if (!numberHole) std::copy_n(recorded.holes, recorded.holeCount, generalHoles_[word].begin());
   states_[word].store(extension | kHeld, std::memory_order_release);
   return &entry;
 }
 
 WordTextTable& WordTexts() { return SharedWordTexts; }
+
+const RegisterListTexts& RegisterLists() {
+  static const RegisterListTexts lists = [] {
+    RegisterListTexts made{};
+    for (int predecrement = 0; predecrement < 2; ++predecrement) {
+      for (int low = 0; low < 2; ++low) {
+        for (int byte = 0; byte < 256; ++byte) {
+          char storage[kLineRoom];
+          TextBuffer text(storage, sizeof storage);
+          AppendRegisterListText(static_cast<std::uint16_t>(low != 0 ? byte : byte << 8), predecrement != 0, text);
+          RegisterListHalf& half = made.halves[predecrement][low][byte];
+          half.length = static_cast<std::uint8_t>(text.size());
+          std::copy_n(text.data(), text.size(), half.text);
+        }
+      }
+    }
+    return made;
+  }();
+  return lists;
+}
 
 }  // namespace varodine

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 
@@ -44,19 +45,40 @@ struct NumberHole {
 // The listing text of an instruction word as a template: the characters
 // that the word alone decides, and the holes for the numbers that the bytes
 // behind it or the cursor decide: at most one number hole, or (`general`) a
-// list of holes, kept in the table apart, filled one by one. A word not held
-// (a movem register list, whose length varies, or a text too long for the
-// template) is decoded each time. One cache line, so that fetching an entry
-// takes one fetch and the threads that make entries never share a line.
+// list of holes, kept in the table apart, filled one by one. A movem word is
+// general too: its register list, whose length varies, goes at
+// `registerList`'s position, between the characters before it and the rest,
+// and its number hole is counted in the text without the list. A word not held (a text too long
+// for the template, or too many holes) is decoded each time. One cache line,
+// so that fetching an entry takes one fetch and the threads that make
+// entries never share a line.
 struct alignas(64) WordText {
+  static constexpr std::uint8_t kListPosition = 0x7F;
+  static constexpr std::uint8_t kPredecrementList = 0x80;
   std::uint8_t length;     // of the text
   std::uint8_t advance;    // the cursor's, 2 to 10
   std::uint8_t holeCount;  // 0 or 1 for a word with a number hole, else the length of its list
   bool general;
   NumberHole number;
+  std::uint8_t registerList;  // 0, or the list's position and kPredecrementList for that layout
   char text[kMaxTemplateText];
 };
 static_assert(sizeof(WordText) == 64);
+
+// movem's register lists by halves of the mask word, for each layout: the
+// list of the high byte's registers (mask bits 15-8) and of the low byte's
+// (bits 7-0), each made by the decoder's own list text. A mask's list is
+// its high byte's, a "/" where both halves name registers, and its low
+// byte's.
+struct RegisterListHalf {
+  std::uint8_t length;
+  char text[23];  // eight registers and seven "/"
+};
+struct RegisterListTexts {
+  RegisterListHalf halves[2][2][256];  // [predecrement layout][low byte][byte]
+};
+// Made on first use, then only read.
+const RegisterListTexts& RegisterLists();
 
 // What the table knows of a word, in a byte: the state of its template (the
 // low two bits) and, once made, the bytes of extension words behind it.
@@ -188,14 +210,52 @@ inline std::uint64_t FillNumberHole(char* text, const char* templateText, const 
   return digits.second;
 }
 
-// Fills the holes of `word`'s template copied to `text`; `general` is the
-// list of a general word's holes. Returns the eight digits of the cursor.
+// Where a word's text ends, and the eight digits of the cursor made with its
+// number, for the line's trailer.
+struct WrittenText {
+  char* end;
+  std::uint64_t cursorDigits;
+};
+
+// The text of a movem word, whose template is copied to `text`: the
+// template's characters up to the register list, the list of the mask word
+// at Cursor + 2, the rest of the template's; the number hole filled where it
+// lies, before the list (first, since its bytes may reach past the list's
+// place) or after it.
 template <class Bytes>
-inline std::uint64_t FillHoles(char* text, const WordText& word, const TextHole* general, const Bytes& bytes,
-                               std::int32_t cursor) {
-  if (!word.general) return FillNumberHole(text, word.text, word.number, bytes, cursor);
+WrittenText WriteRegisterListWord(char* text, const WordText& word, const Bytes& bytes, std::int32_t cursor) {
+  const std::size_t at = word.registerList & WordText::kListPosition;
+  const bool numberAfterList = word.number.position >= at;
+  std::uint64_t cursorDigits = 0;
+  if (!numberAfterList) cursorDigits = FillNumberHole(text, word.text, word.number, bytes, cursor);
+  const std::uint32_t mask = bytes(std::int64_t{cursor} + 2, 2);
+  const auto& layout = RegisterLists().halves[(word.registerList & WordText::kPredecrementList) != 0 ? 1 : 0];
+  const RegisterListHalf& high = layout[0][mask >> 8];
+  const RegisterListHalf& low = layout[1][mask & 0xFF];
+  char* list = text + at;
+  std::memcpy(list, high.text, sizeof high.text);
+  list += high.length;
+  *list = '/';
+  list += high.length != 0 && low.length != 0 ? 1 : 0;
+  std::memcpy(list, low.text, sizeof low.text);
+  list += low.length;
+  const std::size_t listLength = static_cast<std::size_t>(list - (text + at));
+  std::memcpy(list, word.text + at, word.length - at);
+  if (numberAfterList) cursorDigits = FillNumberHole(text + listLength, word.text, word.number, bytes, cursor);
+  return {text + word.length + listLength, cursorDigits};
+}
+
+// Writes the text of a held word at `text`, which has the room of a line:
+// its template with the number hole filled, or a general word's register
+// list or holes; `general` is the list of a general word's holes.
+template <class Bytes>
+inline WrittenText WriteWordText(char* text, const WordText& word, const TextHole* general, const Bytes& bytes,
+                                 std::int32_t cursor) {
+  std::memcpy(text, word.text, sizeof word.text);
+  if (!word.general) return {text + word.length, FillNumberHole(text, word.text, word.number, bytes, cursor)};
+  if (word.registerList != 0) return WriteRegisterListWord(text, word, bytes, cursor);
   for (int k = 0; k < word.holeCount; ++k) FillHole(text, general[k], bytes, cursor);
-  return HexDigitsOf(static_cast<std::uint32_t>(cursor));
+  return {text + word.length, HexDigitsOf(static_cast<std::uint32_t>(cursor))};
 }
 
 // Appends the text and trailer of the word at `cursor` from its template,
@@ -203,10 +263,9 @@ inline std::uint64_t FillHoles(char* text, const WordText& word, const TextHole*
 // would. Inline, for the listing loop.
 inline void AppendWordText(const WordText& word, const TextHole* general, const Image& image, std::int32_t& cursor,
                            TextBuffer& text) {
-  const std::size_t start = text.size();
-  text.AppendCopyOf(word.text, word.length, sizeof word.text);
-  const std::uint64_t cursorDigits = FillHoles(&text[start], word, general, CheckedBytes{image}, cursor);
-  WriteOffsetTrailer(text.Extend(kOffsetTrailer.size()), cursorDigits);
+  assert(text.room() >= kLineRoom - 1);
+  const WrittenText written = WriteWordText(text.end(), word, general, CheckedBytes{image}, cursor);
+  text.SetEnd(WriteOffsetTrailer(written.end, written.cursorDigits));
   AdvanceCursor(cursor, word.advance);
 }
 

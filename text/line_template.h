@@ -31,12 +31,16 @@ struct TextHole {
 };
 
 inline constexpr int kMaxTextHoles = 4;
-inline constexpr std::size_t kMaxTemplateText = 52;
+inline constexpr std::size_t kMaxTemplateText = 51;
 
 struct LineTemplate {
-  bool usable = true;        // false: the text has a part of its own length (a movem register list)
+  bool usable = true;  // false: more holes than a template keeps, or one out of its reach
   std::uint8_t holeCount = 0;
   TextHole holes[kMaxTextHoles] = {};
+  // movem's register list, a part of the text of its own length: where it
+  // goes (0: none) and its layout.
+  std::uint8_t listPosition = 0;
+  bool predecrementList = false;
 };
 
 // The template that the decoder fills while the word texts are made, or
@@ -57,9 +61,20 @@ inline void RecordHole(const TextBuffer& text, const char* at, HoleKind kind, st
                                             static_cast<std::uint8_t>(count), static_cast<std::int16_t>(value)};
 }
 
-// A part of the text whose length varies with the bytes behind the word.
-inline void RecordNoTemplate() {
-  if (LineTemplate* recorded = RecordedTemplate) recorded->usable = false;
+// movem's register list, about to be written at the text's end: its length
+// varies with the mask word at Cursor + 2, so the template leaves it out
+// (the template's mask is zero, whose list is empty) and the listing writes
+// it there. The holes that follow it are counted in the text without it.
+inline void RecordRegisterListHole(const TextBuffer& text, bool predecrementLayout) {
+  LineTemplate* recorded = RecordedTemplate;
+  if (recorded == nullptr) return;
+  const std::size_t position = text.size() - InstructionStart;
+  if (position == 0 || position >= kMaxTemplateText || recorded->listPosition != 0) {
+    recorded->usable = false;
+    return;
+  }
+  recorded->listPosition = static_cast<std::uint8_t>(position);
+  recorded->predecrementList = predecrementLayout;
 }
 
 // The failure protocol: the text is now the invalid-word line, which the

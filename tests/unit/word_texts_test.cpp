@@ -16,9 +16,8 @@ namespace varodine {
 
 namespace {
 
-// A held word's template gives the decoder's line wherever the word stands
-// and whatever follows it; the words not held are movem's, whose register
-// list has a length of its own.
+// Every word is held, and its template gives the decoder's line wherever
+// the word stands and whatever follows it.
 TEST(WordTexts, GiveTheDecodersLineWhereverTheWordStands) {
   WordTextTable& words = WordTexts();
   int held = 0;
@@ -38,7 +37,6 @@ TEST(WordTexts, GiveTheDecodersLineWhereverTheWordStands) {
         return false;
       }
       if (entry == nullptr) {
-        if (decoded.starts_with("movem")) return true;
         ADD_FAILURE() << std::hex << "word " << word << " (\"" << decoded << "\") is not held";
         return false;
       }
@@ -52,7 +50,50 @@ TEST(WordTexts, GiveTheDecodersLineWhereverTheWordStands) {
       return false;
     });
   }
-  EXPECT_GT(held, 60000);
+  EXPECT_EQ(held, 0x10000);
+}
+
+// movem's register list goes between the template's characters, in either
+// layout, before or after an operand with a number (which moves with the
+// list's length when it follows it): every mask word, with each kind of
+// operand, gives the decoder's line.
+TEST(WordTexts, MovemGivesTheDecodersLineForEveryMask) {
+  WordTextTable& words = WordTexts();
+  struct Movem {
+    std::uint8_t word[2];
+    std::uint8_t operand[4];  // the extension words behind the mask
+  };
+  const Movem movems[] = {
+      {{0x48, 0xE7}, {0x4E, 0x71, 0x4E, 0x71}},  // movem.l list,-(a7)
+      {{0x48, 0xA0}, {0x4E, 0x71, 0x4E, 0x71}},  // movem.w list,-(a0)
+      {{0x48, 0xEE}, {0xFF, 0xF0, 0x4E, 0x71}},  // movem.l list,$FFF0(a6)
+      {{0x48, 0xB0}, {0xA8, 0x80, 0x4E, 0x71}},  // movem.w list,$80(a0,a2.l)
+      {{0x48, 0xF9}, {0x00, 0xFF, 0x12, 0x34}},  // movem.l list,$00FF1234.l
+      {{0x4C, 0xDF}, {0x4E, 0x71, 0x4E, 0x71}},  // movem.l (a7)+,list
+      {{0x4C, 0xAE}, {0x00, 0x08, 0x4E, 0x71}},  // movem.w $0008(a6),list
+      {{0x4C, 0xFA}, {0x12, 0x34, 0x4E, 0x71}},  // movem.l $1234(pc),list
+      {{0x4C, 0xBB}, {0x10, 0xFE, 0x4E, 0x71}},  // movem.w $FE(pc,d1.w),list
+  };
+  for (const Movem& movem : movems) {
+    const auto word = static_cast<std::size_t>(movem.word[0] << 8 | movem.word[1]);
+    const WordText* entry = words.Held(word);
+    ASSERT_NE(entry, nullptr) << std::hex << word;
+    for (int mask = 0; mask <= 0xFFFF; ++mask) {
+      const std::vector<std::uint8_t> image = {0x4E, 0x71, movem.word[0], movem.word[1],
+                                               static_cast<std::uint8_t>(mask >> 8), static_cast<std::uint8_t>(mask),
+                                               movem.operand[0], movem.operand[1], movem.operand[2], movem.operand[3]};
+      std::int32_t decodedCursor = 2;
+      const std::string decoded = DecodeInstruction(Image(image), decodedCursor);
+      TextBuffer copied = TextWith("");
+      std::int32_t copiedCursor = 2;
+      AppendWordText(*entry, words.GeneralHoles(word), Image(image), copiedCursor, copied);
+      if (copied.view() != decoded || copiedCursor != decodedCursor) {
+        ADD_FAILURE() << std::hex << "word " << word << " mask " << mask << ": template gives \"" << copied.view()
+                      << "\", decoder \"" << decoded << "\"";
+        break;
+      }
+    }
+  }
 }
 
 // The listing from the word texts is the decoder's listing, byte for byte:
