@@ -55,8 +55,10 @@ constexpr std::int32_t kLongestInstruction = 10;
 // How many lines ahead of the one being written the listing fetches the
 // word texts: in code that is not code the words come at random, the table
 // is larger than the nearest caches, and a fetch from memory takes the time
-// of a few lines.
-constexpr int kLinesFetchedAhead = 10;
+// of ten lines or more where other work shares the memory (random bytes
+// list 15-20% faster on one processor from 24 lines ahead than from 10, and
+// no faster from 32 or 48).
+constexpr int kLinesFetchedAhead = 24;
 
 // The words whose texts the nearest caches hold beside the listing (a
 // quarter of a megabyte of them): while no more have been made, the texts
