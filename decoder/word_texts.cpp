@@ -9,6 +9,10 @@
 #include "text/line_text.h"
 #include "text/size_field.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace varodine {
 
 constinit thread_local LineTemplate* RecordedTemplate = nullptr;
@@ -115,7 +119,22 @@ const WordText* WordTextTable::Make(std::size_t word) {
   return &entry;
 }
 
-WordTextTable& WordTexts() { return SharedWordTexts; }
+void WordTextTable::AskForLargePages() {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // A hint: where the system has no large pages to give, it keeps small ones.
+  static_cast<void>(madvise(static_cast<void*>(words_.data()), sizeof words_, MADV_HUGEPAGE));
+#endif
+}
+
+WordTextTable& WordTexts() {
+  // Once, before any listing touches the templates' pages.
+  static const bool asked = [] {
+    SharedWordTexts.AskForLargePages();
+    return true;
+  }();
+  static_cast<void>(asked);
+  return SharedWordTexts;
+}
 
 const RegisterListTexts& RegisterLists() {
   static const RegisterListTexts lists = [] {
