@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
+#include <cstdint>
+#include <memory>
 
 #include "decoder/decode_instruction.h"
 #include "decoder/line_handlers.h"
@@ -119,20 +122,36 @@ const WordText* WordTextTable::Make(std::size_t word) {
   return &entry;
 }
 
-void WordTextTable::AskForLargePages() {
+void WordTextTable::MoveToLargePages() {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  // A hint: where the system has no large pages to give, it keeps small ones.
-  static_cast<void>(madvise(static_cast<void*>(words_.data()), sizeof words_, MADV_HUGEPAGE));
+  assert(MadeWords() == 0);
+  constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
+  constexpr std::size_t kBytes = sizeof smallPageWords_;
+  // A large page more than the templates need, so that they can begin at a
+  // boundary of one; the rest is given back. Never unmapped: the table lasts
+  // as long as the process.
+  void* mapped = mmap(nullptr, kBytes + kLargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t end = begin + kBytes + kLargePageBytes;
+  const std::uintptr_t first = (begin + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+  if (first > begin) munmap(mapped, first - begin);
+  if (end > first + kBytes) munmap(reinterpret_cast<void*>(first + kBytes), end - (first + kBytes));
+  // A hint: where the system has no large page to give, it keeps small ones.
+  static_cast<void>(madvise(reinterpret_cast<void*>(first), kBytes, MADV_HUGEPAGE));
+  auto* moved = reinterpret_cast<WordText*>(first);
+  std::uninitialized_default_construct_n(moved, smallPageWords_.size());
+  words_ = moved;
 #endif
 }
 
 WordTextTable& WordTexts() {
-  // Once, before any listing touches the templates' pages.
-  static const bool asked = [] {
-    SharedWordTexts.AskForLargePages();
+  // Once, before any listing makes a word.
+  static const bool moved = [] {
+    SharedWordTexts.MoveToLargePages();
     return true;
   }();
-  static_cast<void>(asked);
+  static_cast<void>(moved);
   return SharedWordTexts;
 }
 

@@ -102,18 +102,11 @@ inline constexpr int kExtensionShift = 2;
 // read only once its state says it is made. An entry's page is first
 // touched when it is made, so that the system never has to replace a page
 // that the threads have read.
-// The templates, 4 MiB, are asked to lie on the system's large pages where
-// it has them (2 MiB on Linux): in code that is not code the words come at
-// random, and on small pages nearly every line would miss the processor's
-// cache of page addresses (random bytes list about 15% faster on one
-// processor). Real code touches a few thousand words, a few MiB of pages
-// either way.
-#ifdef __linux__
-inline constexpr std::size_t kTemplatePagesAlignment = std::size_t{2} << 20;
-#else
-inline constexpr std::size_t kTemplatePagesAlignment = 64;
-#endif
-
+// Where the system has large pages (2 MiB on Linux), the templates, 4 MiB,
+// are moved onto them before any is made: in code that is not code the
+// words come at random, and on small pages nearly every line would miss the
+// processor's cache of page addresses (random bytes list about 15% faster
+// on one processor).
 class WordTextTable {
  public:
   constexpr WordTextTable() = default;
@@ -135,17 +128,19 @@ class WordTextTable {
   }
   // How many words have been made so far.
   std::uint32_t MadeWords() const { return madeWords_.load(std::memory_order_relaxed); }
-  // Asks the system for large pages under the templates, before any is made.
-  void AskForLargePages();
+  // Puts the templates on large pages, where the system gives them; only
+  // before any word is made.
+  void MoveToLargePages();
 
  private:
   const WordText* Make(std::size_t word);
 
-  // The templates first, from a boundary of the system's large pages.
-  alignas(kTemplatePagesAlignment) std::array<WordText, 0x10000> words_{};
-  std::array<std::array<TextHole, kMaxTextHoles>, 0x10000> generalHoles_{};
-  std::array<std::atomic<std::uint8_t>, 0x10000> states_{};
   std::atomic<std::uint32_t> madeWords_{0};
+  std::array<std::atomic<std::uint8_t>, 0x10000> states_{};
+  std::array<std::array<TextHole, kMaxTextHoles>, 0x10000> generalHoles_{};
+  // The templates: here, or on the large pages that they were moved to.
+  std::array<WordText, 0x10000> smallPageWords_{};
+  WordText* words_ = smallPageWords_.data();
 };
 
 // The table that all listings share.
