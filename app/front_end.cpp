@@ -40,10 +40,8 @@ constexpr const char* kReadFailed = "Failed to read input file! Press Enter to e
 constexpr const char* kWriteFailed = "Failed to write output file! Press Enter to exit. ";
 constexpr const char* kParsed = "The file has been parsed. Press Enter to exit. ";
 
-// Threads that list and write chunks of the image beside this one: with
-// four in all the writes, which go one at a time, are already the limit, and
-// each further processor that writes makes the system's share of a write
-// dearer (its per-processor caches of the file's structures start cold).
+// Threads that list chunks of the image beside this one, which lists and
+// writes them: with four in all the writes are already the limit.
 constexpr unsigned kMostListingThreads = 3;
 
 // One more listing thread for each processor that the program may run on,

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cassert>
-#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <limits>
@@ -215,15 +213,12 @@ bool ListSequentially(const Image& image, std::int32_t cursor, std::int32_t endO
 // within a few words; a chunk that does not is listed again.
 constexpr int kRecordedBoundaries = 64;
 
-constexpr std::size_t kCacheLineBytes = 64;
-
 struct Boundary {
   std::int32_t offset = 0;
   std::size_t textPosition = 0;
 };
 
-// One chunk's listing from its guessed first boundary, in the slot of the
-// thread that lists it.
+// One chunk's listing from its guessed first boundary, in a slot of its own.
 struct ListedChunk {
   TextBuffer text;
   std::array<Boundary, kRecordedBoundaries> boundaries{};
@@ -277,18 +272,13 @@ bool PassChunk(const Image& image, WordTextTable* words, ListedChunk& slot, std:
   }
 }
 
-// One listing thread's wait for its turn to pass its chunk on, on a line of
-// its own.
-struct alignas(kCacheLineBytes) TurnWait {
-  std::condition_variable turn;
-};
-
-// What the listing threads share. Thread k of n lists the chunks k, k + n,
-// k + 2n and so on, each into its own slot, and passes each on when its turn
-// comes, that is once the chunk before it is passed on: so the chunks reach
-// the sink in order, one thread at a time, and each from the thread that
-// listed it, whose caches still hold its text (a write copies the text, and
-// a copy from another processor's cache costs several times as much).
+// What the listing threads share. The helper threads and the calling thread
+// take the chunks in order, each into slot chunk % slots once the chunk that
+// used the slot before has been passed on; the calling thread alone passes
+// the chunks on, in order, and lists chunks itself while the next one to
+// pass is not listed yet. (With one writer the system's share of the writes
+// stays on one processor: writes from processors in turn cost it a third
+// more, and a thread that waits for its turn to write lists nothing.)
 struct ParallelListing {
   Image image;
   WordTextTable* words = nullptr;
@@ -296,20 +286,16 @@ struct ParallelListing {
   std::int32_t limit = 0;
   std::int64_t chunkBytes = 0;
   std::int64_t chunks = 0;
-  int listers = 1;
-  const ListingSink* sink = nullptr;
+  std::vector<ListedChunk> slots;
 
-  // The chunk whose turn it is, and whether the listing has ended or the
-  // sink failed: set under the mutex, read without it while a thread waits
-  // with its processor awake.
-  alignas(kCacheLineBytes) std::atomic<std::int64_t> nextToPass{0};
-  std::atomic<bool> stopping{false};
-  std::int32_t cursor = 0;  // the true boundary that the chunks passed on reached
-  bool failed = false;      // the sink failed
-  AlignedPieces pieces;     // of the thread whose turn it is
-
-  alignas(kCacheLineBytes) std::mutex mutex;
-  std::vector<TurnWait> waits;  // one for each listing thread
+  std::mutex mutex;
+  std::condition_variable listed;  // a chunk is listed
+  std::condition_variable freed;   // a slot is free again, or the listing stops
+  // Under the mutex:
+  std::int64_t nextToTake = 0;
+  std::int64_t passed = 0;              // the chunks passed on
+  std::vector<std::int64_t> listedIn;   // the chunk listed in each slot, -1 for none
+  bool stopping = false;                // the listing ended or the sink failed
 };
 
 std::int32_t ChunkStart(const ParallelListing& shared, std::int64_t chunk) {
@@ -320,101 +306,85 @@ std::int32_t ChunkStop(const ParallelListing& shared, std::int64_t chunk) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(ChunkStart(shared, chunk) + shared.chunkBytes, shared.limit));
 }
 
-TurnWait& WaitOf(ParallelListing& shared, std::int64_t chunk) {
-  return shared.waits[static_cast<std::size_t>(chunk % shared.listers)];
+std::size_t SlotOf(const ParallelListing& shared, std::int64_t chunk) {
+  return static_cast<std::size_t>(chunk % static_cast<std::int64_t>(shared.slots.size()));
 }
 
-// How long a thread whose turn is next waits awake for it before it sleeps:
-// a sleeping processor takes tens of microseconds to wake, about what a
-// chunk takes to write, and the writes are what the listing waits for. Only
-// with more than two listing threads: with two, the one waiting would keep
-// from the other's processor the system's own work for the writes.
-constexpr auto kLongestAwakeWait = std::chrono::microseconds(500);
-constexpr int kFewestListersAwake = 3;
-
-void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
-
-bool TurnCame(const ParallelListing& shared, std::int64_t chunk) {
-  return shared.stopping.load(std::memory_order_acquire) || shared.nextToPass.load(std::memory_order_acquire) == chunk;
-}
-
-// Waits until `chunk`'s turn comes (true) or the listing stops (false):
-// asleep while the chunk before is still waiting for its own, then awake.
-bool WaitForTurn(ParallelListing& shared, std::int64_t chunk) {
-  const auto turnOrStop = [&](std::int64_t before) {
-    return shared.stopping.load(std::memory_order_acquire) ||
-           shared.nextToPass.load(std::memory_order_acquire) >= chunk - before;
-  };
-  if (!turnOrStop(1)) {
+// Takes the next chunk and lists it into its slot: once the slot is free
+// (`waitForSlot`) or only if it is free now. False if no chunk was listed.
+bool TakeAndListChunk(ParallelListing& shared, bool waitForSlot) {
+  const auto slotCount = static_cast<std::int64_t>(shared.slots.size());
+  std::int64_t chunk = 0;
+  {
     std::unique_lock lock(shared.mutex);
-    WaitOf(shared, chunk).turn.wait(lock, [&] { return turnOrStop(1); });
+    const auto slotFree = [&] { return shared.stopping || shared.nextToTake < shared.passed + slotCount; };
+    if (!slotFree() && !waitForSlot) return false;
+    shared.freed.wait(lock, slotFree);
+    if (shared.stopping || shared.nextToTake >= shared.chunks) return false;
+    chunk = shared.nextToTake++;
   }
-  const auto awakeFor = shared.listers >= kFewestListersAwake ? kLongestAwakeWait : std::chrono::microseconds(0);
-  const auto awakeUntil = std::chrono::steady_clock::now() + awakeFor;
-  for (int spins = 0; !turnOrStop(0); ++spins) {
-    Pause();
-    if (spins % 64 == 0 && std::chrono::steady_clock::now() > awakeUntil) {
-      std::unique_lock lock(shared.mutex);
-      WaitOf(shared, chunk).turn.wait(lock, [&] { return turnOrStop(0); });
-    }
+  ListChunk(shared.image, ChunkStart(shared, chunk), ChunkStop(shared, chunk), shared.words,
+            shared.slots[SlotOf(shared, chunk)]);
+  {
+    std::lock_guard lock(shared.mutex);
+    shared.listedIn[SlotOf(shared, chunk)] = chunk;
   }
-  return !shared.stopping.load(std::memory_order_acquire);
+  shared.listed.notify_one();
+  return true;
 }
 
-// Listing thread `lister`: lists each of its chunks, waits for its turn,
-// passes it on from the true boundary and hands the turn to the thread of
-// the next chunk, and wakes the thread of the chunk after that so that it
-// is awake when its own turn comes. While its turn has not come it lists its
-// next chunk too, into its second slot: on few processors a thread would
-// otherwise wait where there is listing to do.
-void ListAndPassChunks(ParallelListing& shared, int lister) {
-  std::array<ListedChunk, 2> slots;
-  // Room for the listing of a chunk of random bytes (real code needs less),
-  // so that a slot seldom grows.
-  for (ListedChunk& slot : slots) {
-    slot.text.Reserve(kWriteAlignment + static_cast<std::size_t>(shared.chunkBytes) * kListingBytesPerByte);
+// A helper thread: lists chunks until none is left or the listing stops.
+void ListChunks(ParallelListing& shared) {
+  while (TakeAndListChunk(shared, true)) {
   }
-  const std::int64_t step = shared.listers;
-  const auto slotOf = [&](std::int64_t chunk) -> ListedChunk& { return slots[static_cast<std::size_t>(chunk / step % 2)]; };
-  std::int64_t listed = lister;  // the next of its chunks to list
-  const auto listNext = [&] {
-    ListChunk(shared.image, ChunkStart(shared, listed), ChunkStop(shared, listed), shared.words, slotOf(listed));
-    listed += step;
-  };
+}
+
+// The calling thread: passes the chunks on in order, each from the true
+// boundary that the chunk before reached, and lists chunks meanwhile while
+// the next one is not listed. Returns false if the sink failed.
+bool PassChunksInOrder(ParallelListing& shared, const ListingSink& sink) {
+  AlignedPieces pieces;
   TextBuffer relisted;
-  for (std::int64_t chunk = lister; chunk < shared.chunks; chunk += step) {
-    if (listed == chunk) listNext();
-    if (listed < shared.chunks && !TurnCame(shared, chunk)) listNext();
-    if (!WaitForTurn(shared, chunk)) return;
-    ListedChunk& slot = slotOf(chunk);
-    std::int32_t cursor = shared.cursor;
+  std::int32_t cursor = shared.start;
+  bool passed = true;
+  for (std::int64_t chunk = 0; chunk < shared.chunks && passed; ++chunk) {
+    const std::size_t slot = SlotOf(shared, chunk);
+    const auto isListed = [&] { return shared.listedIn[slot] == chunk; };
+    for (bool ready = false; !ready;) {
+      {
+        std::lock_guard lock(shared.mutex);
+        ready = isListed();
+      }
+      if (!ready && !TakeAndListChunk(shared, false)) {
+        std::unique_lock lock(shared.mutex);
+        shared.listed.wait(lock, isListed);
+        ready = true;
+      }
+    }
     // A line of the chunk before may already have ended the listing (and
     // passed on its last text).
-    const bool ended = chunk > 0 && cursor >= shared.limit;
-    const bool passed = ended || PassChunk(shared.image, shared.words, slot, ChunkStop(shared, chunk), shared.limit,
-                                           cursor, relisted, shared.pieces, *shared.sink);
-    const bool stopping = ended || !passed || chunk + 1 == shared.chunks;
+    if (chunk > 0 && cursor >= shared.limit) break;
+    passed = PassChunk(shared.image, shared.words, shared.slots[slot], ChunkStop(shared, chunk), shared.limit, cursor,
+                       relisted, pieces, sink);
     {
       std::lock_guard lock(shared.mutex);
-      shared.cursor = cursor;
-      shared.failed = !passed;
-      shared.stopping.store(stopping, std::memory_order_release);
-      shared.nextToPass.store(chunk + 1, std::memory_order_release);
+      shared.passed = chunk + 1;
     }
-    if (stopping) {
-      for (TurnWait& wait : shared.waits) wait.turn.notify_one();
-      return;
-    }
-    WaitOf(shared, chunk + 1).turn.notify_one();
-    if (shared.listers > 2) WaitOf(shared, chunk + 2).turn.notify_one();
+    shared.freed.notify_all();
   }
+  {
+    std::lock_guard lock(shared.mutex);
+    shared.stopping = true;
+  }
+  shared.freed.notify_all();
+  return passed;
 }
+
+// Slots for the chunks listed and not yet passed on: two for each listing
+// thread and two more, so that no thread waits for a slot while the writes
+// keep up; at most kMostSlots, so that the listing's memory stays small
+// beside the image (a slot holds about a megabyte).
+constexpr int kMostSlots = 8;
 
 }  // namespace
 
@@ -451,7 +421,6 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   ParallelListing shared;
   shared.image = image;
   shared.start = startOffset;
-  shared.cursor = startOffset;
   shared.limit = ListingLimit(image, endOffset);
   // Even, so that every chunk keeps the start's parity, and longer than any
   // instruction, so that a chunk's true first boundary lies inside it.
@@ -461,17 +430,21 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   shared.words = &WordTexts();
   if (threads <= 0 || shared.chunks == 1) return ListSequentially(image, startOffset, endOffset, shared.words, sink);
 
-  shared.listers = static_cast<int>(std::min<std::int64_t>(threads + 1, shared.chunks));
-  shared.sink = &sink;
-  shared.waits = std::vector<TurnWait>(static_cast<std::size_t>(shared.listers));
-  std::vector<std::thread> helpers;
-  helpers.reserve(static_cast<std::size_t>(shared.listers - 1));
-  for (int lister = 1; lister < shared.listers; ++lister) {
-    helpers.emplace_back(ListAndPassChunks, std::ref(shared), lister);
+  const int listers = static_cast<int>(std::min<std::int64_t>(threads + 1, shared.chunks));
+  shared.slots = std::vector<ListedChunk>(static_cast<std::size_t>(std::min(2 * listers + 2, kMostSlots)));
+  // Room for the listing of a chunk of random bytes (real code needs less),
+  // so that a slot seldom grows; pages that a slot does not write are never
+  // touched.
+  for (ListedChunk& slot : shared.slots) {
+    slot.text.Reserve(kWriteAlignment + static_cast<std::size_t>(shared.chunkBytes) * kListingBytesPerByte);
   }
-  ListAndPassChunks(shared, 0);
+  shared.listedIn.assign(shared.slots.size(), -1);
+  std::vector<std::thread> helpers;
+  helpers.reserve(static_cast<std::size_t>(listers - 1));
+  for (int helper = 1; helper < listers; ++helper) helpers.emplace_back(ListChunks, std::ref(shared));
+  const bool passed = PassChunksInOrder(shared, sink);
   for (std::thread& helper : helpers) helper.join();
-  return !shared.failed;
+  return passed;
 }
 
 }  // namespace varodine

@@ -43,10 +43,10 @@ inline constexpr std::size_t kWriteAlignment = std::size_t{64} << 10;
 inline constexpr std::int32_t kListingChunkBytes = 64 * 1024;
 
 // The listing of ListImage, byte for byte, handed to `sink` in blocks, in
-// order and one block at a time (each but the last a multiple of
-// kWriteAlignment), by the calling thread and `threads` more
-// threads, which list chunks of about `chunkBytes` input bytes and each hand
-// on its own; with no threads (0) the calling thread lists alone.
+// order (each but the last a multiple of kWriteAlignment), all from the
+// calling thread. It and `threads` more threads list chunks of about
+// `chunkBytes` input bytes; with no threads (0) the calling thread lists
+// alone.
 // Each chunk after the first is listed from a guessed instruction boundary;
 // where the true boundaries never meet the guessed ones the chunk is decoded
 // again from the true one. Returns false if the sink stopped the listing.
