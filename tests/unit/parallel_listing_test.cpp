@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "decoder/listing.h"
@@ -82,7 +83,10 @@ std::vector<NamedImage> TestImages() {
 std::string ListInParallel(const Image& image, std::int32_t start, std::int32_t end, int threads,
                            std::int32_t chunkBytes) {
   std::string listing;
+  const std::thread::id caller = std::this_thread::get_id();
   const bool passed = ListImageInParallel(image, start, end, threads, chunkBytes, [&](std::string_view block) {
+    // Every block reaches the sink from the calling thread.
+    EXPECT_EQ(std::this_thread::get_id(), caller);
     EXPECT_FALSE(block.empty());
     // Only the last block may end between two multiples of the alignment.
     EXPECT_EQ(listing.size() % kWriteAlignment, 0u) << "a block before the last ended at " << listing.size();
