@@ -11,6 +11,11 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
+
 #include "decoder/decode_instruction.h"
 #include "text/line_text.h"
 #include "text/size_field.h"
@@ -272,6 +277,42 @@ bool PassChunk(const Image& image, WordTextTable* words, ListedChunk& slot, std:
   }
 }
 
+// Where a new helper thread runs first. A new thread may wait behind the one
+// that made it on that thread's processor for many milliseconds before the
+// system moves it to an idle one (on two processors the listing then runs
+// at the speed of one for a fifth of its time or more): so a helper is first
+// allowed only the processors other than its maker's, and once it runs it
+// is given back all that the process may use.
+class Placement {
+ public:
+#ifdef __linux__
+  Placement() {
+    if (sched_getaffinity(0, sizeof allowed_, &allowed_) != 0) return;
+    others_ = allowed_;
+    const int current = sched_getcpu();
+    if (current < 0 || !CPU_ISSET(current, &others_)) return;
+    CPU_CLR(current, &others_);
+    usable_ = CPU_COUNT(&others_) > 0;
+  }
+  // On the thread just made.
+  void Place(std::thread& thread) const {
+    if (usable_) static_cast<void>(pthread_setaffinity_np(thread.native_handle(), sizeof others_, &others_));
+  }
+  // On the helper, once it runs.
+  void Release() const {
+    if (usable_) static_cast<void>(sched_setaffinity(0, sizeof allowed_, &allowed_));
+  }
+
+ private:
+  cpu_set_t allowed_{};
+  cpu_set_t others_{};
+  bool usable_ = false;
+#else
+  void Place(std::thread&) const {}
+  void Release() const {}
+#endif
+};
+
 // What the listing threads share. The helper threads and the calling thread
 // take the chunks in order, each into slot chunk % slots once the chunk that
 // used the slot before has been passed on; the calling thread alone passes
@@ -334,7 +375,8 @@ bool TakeAndListChunk(ParallelListing& shared, bool waitForSlot) {
 }
 
 // A helper thread: lists chunks until none is left or the listing stops.
-void ListChunks(ParallelListing& shared) {
+void ListChunks(ParallelListing& shared, const Placement& placement) {
+  placement.Release();
   while (TakeAndListChunk(shared, true)) {
   }
 }
@@ -441,7 +483,10 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   shared.listedIn.assign(shared.slots.size(), -1);
   std::vector<std::thread> helpers;
   helpers.reserve(static_cast<std::size_t>(listers - 1));
-  for (int helper = 1; helper < listers; ++helper) helpers.emplace_back(ListChunks, std::ref(shared));
+  const Placement placement;
+  for (int helper = 1; helper < listers; ++helper) {
+    placement.Place(helpers.emplace_back(ListChunks, std::ref(shared), std::cref(placement)));
+  }
   const bool passed = PassChunksInOrder(shared, sink);
   for (std::thread& helper : helpers) helper.join();
   return passed;
