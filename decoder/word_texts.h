@@ -157,7 +157,7 @@ struct CheckedBytes {
 struct BytesInside {
   const std::uint8_t* bytes;
   std::uint32_t operator()(std::int64_t at, int count) const {
-    if (count == 4) return std::uint32_t{BigEndianWordAt(bytes + at)} << 16 | BigEndianWordAt(bytes + at + 2);
+    if (count == 4) return BigEndianLongAt(bytes + at);
     std::uint32_t value = 0;
     for (int k = 0; k < count; ++k) value = value << 8 | bytes[at + k];
     return value;
@@ -194,6 +194,15 @@ inline void FillHole(char* text, const TextHole& hole, const Bytes& bytes, std::
   }
 }
 
+// The bytes of a number hole's eight that its digits take, by the bits
+// dropped from its number's eight digits over 8: all of them for 0 dropped,
+// none for 64 (a word with no hole).
+inline constexpr std::array<std::uint64_t, 9> kHoleDigitBytes = [] {
+  std::array<std::uint64_t, 9> masks{};
+  for (int dropped = 0; dropped < 8; ++dropped) masks[dropped] = ~std::uint64_t{0} >> (8 * dropped);
+  return masks;
+}();
+
 // Fills a number hole of the text at `text`, which is a copy of `templateText`
 // (the template's own bytes are read, not the copy's, so that no read waits
 // for the copy's stores): eight bytes from the hole's place, its digits
@@ -211,7 +220,7 @@ inline std::uint64_t FillNumberHole(char* text, const char* templateText, const 
                                                  static_cast<std::uint32_t>(hole.addend));
   const EightDigitsEach digits = HexDigitsOf(number, static_cast<std::uint32_t>(cursor));
   const std::uint64_t holeDigits = digits.first >> (hole.droppedBits & 63);
-  const std::uint64_t kept = hole.droppedBits < 64 ? ~std::uint64_t{0} >> hole.droppedBits : 0;
+  const std::uint64_t kept = kHoleDigitBytes[hole.droppedBits / 8];
   std::uint64_t eight;
   std::memcpy(&eight, templateText + hole.position, sizeof eight);
   eight = (eight & ~kept) | (holeDigits & kept);

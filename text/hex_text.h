@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/image.h"
 #include "text/text_buffer.h"
 
 namespace varodine {
@@ -97,9 +98,6 @@ struct EightDigitsEach {
   std::uint64_t first;
   std::uint64_t second;
 };
-inline std::uint32_t ByteSwapped(std::uint32_t value) {
-  return (value >> 24) | (value >> 8 & 0xFF00) | (value << 8 & 0xFF0000) | (value << 24);
-}
 #if defined(__SSE2__) && defined(__x86_64__)
 inline EightDigitsEach HexDigitsOf(std::uint32_t first, std::uint32_t second) {
   const __m128i bytes = _mm_set_epi32(0, 0, static_cast<int>(ByteSwapped(second)), static_cast<int>(ByteSwapped(first)));

@@ -32,12 +32,25 @@ inline std::uint32_t ImageBytes(const Image& image, std::int64_t offset, int cou
   return value;
 }
 
+// The four bytes of `value` in the opposite order.
+inline constexpr std::uint32_t ByteSwapped(std::uint32_t value) {
+  return (value >> 24) | (value >> 8 & 0xFF00) | (value << 8 & 0xFF0000) | (value << 24);
+}
+
 // The big-endian word of the two bytes at `bytes`, which the caller knows
 // to lie inside the image: one load and a swap.
 inline std::uint16_t BigEndianWordAt(const std::uint8_t* bytes) {
   std::uint16_t stored;
   std::memcpy(&stored, bytes, sizeof stored);
   if constexpr (std::endian::native == std::endian::little) stored = static_cast<std::uint16_t>(stored << 8 | stored >> 8);
+  return stored;
+}
+
+// The big-endian long of the four bytes at `bytes`, likewise.
+inline std::uint32_t BigEndianLongAt(const std::uint8_t* bytes) {
+  std::uint32_t stored;
+  std::memcpy(&stored, bytes, sizeof stored);
+  if constexpr (std::endian::native == std::endian::little) stored = ByteSwapped(stored);
   return stored;
 }
 
