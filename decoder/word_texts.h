@@ -264,6 +264,15 @@ WrittenText WriteRegisterListWord(char* text, const WordText& word, const Bytes&
   return {text + word.length + listLength, cursorDigits};
 }
 
+// The holes of a general word, one by one. Apart from the listing's loop, in
+// which their branches and registers would crowd the common words' path.
+template <class Bytes>
+[[gnu::noinline]] std::uint64_t FillGeneralHoles(char* text, const WordText& word, const TextHole* general,
+                                                 const Bytes& bytes, std::int32_t cursor) {
+  for (int k = 0; k < word.holeCount; ++k) FillHole(text, general[k], bytes, cursor);
+  return HexDigitsOf(static_cast<std::uint32_t>(cursor));
+}
+
 // Writes the text of a held word at `text`, which has the room of a line:
 // its template with the number hole filled, or a general word's register
 // list or holes; `general` is the list of a general word's holes.
@@ -273,8 +282,7 @@ inline WrittenText WriteWordText(char* text, const WordText& word, const TextHol
   std::memcpy(text, word.text, sizeof word.text);
   if (!word.general) return {text + word.length, FillNumberHole(text, word.text, word.number, bytes, cursor)};
   if (word.registerList != 0) return WriteRegisterListWord(text, word, bytes, cursor);
-  for (int k = 0; k < word.holeCount; ++k) FillHole(text, general[k], bytes, cursor);
-  return {text + word.length, HexDigitsOf(static_cast<std::uint32_t>(cursor))};
+  return {text + word.length, FillGeneralHoles(text, word, general, bytes, cursor)};
 }
 
 // Appends the text and trailer of the word at `cursor` from its template,
