@@ -131,7 +131,7 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
     const WordText& word = *held;
     const int advance = word.advance;
     const WrittenText written = WriteWordText(out, word, words.GeneralHoles(stored), inside, at);
-    out = WriteOffsetTrailer(written.end, written.cursorDigits);
+    out = WriteOffsetTrailerDigits(written.end, written.cursorDigits);
     at += advance;
   }
   cursor = at;

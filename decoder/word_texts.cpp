@@ -99,7 +99,7 @@ const WordText* WordTextTable::Make(std::size_t word) {
 
   const std::size_t length = line.size() - kOffsetTrailer.size();
   WordText& entry = words_[word];
-  if (!recorded.usable || length > sizeof entry.text) {
+  if (!recorded.usable || length > kMaxHeldText) {
     states_[word].store(extension | kNotHeld, std::memory_order_release);
     return nullptr;
   }
@@ -115,7 +115,7 @@ const WordText* WordTextTable::Make(std::size_t word) {
                                                    (recorded.predecrementList ? WordText::kPredecrementList : 0));
   entry.length = static_cast<std::uint8_t>(length);
   entry.advance = static_cast<std::uint8_t>(cursor);
-  std::copy_n(line.data(), length, entry.text);
+  std::copy_n(line.data(), length + kOffsetDigits, entry.text);
   entry.holeCount = recorded.holeCount;
   if (!numberHole) std::copy_n(recorded.holes, recorded.holeCount, generalHoles_[word].begin());
   states_[word].store(extension | kHeld, std::memory_order_release);

@@ -48,14 +48,16 @@ struct NumberHole {
 // list of holes, kept in the table apart, filled one by one. A movem word is
 // general too: its register list, whose length varies, goes at
 // `registerList`'s position, between the characters before it and the rest,
-// and its number hole is counted in the text without the list. A word not held (a text too long
+// and its number hole is counted in the text without the list. The text is
+// followed by the offset trailer's characters before its digits, so that
+// copying the template writes them too. A word not held (a text too long
 // for the template, or too many holes) is decoded each time. One cache line,
 // so that fetching an entry takes one fetch and the threads that make
 // entries never share a line.
 struct alignas(64) WordText {
   static constexpr std::uint8_t kListPosition = 0x7F;
   static constexpr std::uint8_t kPredecrementList = 0x80;
-  std::uint8_t length;     // of the text
+  std::uint8_t length;     // of the text, without the trailer's characters behind it
   std::uint8_t advance;    // the cursor's, 2 to 10
   std::uint8_t holeCount;  // 0 or 1 for a word with a number hole, else the length of its list
   bool general;
@@ -64,6 +66,8 @@ struct alignas(64) WordText {
   char text[kMaxTemplateText];
 };
 static_assert(sizeof(WordText) == 64);
+// The longest text that a template holds, with the trailer's characters.
+inline constexpr std::size_t kMaxHeldText = kMaxTemplateText - kOffsetDigits;
 
 // movem's register lists by halves of the mask word, for each layout: the
 // list of the high byte's registers (mask bits 15-8) and of the low byte's
@@ -259,7 +263,7 @@ WrittenText WriteRegisterListWord(char* text, const WordText& word, const Bytes&
   std::memcpy(list, low.text, sizeof low.text);
   list += low.length;
   const std::size_t listLength = static_cast<std::size_t>(list - (text + at));
-  std::memcpy(list, word.text + at, word.length - at);
+  std::memcpy(list, word.text + at, word.length - at + kOffsetDigits);
   if (numberAfterList) cursorDigits = FillNumberHole(text + listLength, word.text, word.number, bytes, cursor);
   return {text + word.length + listLength, cursorDigits};
 }
@@ -275,7 +279,8 @@ template <class Bytes>
 
 // Writes the text of a held word at `text`, which has the room of a line:
 // its template with the number hole filled, or a general word's register
-// list or holes; `general` is the list of a general word's holes.
+// list or holes; `general` is the list of a general word's holes. The
+// trailer's characters before its digits follow the text.
 template <class Bytes>
 inline WrittenText WriteWordText(char* text, const WordText& word, const TextHole* general, const Bytes& bytes,
                                  std::int32_t cursor) {
@@ -292,7 +297,7 @@ inline void AppendWordText(const WordText& word, const TextHole* general, const 
                            TextBuffer& text) {
   assert(text.room() >= kLineRoom - 1);
   const WrittenText written = WriteWordText(text.end(), word, general, CheckedBytes{image}, cursor);
-  text.SetEnd(WriteOffsetTrailer(written.end, written.cursorDigits));
+  text.SetEnd(WriteOffsetTrailerDigits(written.end, written.cursorDigits));
   AdvanceCursor(cursor, word.advance);
 }
 

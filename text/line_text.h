@@ -17,17 +17,23 @@ std::string OffsetTrailer(std::int32_t cursor);
 // in place.
 inline constexpr std::string_view kOffsetTrailer = "\t; offset $00000000\n";
 inline constexpr std::size_t kOffsetDigits = kOffsetTrailer.find('0');
-// Writes the offset trailer of the line at `cursor` at `out` from the eight
-// digits of the cursor; returns its end.
-inline char* WriteOffsetTrailer(char* out, std::uint64_t cursorDigits) {
+// Writes the rest of the offset trailer at `out`, where its characters before
+// the digits are already: the eight digits of the cursor and the "\n".
+// Returns the trailer's end.
+inline char* WriteOffsetTrailerDigits(char* out, std::uint64_t cursorDigits) {
   if constexpr (std::endian::native == std::endian::big) {
     cursorDigits = std::uint64_t{ByteSwapped(static_cast<std::uint32_t>(cursorDigits))} << 32 |
                    ByteSwapped(static_cast<std::uint32_t>(cursorDigits >> 32));
   }
-  std::memcpy(out, kOffsetTrailer.data(), kOffsetDigits);
   std::memcpy(out + kOffsetDigits, &cursorDigits, sizeof cursorDigits);
   out[kOffsetTrailer.size() - 1] = '\n';
   return out + kOffsetTrailer.size();
+}
+// Writes the offset trailer of the line at `cursor` at `out` from the eight
+// digits of the cursor; returns its end.
+inline char* WriteOffsetTrailer(char* out, std::uint64_t cursorDigits) {
+  std::memcpy(out, kOffsetTrailer.data(), kOffsetDigits);
+  return WriteOffsetTrailerDigits(out, cursorDigits);
 }
 inline void AppendOffsetTrailer(TextBuffer& text, std::int32_t cursor) {
   WriteOffsetTrailer(text.Extend(kOffsetTrailer.size()), HexDigitsOf(static_cast<std::uint32_t>(cursor)));
