@@ -28,17 +28,16 @@ namespace {
 constinit WordTextTable SharedWordTexts;
 
 // The number hole that does what the recorded holes do, if there is one: a
-// template with no hole, or with one that is not an index register's, on a
-// processor that keeps numbers little-endian in memory. Its eight bytes lie
-// inside the text, and the four bytes that it reads inside the sixteen from
-// the cursor that a listing may read without a test.
-bool NumberHoleOf(const LineTemplate& recorded, NumberHole& number) {
+// template of `word` with no hole, or with one that is not an index
+// register's, on a processor that keeps numbers little-endian in memory. Its
+// eight bytes lie inside the text, and the four bytes that it reads inside
+// the sixteen from the cursor that a listing may read without a test.
+bool NumberHoleOf(const LineTemplate& recorded, std::uint16_t word, NumberHole& number) {
   if constexpr (std::endian::native != std::endian::little) return false;
-  constexpr std::uint8_t kNoBytes = 32;
   constexpr std::uint8_t kNoDigits = 64;
-  constexpr std::uint8_t kTarget = NumberHole::kFromCursor;
+  constexpr std::uint8_t kTarget = 0xFF;
   if (recorded.holeCount == 0) {
-    number = {0, 0, kNoBytes, 0, kNoDigits, 0, 0};
+    number = {0, 0, 0, 0, kNoDigits, 0, 0};
     return true;
   }
   // One hole, or a number and the index register of its brief extension
@@ -58,12 +57,15 @@ bool NumberHoleOf(const LineTemplate& recorded, NumberHole& number) {
       number = {hole.position, hole.from, 16, kTarget, digits(4), 0, hole.from};
       break;
     case HoleKind::ByteTarget:
-      number = {hole.position, static_cast<std::uint8_t>(hole.from + 1), 24,
-                kTarget | NumberHole::kSignedByte, digits(4), 0, hole.from};
+      number = {hole.position, static_cast<std::uint8_t>(hole.from + 1), 24, kTarget, digits(4), 0, hole.from};
       break;
-    case HoleKind::CursorTarget:
-      number = {hole.position, 0, kNoBytes, kTarget, digits(4), 0, hole.value};
+    case HoleKind::CursorTarget: {
+      // The word itself is read, signed, and taken off again: only the
+      // target's low sixteen bits are listed, so the addend may wrap.
+      const auto read = static_cast<std::int16_t>(word);
+      number = {hole.position, 0, 16, kTarget, digits(4), 0, static_cast<std::int16_t>(hole.value - read)};
       break;
+    }
     case HoleKind::Index:
       return false;
   }
@@ -103,7 +105,7 @@ const WordText* WordTextTable::Make(std::size_t word) {
     states_[word].store(extension | kNotHeld, std::memory_order_release);
     return nullptr;
   }
-  const bool numberHole = NumberHoleOf(recorded, entry.number);
+  const bool numberHole = NumberHoleOf(recorded, static_cast<std::uint16_t>(word), entry.number);
   // A register list goes with a number hole alone.
   if (recorded.listPosition != 0 && !numberHole) {
     states_[word].store(extension | kNotHeld, std::memory_order_release);

@@ -24,19 +24,19 @@ inline constexpr int kBytesReadBehind = 16;
 // index register's is the hexadecimal digits (two, four or eight) of a
 // number that is the bytes behind the word, or a target counted from the
 // cursor. The number is the four bytes from Cursor + readFrom (most
-// significant first) shifted right by `shift` (32: none of them), read as a
-// signed byte where `flags` has kSignedByte, plus the cursor where it has
-// kFromCursor, plus `addend`; its digits are the last of its eight, 64 -
-// droppedBits bits of them (64 dropped: a word with no hole, whose text is
-// left as it is). A brief extension word's index register, whose byte
-// precedes the number's, goes at `indexPosition` (0: none).
+// significant first) as a signed number shifted right by `shift` (0 to 24,
+// the sign kept), plus the cursor where `fromCursor` is all ones, plus
+// `addend`; its digits are the last of its eight, 64 - droppedBits bits of
+// them (64 dropped: a word with no hole, whose text is left as it is). The
+// digits kept never reach the bits that the sign fills, but a target's,
+// whose displacement is the signed field. A brief extension word's index
+// register, whose byte precedes the number's, goes at `indexPosition` (0:
+// none).
 struct NumberHole {
-  static constexpr std::uint8_t kFromCursor = 0x01;
-  static constexpr std::uint8_t kSignedByte = 0x80;
   std::uint8_t position;
   std::uint8_t readFrom;
   std::uint8_t shift;
-  std::uint8_t flags;
+  std::uint8_t fromCursor;  // 0 or 0xFF
   std::uint8_t droppedBits;
   std::uint8_t indexPosition;
   std::int16_t addend;
@@ -216,12 +216,11 @@ template <class Bytes>
 inline std::uint64_t FillNumberHole(char* text, const char* templateText, const NumberHole& hole, const Bytes& bytes,
                                     std::int32_t cursor) {
   const std::int64_t at = std::int64_t{cursor} + hole.readFrom;
-  const std::uint64_t read = bytes(at, 4);
-  const std::uint32_t signBit = hole.flags & NumberHole::kSignedByte;
-  const std::uint32_t fromCursor = hole.flags & NumberHole::kFromCursor;
-  const auto number = static_cast<std::uint32_t>(((read >> hole.shift) ^ signBit) - signBit +
-                                                 (static_cast<std::uint32_t>(cursor) & (0u - fromCursor)) +
-                                                 static_cast<std::uint32_t>(hole.addend));
+  const auto read = static_cast<std::int32_t>(bytes(at, 4));
+  const std::uint32_t fromCursor = static_cast<std::uint32_t>(static_cast<std::int8_t>(hole.fromCursor));
+  const std::uint32_t number = static_cast<std::uint32_t>(read >> hole.shift) +
+                               (static_cast<std::uint32_t>(cursor) & fromCursor) +
+                               static_cast<std::uint32_t>(hole.addend);
   const EightDigitsEach digits = HexDigitsOf(number, static_cast<std::uint32_t>(cursor));
   const std::uint64_t holeDigits = digits.first >> (hole.droppedBits & 63);
   const std::uint64_t kept = kHoleDigitBytes[hole.droppedBits / 8];
