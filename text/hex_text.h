@@ -100,7 +100,8 @@ struct EightDigitsEach {
 };
 #if defined(__SSE2__) && defined(__x86_64__)
 inline EightDigitsEach HexDigitsOf(std::uint32_t first, std::uint32_t second) {
-  const __m128i bytes = _mm_set_epi32(0, 0, static_cast<int>(ByteSwapped(second)), static_cast<int>(ByteSwapped(first)));
+  const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(ByteSwapped(first))),
+                                           _mm_cvtsi32_si128(static_cast<int>(ByteSwapped(second))));
   const __m128i low = _mm_set1_epi8(0x0F);
   const __m128i nibbles = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low), _mm_and_si128(bytes, low));
   const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '9' - 1));
