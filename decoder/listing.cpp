@@ -376,6 +376,10 @@ bool TakeAndListChunk(ParallelListing& shared, bool waitForSlot) {
 
 // A helper thread: lists chunks until none is left or the listing stops.
 void ListChunks(ParallelListing& shared, const Placement& placement) {
+  {
+    // Once its maker has placed it.
+    std::lock_guard lock(shared.mutex);
+  }
   placement.Release();
   while (TakeAndListChunk(shared, true)) {
   }
@@ -484,8 +488,13 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   std::vector<std::thread> helpers;
   helpers.reserve(static_cast<std::size_t>(listers - 1));
   const Placement placement;
-  for (int helper = 1; helper < listers; ++helper) {
-    placement.Place(helpers.emplace_back(ListChunks, std::ref(shared), std::cref(placement)));
+  {
+    // Held until every helper is placed, so that none is given back all the
+    // processors before its placement is made.
+    std::lock_guard lock(shared.mutex);
+    for (int helper = 1; helper < listers; ++helper) {
+      placement.Place(helpers.emplace_back(ListChunks, std::ref(shared), std::cref(placement)));
+    }
   }
   const bool passed = PassChunksInOrder(shared, sink);
   for (std::thread& helper : helpers) helper.join();
