@@ -423,7 +423,8 @@ bool PassChunksInOrder(ParallelListing& shared, const ListingSink& sink) {
       std::lock_guard lock(shared.mutex);
       shared.passed = chunk + 1;
     }
-    shared.freed.notify_all();
+    // One slot is free: one helper can take it.
+    shared.freed.notify_one();
   }
   {
     std::lock_guard lock(shared.mutex);
