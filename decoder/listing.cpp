@@ -277,45 +277,41 @@ bool PassChunk(const Image& image, WordTextTable* words, ListedChunk& slot, std:
   }
 }
 
-// Where a new helper thread runs first. A new thread may wait behind the one
-// that made it on that thread's processor, or behind another new one, for
-// many milliseconds before the system moves it to an idle processor (on two
-// processors the listing then runs at the speed of one for a fifth of its
-// time or more): so each helper is first allowed only one processor, the
-// next that the process may use after its maker's and the helpers' before
-// it, and once it runs it is given back all that the process may use.
+// Where a new helper thread runs first, where the process may use two
+// processors. There a new thread may wait behind the one that made it, on
+// that one's processor, for several milliseconds before the system moves it
+// to the other (the listing then runs at the speed of one processor for a
+// twentieth of its time or more): so the helper is first allowed only the
+// other processor, and once it runs it is given back both. With more
+// processors the system's own placement finds idle ones, and a placement
+// made here, blind to which are idle, was slower (four and fifteen
+// processors: 7%).
 class Placement {
  public:
 #ifdef __linux__
   Placement() {
-    if (sched_getaffinity(0, sizeof allowed_, &allowed_) != 0) return;
+    if (sched_getaffinity(0, sizeof allowed_, &allowed_) != 0 || CPU_COUNT(&allowed_) != 2) return;
     const int current = sched_getcpu();
     if (current < 0 || !CPU_ISSET(current, &allowed_)) return;
-    for (int step = 1; step < CPU_SETSIZE && others_ < kMostPlaced; ++step) {
-      const int processor = (current + step) % CPU_SETSIZE;
-      if (CPU_ISSET(processor, &allowed_)) order_[others_++] = processor;
-    }
+    other_ = allowed_;
+    CPU_CLR(current, &other_);
+    usable_ = true;
   }
-  // On the thread just made, the helper counted from 0.
-  void Place(std::thread& thread, int helper) const {
-    if (others_ == 0) return;
-    cpu_set_t first;
-    CPU_ZERO(&first);
-    CPU_SET(order_[helper % others_], &first);
-    static_cast<void>(pthread_setaffinity_np(thread.native_handle(), sizeof first, &first));
+  // On the thread just made.
+  void Place(std::thread& thread) const {
+    if (usable_) static_cast<void>(pthread_setaffinity_np(thread.native_handle(), sizeof other_, &other_));
   }
   // On the helper, once it runs.
   void Release() const {
-    if (others_ != 0) static_cast<void>(sched_setaffinity(0, sizeof allowed_, &allowed_));
+    if (usable_) static_cast<void>(sched_setaffinity(0, sizeof allowed_, &allowed_));
   }
 
  private:
-  static constexpr int kMostPlaced = 64;
   cpu_set_t allowed_{};
-  std::array<int, kMostPlaced> order_{};
-  int others_ = 0;
+  cpu_set_t other_{};
+  bool usable_ = false;
 #else
-  void Place(std::thread&, int) const {}
+  void Place(std::thread&) const {}
   void Release() const {}
 #endif
 };
@@ -501,7 +497,7 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
     // processors before its placement is made.
     std::lock_guard lock(shared.mutex);
     for (int helper = 1; helper < listers; ++helper) {
-      placement.Place(helpers.emplace_back(ListChunks, std::ref(shared), std::cref(placement)), helper - 1);
+      placement.Place(helpers.emplace_back(ListChunks, std::ref(shared), std::cref(placement)));
     }
   }
   const bool passed = PassChunksInOrder(shared, sink);

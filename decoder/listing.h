@@ -46,9 +46,9 @@ inline constexpr std::int32_t kListingChunkBytes = 64 * 1024;
 // order (each but the last a multiple of kWriteAlignment), all from the
 // calling thread. It and `threads` more threads list chunks of about
 // `chunkBytes` input bytes; with no threads (0) the calling thread lists
-// alone. (On Linux each of those threads begins on a processor other than
-// the calling thread's, where the process may use one, and may then run on
-// any that the process may use; the calling thread's are left as they are.)
+// alone. (On Linux, where the process may use two processors, a thread
+// begins on the one that the calling thread is not on, and may then run on
+// both; the calling thread's are left as they are.)
 // Each chunk after the first is listed from a guessed instruction boundary;
 // where the true boundaries never meet the guessed ones the chunk is decoded
 // again from the true one. Returns false if the sink stopped the listing.
