@@ -9,6 +9,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __linux__
+#include <sched.h>
+#endif
+
 #include "decoder/listing.h"
 
 namespace varodine {
@@ -120,6 +124,36 @@ TEST(ParallelListing, EqualsTheSequentialListingOnEveryTestImage) {
     }
   }
 }
+
+#ifdef __linux__
+// Where the process may use two processors the helper is first placed on
+// the one that the caller is not on: the listing is the same, and the
+// caller's own processors are left as they were.
+TEST(ParallelListing, OnTwoProcessorsLeavesTheCallersProcessorsAlone) {
+  cpu_set_t allowed;
+  ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+  cpu_set_t two;
+  CPU_ZERO(&two);
+  for (int processor = 0; processor < CPU_SETSIZE && CPU_COUNT(&two) < 2; ++processor) {
+    if (CPU_ISSET(processor, &allowed)) CPU_SET(processor, &two);
+  }
+  if (CPU_COUNT(&two) < 2) GTEST_SKIP() << "one processor only";
+  const std::vector<std::uint8_t> bytes = RandomBytes(300000, 7);
+  const Image image(bytes);
+  const std::string expected = ListImage(image, 0, -1);
+  // On a thread of its own, so that the test's other threads keep theirs.
+  std::thread confined([&] {
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);
+    for (const int threads : {1, 3}) {
+      EXPECT_EQ(ListInParallel(image, 0, -1, threads, 4096), expected) << threads << " threads";
+      cpu_set_t after;
+      ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+      EXPECT_TRUE(CPU_EQUAL(&after, &two)) << threads << " threads";
+    }
+  });
+  confined.join();
+}
+#endif
 
 TEST(ParallelListing, StopsWhenTheSinkFails) {
   const std::vector<std::uint8_t> bytes = RandomBytes(200000, 6);
