@@ -29,9 +29,11 @@ inline constexpr int kBytesReadBehind = 16;
 // `addend`; its digits are the last of its eight, 64 - droppedBits bits of
 // them (64 dropped: a word with no hole, whose text is left as it is). The
 // digits kept never reach the bits that the sign fills, but a target's,
-// whose displacement is the signed field. A brief extension word's index
-// register, whose byte precedes the number's, goes at `indexPosition` (0:
-// none).
+// whose displacement is the signed field; a target from the cursor alone
+// reads the word itself and takes it off again in the addend, which may
+// wrap, since only a target's low sixteen bits are listed. A brief
+// extension word's index register, whose byte precedes the number's, goes
+// at `indexPosition` (0: none).
 struct NumberHole {
   std::uint8_t position;
   std::uint8_t readFrom;
