@@ -297,6 +297,8 @@ class Placement {
     CPU_CLR(current, &other_);
     usable_ = true;
   }
+  // Whether helpers are placed at all.
+  bool Active() const { return usable_; }
   // On the thread just made.
   void Place(std::thread& thread) const {
     if (usable_) static_cast<void>(pthread_setaffinity_np(thread.native_handle(), sizeof other_, &other_));
@@ -311,6 +313,7 @@ class Placement {
   cpu_set_t other_{};
   bool usable_ = false;
 #else
+  bool Active() const { return false; }
   void Place(std::thread&) const {}
   void Release() const {}
 #endif
@@ -379,11 +382,13 @@ bool TakeAndListChunk(ParallelListing& shared, bool waitForSlot) {
 
 // A helper thread: lists chunks until none is left or the listing stops.
 void ListChunks(ParallelListing& shared, const Placement& placement) {
-  {
-    // Once its maker has placed it.
-    std::lock_guard lock(shared.mutex);
+  if (placement.Active()) {
+    {
+      // Once its maker has placed it.
+      std::lock_guard lock(shared.mutex);
+    }
+    placement.Release();
   }
-  placement.Release();
   while (TakeAndListChunk(shared, true)) {
   }
 }
@@ -493,9 +498,10 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   helpers.reserve(static_cast<std::size_t>(listers - 1));
   const Placement placement;
   {
-    // Held until every helper is placed, so that none is given back all the
-    // processors before its placement is made.
-    std::lock_guard lock(shared.mutex);
+    // Where helpers are placed, held until every helper is, so that none is
+    // given back all the processors before its placement is made.
+    std::unique_lock lock(shared.mutex, std::defer_lock);
+    if (placement.Active()) lock.lock();
     for (int helper = 1; helper < listers; ++helper) {
       placement.Place(helpers.emplace_back(ListChunks, std::ref(shared), std::cref(placement)));
     }
