@@ -166,37 +166,18 @@ std::uint16_t GroupWord(std::size_t first, int member) {
 // values' digits there; -1 where there is none.
 int RegisterDigitAt(const MadeWord& made, int value, const MadeWord& other, int otherValue) {
   if (!made.held || !other.held || made.text.length != other.text.length || made.text.registerList != 0) return -1;
-  // Eight characters at a time: the texts, of the same length, are followed
-  // by the same characters and zeros.
-  int at = -1;
-  for (std::size_t k = 0; k < kMaxTemplateText; k += 8) {
-    std::uint64_t mine;
-    std::uint64_t theirs;
-    std::memcpy(&mine, made.text.text + k, sizeof mine);
-    std::memcpy(&theirs, other.text.text + k, sizeof theirs);
-    if (mine == theirs) continue;
-    for (std::size_t j = k; j < k + 8; ++j) {
-      if (made.text.text[j] == other.text.text[j]) continue;
-      if (at >= 0) return -1;
-      at = static_cast<int>(j);
-    }
-  }
-  if (at < 0 || made.text.text[at] != '0' + value || other.text.text[at] != '0' + otherValue) return -1;
-  return at;
+  const char* text = made.text.text;
+  const char* end = text + made.text.length;
+  const auto differs = std::mismatch(text, end, other.text.text);
+  if (differs.first == end || *differs.first != '0' + value || *differs.second != '0' + otherValue) return -1;
+  return std::equal(differs.first + 1, end, differs.second + 1) ? static_cast<int>(differs.first - text) : -1;
 }
 
-// A hash of a template's bytes, eight at a time.
 std::uint64_t HashOf(const WordText& text, const std::array<TextHole, kMaxTextHoles>& holes) {
-  std::uint64_t hash = 0;
+  std::uint64_t hash = 0xCBF29CE484222325;
   const auto mix = [&hash](const void* bytes, std::size_t count) {
-    for (std::size_t k = 0; k + 8 <= count; k += 8) {
-      std::uint64_t eight;
-      std::memcpy(&eight, static_cast<const char*>(bytes) + k, sizeof eight);
-      hash = (hash ^ eight) * 0x9E3779B97F4A7C15;
-      hash ^= hash >> 29;
-    }
+    for (std::size_t k = 0; k < count; ++k) hash = (hash ^ static_cast<const unsigned char*>(bytes)[k]) * 0x100000001B3;
   };
-  static_assert(sizeof text % 8 == 0 && sizeof holes % 8 == 0);
   mix(&text, sizeof text);
   mix(holes.data(), sizeof holes);
   return hash;
@@ -220,23 +201,20 @@ void WordTextTable::MakeGroup(std::size_t first) {
   for (int member = 0; member < kGroupWords; ++member) made[member] = MakeWord(GroupWord(first, member));
   // Each field's digit is found against the same word with the field 1 (or
   // 0, for a word whose field is 1), and left to the word.
-  std::array<std::array<int, kRegisterFields.size()>, kGroupWords> digitAt{};
+  std::array<MadeWord, kGroupWords> shared = made;
   for (int member = 0; member < kGroupWords; ++member) {
     for (std::size_t k = 0; k < kRegisterFields.size(); ++k) {
       const int value = FieldOf(member, k);
       const int otherValue = value == 1 ? 0 : 1;
-      digitAt[member][k] = RegisterDigitAt(made[member], value, made[WithField(member, k, otherValue)], otherValue);
+      const int at = RegisterDigitAt(made[member], value, made[WithField(member, k, otherValue)], otherValue);
+      if (at < 0) continue;
+      shared[member].text.text[at] = '0';
+      shared[member].text.registerDigits[k] = static_cast<std::uint8_t>(at);
     }
   }
   for (int member = 0; member < kGroupWords; ++member) {
-    MadeWord& shared = made[member];
-    for (std::size_t k = 0; k < kRegisterFields.size(); ++k) {
-      if (digitAt[member][k] < 0) continue;
-      shared.text.text[digitAt[member][k]] = '0';
-      shared.text.registerDigits[k] = static_cast<std::uint8_t>(digitAt[member][k]);
-    }
     const std::uint16_t word = GroupWord(first, member);
-    const std::uint16_t place = shared.held ? Keep(shared.text, shared.holes) : kNoPlace;
+    const std::uint16_t place = shared[member].held ? Keep(shared[member].text, shared[member].holes) : kNoPlace;
     const bool held = place != kNoPlace;
     if (held) places_[word].store(place, std::memory_order_relaxed);
     const auto extension = static_cast<std::uint8_t>(made[member].extension << kExtensionShift);
