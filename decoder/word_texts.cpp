@@ -186,11 +186,9 @@ std::uint64_t HashOf(const WordText& text, const std::array<TextHole, kMaxTextHo
 }  // namespace
 
 const WordText* WordTextTable::Make(std::size_t word) {
-  if (!making_.exchange(true, std::memory_order_acquire)) {
-    if ((states_[word].load(std::memory_order_relaxed) & kStateBits) == kNotMade) {
-      MakeGroup(word & ~std::size_t{kRegisterFieldBits});
-    }
-    making_.store(false, std::memory_order_release);
+  const std::unique_lock lock(making_, std::try_to_lock);
+  if (lock.owns_lock() && (states_[word].load(std::memory_order_relaxed) & kStateBits) == kNotMade) {
+    MakeGroup(word & ~std::size_t{kRegisterFieldBits});
   }
   const std::uint8_t state = states_[word].load(std::memory_order_acquire) & kStateBits;
   return state == kHeld ? TemplateOf(word) : nullptr;
@@ -214,29 +212,26 @@ void WordTextTable::MakeGroup(std::size_t first) {
   }
   for (int member = 0; member < kGroupWords; ++member) {
     const std::uint16_t word = GroupWord(first, member);
-    const std::uint16_t place = shared[member].held ? Keep(shared[member].text, shared[member].holes) : kNoPlace;
-    const bool held = place != kNoPlace;
-    if (held) places_[word].store(place, std::memory_order_relaxed);
+    const bool held = shared[member].held;
+    if (held) places_[word].store(Keep(shared[member].text, shared[member].holes), std::memory_order_relaxed);
     const auto extension = static_cast<std::uint8_t>(made[member].extension << kExtensionShift);
     states_[word].store(extension | (held ? kHeld : kNotHeld), std::memory_order_release);
   }
 }
 
 // The place of a template with the bytes and holes of `made`: one made
-// before, or a new one; kNoPlace where the room is full. (The table of
-// hashes is never more than half full.)
+// before, or a new one.
 std::uint16_t WordTextTable::Keep(const WordText& made, const std::array<TextHole, kMaxTextHoles>& holes) {
   for (std::size_t slot = HashOf(made, holes) % byHash_.size();; slot = (slot + 1) % byHash_.size()) {
     if (byHash_[slot] == 0) {
       const std::uint32_t place = madeTemplates_.load(std::memory_order_relaxed);
-      if (place == kMostTemplates) return kNoPlace;
       templates_[place] = made;
       generalHoles_[place] = holes;
       madeTemplates_.store(place + 1, std::memory_order_relaxed);
-      byHash_[slot] = static_cast<std::uint16_t>(place + 1);
+      byHash_[slot] = place + 1;
       return static_cast<std::uint16_t>(place);
     }
-    const std::uint32_t place = byHash_[slot] - 1U;
+    const std::uint32_t place = byHash_[slot] - 1;
     if (std::memcmp(&templates_[place], &made, sizeof made) == 0 &&
         std::memcmp(generalHoles_[place].data(), holes.data(), sizeof holes) == 0) {
       return static_cast<std::uint16_t>(place);

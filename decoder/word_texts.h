@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #include "text/hex_text.h"
 #include "text/image.h"
@@ -71,7 +72,6 @@ struct alignas(64) WordText {
   NumberHole number;
   std::uint8_t registerList;  // 0, or the list's position and kPredecrementList for that layout
   std::uint8_t registerDigits[2];
-  std::uint8_t unused = 0;  // so that the text is three aligned blocks of 16
   char text[kMaxTemplateText];
 };
 static_assert(sizeof(WordText) == 64);
@@ -123,16 +123,18 @@ inline constexpr int kExtensionShift = 2;
 // digits; a template is the word's text with those digits and its holes'
 // digits as zeros, and the words whose templates are the same, in any
 // group, share one (all invalid words, say, or a short branch's 255
-// displacements): 2,399 templates for all the words, 150 KiB, which the
-// nearest caches keep. Beside them, a byte for each word (64 KiB) with the
-// state of its template and the bytes of extension words behind it (0 for a
-// word not yet made, for which the cursor's advance is taken to be a word),
-// by which the listing finds the lines ahead of the one it writes, and the
-// place of each word's template (128 KiB), by which it fetches them. Any
-// number of threads may use the table at once: groups are made by one thread
-// at a time (a thread that finds another making one decodes its line
+// displacements). Apart from the templates, a byte for each word (64 KiB,
+// which the caches keep) with the state of its template and the bytes of
+// extension words behind it (0 for a word not yet made, for which the
+// cursor's advance is taken to be a word), which the listing reads to find
+// the lines ahead of the one it writes, and the place of each word's
+// template (128 KiB), by which it fetches them. The templates lie together
+// in the order that they are made, a few thousand of them for all the words. Any number of threads may
+// use the table at once: groups are made by one thread at a time, the one
+// that holds the lock (a thread that finds it held decodes its line
 // itself), and a template is read only once its word's state says it is
-// made. The pages of the templates are first touched when they are made.
+// made. A template's page is first touched when it is made, so that the
+// system never has to replace a page that the threads have read.
 class WordTextTable {
  public:
   constexpr WordTextTable() = default;
@@ -161,11 +163,6 @@ class WordTextTable {
   std::uint32_t MadeTemplates() const { return madeTemplates_.load(std::memory_order_relaxed); }
 
  private:
-  // Room for more templates than all the words need; a word whose template
-  // would not fit is decoded each time.
-  static constexpr std::size_t kMostTemplates = 4096;
-  static constexpr std::uint16_t kNoPlace = 0xFFFF;
-
   const WordText* Make(std::size_t word);
   void MakeGroup(std::size_t first);
   std::uint16_t Keep(const WordText& made, const std::array<TextHole, kMaxTextHoles>& holes);
@@ -173,14 +170,14 @@ class WordTextTable {
   std::atomic<std::uint32_t> madeTemplates_{0};
   std::array<std::atomic<std::uint8_t>, 0x10000> states_{};
   std::array<std::atomic<std::uint16_t>, 0x10000> places_{};
-  // Set by the thread that makes a group, while it makes it; guards all that
-  // follows. Never waited for: a thread that finds it set decodes its line.
-  std::atomic<bool> making_{false};
+  // Held by the thread that makes a group; guards all that follows.
+  std::mutex making_;
   // The templates made so far by a hash of their bytes, open addressing:
   // each slot the place of a template plus one, 0 where empty.
-  std::array<std::uint16_t, 2 * kMostTemplates> byHash_{};
-  std::array<std::array<TextHole, kMaxTextHoles>, kMostTemplates> generalHoles_{};
-  std::array<WordText, kMostTemplates> templates_{};
+  std::array<std::uint32_t, 0x20000> byHash_{};
+  std::array<std::array<TextHole, kMaxTextHoles>, 0x10000> generalHoles_{};
+  // Room for a template for each word; the first few thousand are used.
+  std::array<WordText, 0x10000> templates_{};
 };
 
 // The table that all listings share.

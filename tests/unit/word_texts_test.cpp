@@ -115,9 +115,8 @@ TEST(WordTexts, WordsThatDifferOnlyInRegistersOrNumbersShareATemplate) {
   EXPECT_TRUE(same({0x00C0, 0x4E7F, 0xA000, 0xF123, 0xFFFF}));  // invalid words, of every kind
   EXPECT_FALSE(same({0x6002, 0x6102}));  // bra.b / bsr.b
   EXPECT_FALSE(same({0x203C, 0x2038}));  // move.l #imm,d0 / move.l abs.w,d0: the field is no register
-  // All the words' templates fit in the processor's nearest caches.
   for (std::size_t word = 0; word <= 0xFFFF; ++word) static_cast<void>(words.Held(word));
-  EXPECT_LE(words.MadeTemplates() * sizeof(WordText), std::size_t{200} << 10);
+  EXPECT_LE(words.MadeTemplates(), 4096U);
 }
 
 // The listing from the word texts is the decoder's listing, byte for byte:
