@@ -1,7 +1,6 @@
 #include "decoder/line_handlers.h"
 #include "operands/operand_record.h"
 #include "text/hex_text.h"
-#include "text/line_template.h"
 #include "text/text_buffer.h"
 
 namespace varodine {
@@ -13,7 +12,6 @@ int DecodeMoveq(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
   RecordNumber(OperandKind::Quick, second);
   text += "moveq.l #$";
-  RecordHole(text, text.end(), HoleKind::Hex, 1, 1);
   AppendHexByte(text, second);
   RecordRegister(OperandKind::DataRegister, first >> 1);
   text += ",d";

@@ -45,7 +45,7 @@ void AppendListingLine(const Image& image, std::int32_t& cursor, TextBuffer& lis
   if (words != nullptr) {
     const std::size_t stored = ImageBytes(image, cursor, 2);
     if (const WordText* word = words->Held(stored)) {
-      AppendWordText(*word, words->GeneralHoles(*word), image, cursor, listing);
+      AppendWordText(*word, words->GeneralHoles(stored), image, cursor, listing);
       return;
     }
   }
@@ -63,10 +63,10 @@ constexpr std::int32_t kLongestInstruction = 10;
 // no faster from 32 or 48).
 constexpr int kLinesFetchedAhead = 24;
 
-// The templates that the nearest caches hold beside the listing (a quarter
-// of a megabyte of them): while no more have been made, they are not
-// fetched ahead, since they are at hand.
-constexpr std::uint32_t kTemplatesAtHand = 2048;
+// The words whose texts the nearest caches hold beside the listing (a
+// quarter of a megabyte of them): while no more have been made, the texts
+// are not fetched ahead, since they are at hand.
+constexpr std::uint32_t kWordsAtHand = 4096;
 
 // The most lines from `cursor` on that can be written with no test of a
 // bound: every byte that they read lies inside the image (kBytesReadBehind
@@ -107,7 +107,7 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
     if constexpr (!kFetchAhead) return;
     ahead = std::min<std::int64_t>(ahead + 2 + words.ExtensionBytes(aheadWord), lastWord);
     aheadWord = wordAt(ahead);
-    __builtin_prefetch(words.TemplateOf(aheadWord));
+    __builtin_prefetch(words.Entry(aheadWord));
   };
   for (int k = 0; k < kLinesFetchedAhead; ++k) fetchNext();
 
@@ -130,7 +130,7 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
     }
     const WordText& word = *held;
     const int advance = word.advance;
-    const WrittenText written = WriteWordText(out, word, words.GeneralHoles(word), inside, at, stored);
+    const WrittenText written = WriteWordText(out, word, words.GeneralHoles(stored), inside, at);
     out = WriteOffsetTrailerDigits(written.end, written.cursorDigits);
     at += advance;
   }
@@ -145,7 +145,7 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
 void AppendLines(const Image& image, std::int32_t& cursor, std::int32_t limit, TextBuffer& listing,
                  std::size_t blockBytes, WordTextTable* words) {
   const std::int64_t lines = words != nullptr ? LinesWithoutTests(image, cursor, limit, listing, blockBytes) : 0;
-  if (lines > 0 && words->MadeTemplates() > kTemplatesAtHand) {
+  if (lines > 0 && words->MadeWords() > kWordsAtHand) {
     AppendLinesFromWordTexts<true>(image, *words, cursor, lines, listing);
   } else if (lines > 0) {
     AppendLinesFromWordTexts<false>(image, *words, cursor, lines, listing);

@@ -12,6 +12,10 @@
 #include "text/line_text.h"
 #include "text/size_field.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace varodine {
 
 constinit thread_local LineTemplate* RecordedTemplate = nullptr;
@@ -56,12 +60,10 @@ bool NumberHoleOf(const LineTemplate& recorded, std::uint16_t word, NumberHole& 
       number = {hole.position, static_cast<std::uint8_t>(hole.from + 1), 24, kTarget, digits(4), 0, hole.from};
       break;
     case HoleKind::CursorTarget: {
-      // The word's low byte is read, signed, and taken off again, so that
-      // the words whose byte is their displacement (a short branch's) share
-      // one addend: only the target's low sixteen bits are listed, so the
-      // addend may wrap.
-      const auto read = static_cast<std::int8_t>(word & 0xFF);
-      number = {hole.position, 1, 24, kTarget, digits(4), 0, static_cast<std::int16_t>(hole.value - read)};
+      // The word itself is read, signed, and taken off again: only the
+      // target's low sixteen bits are listed, so the addend may wrap.
+      const auto read = static_cast<std::int16_t>(word);
+      number = {hole.position, 0, 16, kTarget, digits(4), 0, static_cast<std::int16_t>(hole.value - read)};
       break;
     }
     case HoleKind::Index:
@@ -76,32 +78,13 @@ bool NumberHoleOf(const LineTemplate& recorded, std::uint16_t word, NumberHole& 
   return number.position + sizeof(std::uint64_t) <= kMaxTemplateText && number.readFrom + 4 <= kBytesReadBehind;
 }
 
-// A word's template as its decoded line gives it, its holes' digits zeros
-// (a target's, made from the word itself, are not), with no digit left to
-// the word.
-struct MadeWord {
-  bool held = false;
-  std::uint8_t extension = 0;
-  WordText text{};
-  std::array<TextHole, kMaxTextHoles> holes{};
-};
+}  // namespace
 
-// How many characters a hole's digits take, which it writes whole.
-std::size_t HoleDigits(const TextHole& hole) {
-  switch (hole.kind) {
-    case HoleKind::Hex:
-      return 2 * std::size_t{hole.count};
-    case HoleKind::WordTarget:
-    case HoleKind::ByteTarget:
-    case HoleKind::CursorTarget:
-      return 4;
-    case HoleKind::Index:
-      return 0;  // from a zero byte, its characters are always the same
+const WordText* WordTextTable::Make(std::size_t word) {
+  std::uint8_t expected = kNotMade;
+  if (!states_[word].compare_exchange_strong(expected, kBeingMade, std::memory_order_acquire)) {
+    return (expected & kStateBits) == kHeld ? &words_[word] : nullptr;
   }
-  return 0;
-}
-
-MadeWord MakeWord(std::uint16_t word) {
   // The word followed by zero bytes: the holes say where the bytes that
   // follow it go.
   std::uint8_t bytes[2 + 8] = {static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
@@ -113,14 +96,21 @@ MadeWord MakeWord(std::uint16_t word) {
   RecordedTemplate = &recorded;
   AppendInstruction(image, cursor, line);
   RecordedTemplate = nullptr;
-  MadeWord made;
-  made.extension = static_cast<std::uint8_t>(cursor - 2);
+  const auto extension = static_cast<std::uint8_t>((cursor - 2) << kExtensionShift);
+  madeWords_.fetch_add(1, std::memory_order_relaxed);
+
   const std::size_t length = line.size() - kOffsetTrailer.size();
-  if (!recorded.usable || length > kMaxHeldText) return made;
-  WordText& entry = made.text;
-  const bool numberHole = NumberHoleOf(recorded, word, entry.number);
+  WordText& entry = words_[word];
+  if (!recorded.usable || length > kMaxHeldText) {
+    states_[word].store(extension | kNotHeld, std::memory_order_release);
+    return nullptr;
+  }
+  const bool numberHole = NumberHoleOf(recorded, static_cast<std::uint16_t>(word), entry.number);
   // A register list goes with a number hole alone.
-  if (recorded.listPosition != 0 && !numberHole) return made;
+  if (recorded.listPosition != 0 && !numberHole) {
+    states_[word].store(extension | kNotHeld, std::memory_order_release);
+    return nullptr;
+  }
   entry.general = !numberHole || recorded.listPosition != 0;
   entry.registerList = recorded.listPosition == 0 ? 0
                        : static_cast<std::uint8_t>(recorded.listPosition |
@@ -129,117 +119,43 @@ MadeWord MakeWord(std::uint16_t word) {
   entry.advance = static_cast<std::uint8_t>(cursor);
   std::copy_n(line.data(), length + kOffsetDigits, entry.text);
   entry.holeCount = recorded.holeCount;
-  if (numberHole) {
-    std::fill_n(entry.text + entry.number.position, (64 - entry.number.droppedBits) / 8, '0');
-  } else {
-    std::copy_n(recorded.holes, recorded.holeCount, made.holes.begin());
-    for (int k = 0; k < entry.holeCount; ++k) std::fill_n(entry.text + made.holes[k].position, HoleDigits(made.holes[k]), '0');
-  }
-  const auto trailerDigit = static_cast<std::uint8_t>(length + kOffsetDigits);
-  std::fill(std::begin(entry.registerDigits), std::end(entry.registerDigits), trailerDigit);
-  made.held = true;
-  return made;
+  if (!numberHole) std::copy_n(recorded.holes, recorded.holeCount, generalHoles_[word].begin());
+  states_[word].store(extension | kHeld, std::memory_order_release);
+  return &entry;
 }
 
-// The words of a group by their register fields: the k-th field's value in
-// kRegisterFieldWidth bits of the member's number, the first field lowest.
-constexpr int kFieldValues = 1 << kRegisterFieldWidth;
-constexpr int kGroupWords = 1 << (kRegisterFieldWidth * kRegisterFields.size());
-constexpr int FieldOf(int member, std::size_t k) {
-  return member >> (kRegisterFieldWidth * static_cast<int>(k)) & (kFieldValues - 1);
-}
-constexpr int WithField(int member, std::size_t k, int value) {
-  const int shift = kRegisterFieldWidth * static_cast<int>(k);
-  return (member & ~((kFieldValues - 1) << shift)) | value << shift;
-}
-std::uint16_t GroupWord(std::size_t first, int member) {
-  std::size_t word = first;
-  for (std::size_t k = 0; k < kRegisterFields.size(); ++k) {
-    word |= static_cast<std::size_t>(FieldOf(member, k)) << kRegisterFields[k];
-  }
-  return static_cast<std::uint16_t>(word);
-}
-
-// Where the text of `made` has the digit of the register field whose value
-// is `value`: the one character in which it differs from the text of
-// `other`, the same word with another value in the field, with the two
-// values' digits there; -1 where there is none.
-int RegisterDigitAt(const MadeWord& made, int value, const MadeWord& other, int otherValue) {
-  if (!made.held || !other.held || made.text.length != other.text.length || made.text.registerList != 0) return -1;
-  const char* text = made.text.text;
-  const char* end = text + made.text.length;
-  const auto differs = std::mismatch(text, end, other.text.text);
-  if (differs.first == end || *differs.first != '0' + value || *differs.second != '0' + otherValue) return -1;
-  return std::equal(differs.first + 1, end, differs.second + 1) ? static_cast<int>(differs.first - text) : -1;
+void WordTextTable::MoveToLargePages() {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  assert(MadeWords() == 0);
+  constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
+  constexpr std::size_t kBytes = sizeof smallPageWords_;
+  // A large page more than the templates need, so that they can begin at a
+  // boundary of one; the rest is given back. Never unmapped: the table lasts
+  // as long as the process.
+  void* mapped = mmap(nullptr, kBytes + kLargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t end = begin + kBytes + kLargePageBytes;
+  const std::uintptr_t first = (begin + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+  if (first > begin) munmap(mapped, first - begin);
+  if (end > first + kBytes) munmap(reinterpret_cast<void*>(first + kBytes), end - (first + kBytes));
+  // A hint: where the system has no large page to give, it keeps small ones.
+  static_cast<void>(madvise(reinterpret_cast<void*>(first), kBytes, MADV_HUGEPAGE));
+  auto* moved = reinterpret_cast<WordText*>(first);
+  std::uninitialized_default_construct_n(moved, smallPageWords_.size());
+  words_ = moved;
+#endif
 }
 
-std::uint64_t HashOf(const WordText& text, const std::array<TextHole, kMaxTextHoles>& holes) {
-  std::uint64_t hash = 0xCBF29CE484222325;
-  const auto mix = [&hash](const void* bytes, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k) hash = (hash ^ static_cast<const unsigned char*>(bytes)[k]) * 0x100000001B3;
-  };
-  mix(&text, sizeof text);
-  mix(holes.data(), sizeof holes);
-  return hash;
+WordTextTable& WordTexts() {
+  // Once, before any listing makes a word.
+  static const bool moved = [] {
+    SharedWordTexts.MoveToLargePages();
+    return true;
+  }();
+  static_cast<void>(moved);
+  return SharedWordTexts;
 }
-
-}  // namespace
-
-const WordText* WordTextTable::Make(std::size_t word) {
-  const std::unique_lock lock(making_, std::try_to_lock);
-  if (lock.owns_lock() && (states_[word].load(std::memory_order_relaxed) & kStateBits) == kNotMade) {
-    MakeGroup(word & ~std::size_t{kRegisterFieldBits});
-  }
-  const std::uint8_t state = states_[word].load(std::memory_order_acquire) & kStateBits;
-  return state == kHeld ? TemplateOf(word) : nullptr;
-}
-
-void WordTextTable::MakeGroup(std::size_t first) {
-  std::array<MadeWord, kGroupWords> made;
-  for (int member = 0; member < kGroupWords; ++member) made[member] = MakeWord(GroupWord(first, member));
-  // Each field's digit is found against the same word with the field 1 (or
-  // 0, for a word whose field is 1), and left to the word.
-  std::array<MadeWord, kGroupWords> shared = made;
-  for (int member = 0; member < kGroupWords; ++member) {
-    for (std::size_t k = 0; k < kRegisterFields.size(); ++k) {
-      const int value = FieldOf(member, k);
-      const int otherValue = value == 1 ? 0 : 1;
-      const int at = RegisterDigitAt(made[member], value, made[WithField(member, k, otherValue)], otherValue);
-      if (at < 0) continue;
-      shared[member].text.text[at] = '0';
-      shared[member].text.registerDigits[k] = static_cast<std::uint8_t>(at);
-    }
-  }
-  for (int member = 0; member < kGroupWords; ++member) {
-    const std::uint16_t word = GroupWord(first, member);
-    const bool held = shared[member].held;
-    if (held) places_[word].store(Keep(shared[member].text, shared[member].holes), std::memory_order_relaxed);
-    const auto extension = static_cast<std::uint8_t>(made[member].extension << kExtensionShift);
-    states_[word].store(extension | (held ? kHeld : kNotHeld), std::memory_order_release);
-  }
-}
-
-// The place of a template with the bytes and holes of `made`: one made
-// before, or a new one.
-std::uint16_t WordTextTable::Keep(const WordText& made, const std::array<TextHole, kMaxTextHoles>& holes) {
-  for (std::size_t slot = HashOf(made, holes) % byHash_.size();; slot = (slot + 1) % byHash_.size()) {
-    if (byHash_[slot] == 0) {
-      const std::uint32_t place = madeTemplates_.load(std::memory_order_relaxed);
-      templates_[place] = made;
-      generalHoles_[place] = holes;
-      madeTemplates_.store(place + 1, std::memory_order_relaxed);
-      byHash_[slot] = place + 1;
-      return static_cast<std::uint16_t>(place);
-    }
-    const std::uint32_t place = byHash_[slot] - 1;
-    if (std::memcmp(&templates_[place], &made, sizeof made) == 0 &&
-        std::memcmp(generalHoles_[place].data(), holes.data(), sizeof holes) == 0) {
-      return static_cast<std::uint16_t>(place);
-    }
-  }
-}
-
-WordTextTable& WordTexts() { return SharedWordTexts; }
 
 const RegisterListTexts& RegisterLists() {
   static const RegisterListTexts lists = [] {

@@ -6,7 +6,6 @@
 #include <cassert>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 
 #include "text/hex_text.h"
 #include "text/image.h"
@@ -31,9 +30,8 @@ inline constexpr int kBytesReadBehind = 16;
 // them (64 dropped: a word with no hole, whose text is left as it is). The
 // digits kept never reach the bits that the sign fills, but a target's,
 // whose displacement is the signed field; a target from the cursor alone
-// reads the word's low byte (a short branch's displacement) and takes it
-// off again in the addend, which may wrap, since only a target's low
-// sixteen bits are listed. A brief
+// reads the word itself and takes it off again in the addend, which may
+// wrap, since only a target's low sixteen bits are listed. A brief
 // extension word's index register, whose byte precedes the number's, goes
 // at `indexPosition` (0: none).
 struct NumberHole {
@@ -55,13 +53,9 @@ struct NumberHole {
 // and its number hole is counted in the text without the list. The text is
 // followed by the offset trailer's characters before its digits, so that
 // copying the template writes them too. A word not held (a text too long
-// for the template, or too many holes) is decoded each time. The words that
-// differ only in the register fields of kRegisterFields share a template
-// where their texts differ only in those registers' digits, which the
-// template leaves to the word (at `registerDigits`: for a field whose digit
-// is the template's own, the place of the trailer's first digit, which the
-// trailer writes after it). One cache line, so that fetching an entry takes
-// one fetch and the threads that make entries never share a line.
+// for the template, or too many holes) is decoded each time. One cache line,
+// so that fetching an entry takes one fetch and the threads that make
+// entries never share a line.
 struct alignas(64) WordText {
   static constexpr std::uint8_t kListPosition = 0x7F;
   static constexpr std::uint8_t kPredecrementList = 0x80;
@@ -71,25 +65,11 @@ struct alignas(64) WordText {
   bool general;
   NumberHole number;
   std::uint8_t registerList;  // 0, or the list's position and kPredecrementList for that layout
-  std::uint8_t registerDigits[2];
   char text[kMaxTemplateText];
 };
 static_assert(sizeof(WordText) == 64);
 // The longest text that a template holds, with the trailer's characters.
 inline constexpr std::size_t kMaxHeldText = kMaxTemplateText - kOffsetDigits;
-
-// The register fields of an instruction word whose digit a shared template
-// may leave to the word, by their lowest bit: bits 0-2 (an effective
-// address's register) and bits 9-11 (the other register of two-operand
-// forms). Each is three bits, written as the digit '0' to '7'.
-inline constexpr std::array<int, 2> kRegisterFields = {0, 9};
-inline constexpr int kRegisterFieldWidth = 3;
-inline constexpr std::uint16_t kRegisterFieldBits = [] {
-  std::uint16_t bits = 0;
-  for (const int lowest : kRegisterFields) bits |= ((1 << kRegisterFieldWidth) - 1) << lowest;
-  return bits;
-}();
-static_assert(std::size(WordText{}.registerDigits) == kRegisterFields.size());
 
 // movem's register lists by halves of the mask word, for each layout: the
 // list of the high byte's registers (mask bits 15-8) and of the low byte's
@@ -109,75 +89,64 @@ const RegisterListTexts& RegisterLists();
 // What the table knows of a word, in a byte: the state of its template (the
 // low two bits) and, once made, the bytes of extension words behind it.
 enum WordState : std::uint8_t {
-  kNotMade = 0,  // no listing has needed the word yet
-  kHeld = 2,     // made: its template is at its place
-  kNotHeld = 3,  // made: the word's lines are decoded
+  kNotMade = 0,    // no listing has needed the word yet
+  kBeingMade = 1,  // a thread is making it
+  kHeld = 2,       // made: its entry is its template
+  kNotHeld = 3,    // made: the word's lines are decoded
 };
 inline constexpr std::uint8_t kStateBits = 3;
 inline constexpr int kExtensionShift = 2;
 
-// The templates of all 65,536 words, made by decoding the words with the
-// decoder itself the first time that a listing needs one of them, then only
-// read. The 64 words that differ only in their register fields are made
-// together, so that their texts show which characters are those fields'
-// digits; a template is the word's text with those digits and its holes'
-// digits as zeros, and the words whose templates are the same, in any
-// group, share one (all invalid words, say, or a short branch's 255
-// displacements). Apart from the templates, a byte for each word (64 KiB,
-// which the caches keep) with the state of its template and the bytes of
-// extension words behind it (0 for a word not yet made, for which the
-// cursor's advance is taken to be a word), which the listing reads to find
-// the lines ahead of the one it writes, and the place of each word's
-// template (128 KiB), by which it fetches them. The templates lie together
-// in the order that they are made, a few thousand of them for all the words. Any number of threads may
-// use the table at once: groups are made by one thread at a time, the one
-// that holds the lock (a thread that finds it held decodes its line
-// itself), and a template is read only once its word's state says it is
-// made. A template's page is first touched when it is made, so that the
-// system never has to replace a page that the threads have read.
+// The templates of all 65,536 words, each made by decoding the word with the
+// decoder itself the first time that a listing needs it, then only read.
+// Apart from them, a byte for each word (64 KiB, which the caches keep) with
+// the state of its template and the bytes of extension words behind it (0
+// for a word not yet made, for which the cursor's advance is taken to be a
+// word), which the listing reads to find the lines ahead of the one it
+// writes. Any number of threads may use the table at once: an entry is
+// written only by the thread that takes it from kNotMade to kBeingMade, and
+// read only once its state says it is made. An entry's page is first
+// touched when it is made, so that the system never has to replace a page
+// that the threads have read.
+// Where the system has large pages (2 MiB on Linux), the templates, 4 MiB,
+// are moved onto them before any is made: in code that is not code the
+// words come at random, and on small pages nearly every line would miss the
+// processor's cache of page addresses (random bytes list about 15% faster
+// on one processor).
 class WordTextTable {
  public:
   constexpr WordTextTable() = default;
 
   // The template of `word`, made now if no listing has needed it before;
-  // null where the word is not held, or where another thread is making
-  // templates at this moment (the caller then decodes the line itself).
+  // null where the word is not held, or is being made by another thread at
+  // this moment (the caller then decodes the line itself).
   const WordText* Held(std::size_t word) {
     const std::uint8_t state = states_[word].load(std::memory_order_acquire) & kStateBits;
-    if (state == kHeld) return TemplateOf(word);
+    if (state == kHeld) return &words_[word];
     return state == kNotMade ? Make(word) : nullptr;
   }
-  // The holes of a general word's template.
-  const TextHole* GeneralHoles(const WordText& held) const {
-    return generalHoles_[static_cast<std::size_t>(&held - templates_.data())].data();
-  }
-  // The template at the word's place whatever its state, for a fetch ahead
-  // of its use (the first template for a word not yet made).
-  const WordText* TemplateOf(std::size_t word) const {
-    return &templates_[places_[word].load(std::memory_order_relaxed)];
-  }
+  // The holes of a general word, once it is held.
+  const TextHole* GeneralHoles(std::size_t word) const { return generalHoles_[word].data(); }
+  // The entry whatever its state, for a fetch ahead of its use.
+  const WordText* Entry(std::size_t word) const { return &words_[word]; }
   std::uint8_t ExtensionBytes(std::size_t word) const {
     return static_cast<std::uint8_t>(states_[word].load(std::memory_order_relaxed) >> kExtensionShift);
   }
-  // How many templates have been made so far.
-  std::uint32_t MadeTemplates() const { return madeTemplates_.load(std::memory_order_relaxed); }
+  // How many words have been made so far.
+  std::uint32_t MadeWords() const { return madeWords_.load(std::memory_order_relaxed); }
+  // Puts the templates on large pages, where the system gives them; only
+  // before any word is made.
+  void MoveToLargePages();
 
  private:
   const WordText* Make(std::size_t word);
-  void MakeGroup(std::size_t first);
-  std::uint16_t Keep(const WordText& made, const std::array<TextHole, kMaxTextHoles>& holes);
 
-  std::atomic<std::uint32_t> madeTemplates_{0};
+  std::atomic<std::uint32_t> madeWords_{0};
   std::array<std::atomic<std::uint8_t>, 0x10000> states_{};
-  std::array<std::atomic<std::uint16_t>, 0x10000> places_{};
-  // Held by the thread that makes a group; guards all that follows.
-  std::mutex making_;
-  // The templates made so far by a hash of their bytes, open addressing:
-  // each slot the place of a template plus one, 0 where empty.
-  std::array<std::uint32_t, 0x20000> byHash_{};
   std::array<std::array<TextHole, kMaxTextHoles>, 0x10000> generalHoles_{};
-  // Room for a template for each word; the first few thousand are used.
-  std::array<WordText, 0x10000> templates_{};
+  // The templates: here, or on the large pages that they were moved to.
+  std::array<WordText, 0x10000> smallPageWords_{};
+  WordText* words_ = smallPageWords_.data();
 };
 
 // The table that all listings share.
@@ -276,7 +245,7 @@ struct WrittenText {
 // template's characters up to the register list, the list of the mask word
 // at Cursor + 2, the rest of the template's; the number hole filled where it
 // lies, before the list (first, since its bytes may reach past the list's
-// place) or after it. Its template is its own: no digit is left to the word.
+// place) or after it.
 template <class Bytes>
 WrittenText WriteRegisterListWord(char* text, const WordText& word, const Bytes& bytes, std::int32_t cursor) {
   const std::size_t at = word.registerList & WordText::kListPosition;
@@ -309,33 +278,17 @@ template <class Bytes>
   return HexDigitsOf(static_cast<std::uint32_t>(cursor));
 }
 
-// The digits of the word's register fields, where its template leaves them
-// to the word.
-inline void WriteRegisterDigits(char* text, const WordText& word, std::size_t instructionWord) {
-  for (std::size_t k = 0; k < kRegisterFields.size(); ++k) {
-    const std::size_t field = instructionWord >> kRegisterFields[k] & ((1U << kRegisterFieldWidth) - 1);
-    text[word.registerDigits[k]] = static_cast<char>('0' + field);
-  }
-}
-
-// Writes the text of `instructionWord`, which is held, at `text`, which has
-// the room of a line: its template with the number hole filled and the
-// register digits written, or a general word's register list or holes;
-// `general` is the list of a general word's holes. The trailer's characters
-// before its digits follow the text.
+// Writes the text of a held word at `text`, which has the room of a line:
+// its template with the number hole filled, or a general word's register
+// list or holes; `general` is the list of a general word's holes. The
+// trailer's characters before its digits follow the text.
 template <class Bytes>
 inline WrittenText WriteWordText(char* text, const WordText& word, const TextHole* general, const Bytes& bytes,
-                                 std::int32_t cursor, std::size_t instructionWord) {
+                                 std::int32_t cursor) {
   std::memcpy(text, word.text, sizeof word.text);
-  if (!word.general) {
-    const std::uint64_t cursorDigits = FillNumberHole(text, word.text, word.number, bytes, cursor);
-    WriteRegisterDigits(text, word, instructionWord);
-    return {text + word.length, cursorDigits};
-  }
+  if (!word.general) return {text + word.length, FillNumberHole(text, word.text, word.number, bytes, cursor)};
   if (word.registerList != 0) return WriteRegisterListWord(text, word, bytes, cursor);
-  const std::uint64_t cursorDigits = FillGeneralHoles(text, word, general, bytes, cursor);
-  WriteRegisterDigits(text, word, instructionWord);
-  return {text + word.length, cursorDigits};
+  return {text + word.length, FillGeneralHoles(text, word, general, bytes, cursor)};
 }
 
 // Appends the text and trailer of the word at `cursor` from its template,
@@ -344,8 +297,7 @@ inline WrittenText WriteWordText(char* text, const WordText& word, const TextHol
 inline void AppendWordText(const WordText& word, const TextHole* general, const Image& image, std::int32_t& cursor,
                            TextBuffer& text) {
   assert(text.room() >= kLineRoom - 1);
-  const CheckedBytes bytes{image};
-  const WrittenText written = WriteWordText(text.end(), word, general, bytes, cursor, bytes(cursor, 2));
+  const WrittenText written = WriteWordText(text.end(), word, general, CheckedBytes{image}, cursor);
   text.SetEnd(WriteOffsetTrailerDigits(written.end, written.cursorDigits));
   AdvanceCursor(cursor, word.advance);
 }

@@ -31,7 +31,7 @@ struct TextHole {
 };
 
 inline constexpr int kMaxTextHoles = 4;
-inline constexpr std::size_t kMaxTemplateText = 49;
+inline constexpr std::size_t kMaxTemplateText = 51;
 
 struct LineTemplate {
   bool usable = true;  // false: more holes than a template keeps, or one out of its reach
@@ -77,8 +77,8 @@ inline void RecordRegisterListHole(const TextBuffer& text, bool predecrementLayo
   recorded->predecrementList = predecrementLayout;
 }
 
-// The failure protocol: the text is about to become the invalid-word line,
-// whose only hole is the word's own digits.
+// The failure protocol: the text is now the invalid-word line, which the
+// word alone decides.
 inline void RecordNoHoles() {
   if (LineTemplate* recorded = RecordedTemplate) *recorded = LineTemplate{};
 }

@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "text/hex_text.h"
-#include "text/line_template.h"
 #include "text/text_buffer.h"
 
 namespace varodine {
@@ -17,7 +16,6 @@ std::string OffsetTrailer(std::int32_t cursor) {
 
 void AppendInvalidWord(TextBuffer& text, const Image& image, std::int32_t cursor) {
   text += "dc.w $";
-  RecordHole(text, text.end(), HoleKind::Hex, 0, 2);
   AppendHexByte(text, ImageByte(image, cursor));
   AppendHexByte(text, ImageByte(image, std::int64_t{cursor} + 1));
   text += "\t; Invalid Opcode";

@@ -43,7 +43,7 @@ TEST(WordTexts, GiveTheDecodersLineWhereverTheWordStands) {
       held += at == 0x1236 && pattern[2] == 0x00;
       TextBuffer copied = TextWith("");
       std::int32_t copiedCursor = at;
-      AppendWordText(*entry, words.GeneralHoles(*entry), Image(image), copiedCursor, copied);
+      AppendWordText(*entry, words.GeneralHoles(static_cast<std::size_t>(word)), Image(image), copiedCursor, copied);
       if (copied.view() == decoded && copiedCursor == decodedCursor) return true;
       ADD_FAILURE() << std::hex << "word " << word << " at " << at << ": template gives \"" << copied.view()
                     << "\", decoder \"" << decoded << "\"";
@@ -86,7 +86,7 @@ TEST(WordTexts, MovemGivesTheDecodersLineForEveryMask) {
       const std::string decoded = DecodeInstruction(Image(image), decodedCursor);
       TextBuffer copied = TextWith("");
       std::int32_t copiedCursor = 2;
-      AppendWordText(*entry, words.GeneralHoles(*entry), Image(image), copiedCursor, copied);
+      AppendWordText(*entry, words.GeneralHoles(word), Image(image), copiedCursor, copied);
       if (copied.view() != decoded || copiedCursor != decodedCursor) {
         ADD_FAILURE() << std::hex << "word " << word << " mask " << mask << ": template gives \"" << copied.view()
                       << "\", decoder \"" << decoded << "\"";
@@ -94,29 +94,6 @@ TEST(WordTexts, MovemGivesTheDecodersLineForEveryMask) {
       }
     }
   }
-}
-
-// Words whose lines differ only in their registers' digits, in the bytes
-// behind them or in a target share a template: the table stays small enough
-// for the nearest caches. (That every word's template still gives its own
-// line is the test above.)
-TEST(WordTexts, WordsThatDifferOnlyInRegistersOrNumbersShareATemplate) {
-  WordTextTable& words = WordTexts();
-  const auto same = [&words](std::initializer_list<std::size_t> group) {
-    const WordText* first = words.Held(*group.begin());
-    for (const std::size_t word : group) {
-      if (words.Held(word) != first || first == nullptr) return false;
-    }
-    return true;
-  };
-  EXPECT_TRUE(same({0x3202, 0x3803, 0x3E07}));  // move.w d2,d1 / d3,d4 / d7,d7
-  EXPECT_TRUE(same({0x2068, 0x2C6F}));          // movea.l $XXXX(a0),a0 / $XXXX(a7),a6
-  EXPECT_TRUE(same({0x6002, 0x607E, 0x6080, 0x60FE}));  // bra.b, any displacement
-  EXPECT_TRUE(same({0x00C0, 0x4E7F, 0xA000, 0xF123, 0xFFFF}));  // invalid words, of every kind
-  EXPECT_FALSE(same({0x6002, 0x6102}));  // bra.b / bsr.b
-  EXPECT_FALSE(same({0x203C, 0x2038}));  // move.l #imm,d0 / move.l abs.w,d0: the field is no register
-  for (std::size_t word = 0; word <= 0xFFFF; ++word) static_cast<void>(words.Held(word));
-  EXPECT_LE(words.MadeTemplates(), 4096U);
 }
 
 // The listing from the word texts is the decoder's listing, byte for byte:
