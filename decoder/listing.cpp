@@ -112,30 +112,35 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
   for (int k = 0; k < kLinesFetchedAhead; ++k) fetchNext();
 
   // The cursor and the text's end are the loop's own, so that no store of a
-  // character can be taken to change them.
+  // character can be taken to change them. Each line's trailer is written
+  // with the tab that begins the next line.
   std::int32_t at = cursor;
   char* out = listing.end();
+  *out++ = '\t';
   for (; lines > 0; --lines) {
     const std::size_t stored = wordAt(at);
     const WordText* held = words.Held(stored);
     fetchNext();
-    *out++ = '\t';
     if (held == nullptr) {
       listing.SetEnd(out);
       std::int32_t decoded = at;
       AppendInstruction(image, decoded, listing);
       at = decoded;
       out = listing.end();
+      *out++ = '\t';
       continue;
     }
+    // The cursor moves on by the word's extension bytes, not its template's
+    // advance: the next line's word is then found without waiting for the
+    // template.
+    const int advance = 2 + words.ExtensionBytes(stored);
     const WordText& word = *held;
-    const int advance = word.advance;
     const WrittenText written = WriteWordText(out, word, words.GeneralHoles(stored), inside, at);
-    out = WriteOffsetTrailerDigits(written.end, written.cursorDigits);
+    out = WriteOffsetTrailerDigitsAndTab(written.end, written.cursorDigits) + 1;
     at += advance;
   }
   cursor = at;
-  listing.SetEnd(out);
+  listing.SetEnd(out - 1);
 }
 
 // One step of a listing that ends at `limit` and whose block is full at

@@ -65,6 +65,7 @@ struct alignas(64) WordText {
   bool general;
   NumberHole number;
   std::uint8_t registerList;  // 0, or the list's position and kPredecrementList for that layout
+  std::uint8_t unused[3];  // so that the text is three aligned blocks of 16
   char text[kMaxTemplateText];
 };
 static_assert(sizeof(WordText) == 64);

@@ -31,7 +31,7 @@ struct TextHole {
 };
 
 inline constexpr int kMaxTextHoles = 4;
-inline constexpr std::size_t kMaxTemplateText = 51;
+inline constexpr std::size_t kMaxTemplateText = 48;
 
 struct LineTemplate {
   bool usable = true;  // false: more holes than a template keeps, or one out of its reach

@@ -29,6 +29,22 @@ inline char* WriteOffsetTrailerDigits(char* out, std::uint64_t cursorDigits) {
   out[kOffsetTrailer.size() - 1] = '\n';
   return out + kOffsetTrailer.size();
 }
+// The same, and the tab that begins the next line behind the "\n", with one
+// store of sixteen bytes where the processor has them: the six bytes behind
+// the tab are overwritten later, so they must be room. Returns the
+// trailer's end, where the tab is.
+inline char* WriteOffsetTrailerDigitsAndTab(char* out, std::uint64_t cursorDigits) {
+#if defined(__SSE2__) && defined(__x86_64__)
+  const __m128i rest = _mm_or_si128(_mm_cvtsi64_si128(static_cast<long long>(cursorDigits)),
+                                    _mm_set_epi64x('\n' | '\t' << 8, 0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kOffsetDigits), rest);
+  return out + kOffsetTrailer.size();
+#else
+  char* end = WriteOffsetTrailerDigits(out, cursorDigits);
+  *end = '\t';
+  return end;
+#endif
+}
 // Writes the offset trailer of the line at `cursor` at `out` from the eight
 // digits of the cursor; returns its end.
 inline char* WriteOffsetTrailer(char* out, std::uint64_t cursorDigits) {
