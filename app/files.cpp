@@ -116,17 +116,20 @@ LoadStatus LoadImage(std::FILE* input, std::vector<std::uint8_t>& image) {
   return LoadStream(input, image);
 }
 
-bool MapImage(std::FILE* input, Image& image) {
+bool MapImage(std::FILE* input, Image& image, bool allPagesNow) {
 #ifdef _WIN32
   (void)input;
   (void)image;
+  (void)allPagesNow;
   return false;
 #else
   std::uint64_t size = 0;
   if (!IsRegularFile(input, size) || size == 0 || size > kLargestImage) return false;
   int flags = MAP_PRIVATE;
 #ifdef MAP_POPULATE
-  flags |= MAP_POPULATE;  // all pages at once, not one fault each
+  if (allPagesNow) flags |= MAP_POPULATE;
+#else
+  (void)allPagesNow;
 #endif
   void* bytes = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, flags, fileno(input), 0);
   if (bytes == MAP_FAILED) return false;

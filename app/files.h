@@ -28,8 +28,10 @@ LoadStatus LoadImage(std::FILE* input, std::vector<std::uint8_t>& image);
 // nothing and touches no fresh memory: the image is the file's own cached
 // pages. False for anything that cannot be mapped (a pipe, an empty file, a
 // file too large to list, a platform without mappings); LoadImage reads
-// those. The mapping outlives the closing of the file.
-bool MapImage(std::FILE* input, Image& image);
+// those. The mapping outlives the closing of the file. With `allPagesNow`
+// (where the system can) every page is mapped at once, before the listing,
+// not one fault at a time as the listing first reads it.
+bool MapImage(std::FILE* input, Image& image, bool allPagesNow = true);
 void UnmapImage(Image image);
 
 // While a mapped image is listed, a file that shrinks or a disk that fails

@@ -12,18 +12,21 @@ namespace varodine {
 
 namespace {
 
+// Mapped with its pages at once or as they are read, the same bytes.
 TEST(MapImage, RegularFileMappedWhole) {
-  std::FILE* file = std::tmpfile();
-  ASSERT_NE(file, nullptr);
-  const std::string bytes = "\x4E\x71\x4E\x75\x00";
-  std::fwrite(bytes.data(), 1, 5, file);
-  std::fflush(file);
-  Image image;
-  ASSERT_TRUE(MapImage(file, image));
-  std::fclose(file);  // the mapping stays
-  EXPECT_EQ(std::vector<std::uint8_t>(image.begin(), image.end()),
-            (std::vector<std::uint8_t>{0x4E, 0x71, 0x4E, 0x75, 0x00}));
-  UnmapImage(image);
+  for (const bool allPagesNow : {true, false}) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    const std::string bytes = "\x4E\x71\x4E\x75\x00";
+    std::fwrite(bytes.data(), 1, 5, file);
+    std::fflush(file);
+    Image image;
+    ASSERT_TRUE(MapImage(file, image, allPagesNow));
+    std::fclose(file);  // the mapping stays
+    EXPECT_EQ(std::vector<std::uint8_t>(image.begin(), image.end()),
+              (std::vector<std::uint8_t>{0x4E, 0x71, 0x4E, 0x75, 0x00}));
+    UnmapImage(image);
+  }
 }
 
 TEST(MapImage, EmptyFileIsLeftToLoadImage) {
