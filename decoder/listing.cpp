@@ -85,6 +85,11 @@ std::int64_t LinesWithoutTests(const Image& image, std::int32_t cursor, std::int
   return std::min({beforeLimit, inside, inBlock, inRoom});
 }
 
+// A line from a template, with its tab, its longest register list and its
+// trailer, and the bytes that the trailer's store writes behind it (the next
+// line's tab and six more), fits in the room of a line.
+static_assert(1 + kMaxHeldText + 2 * sizeof(RegisterListHalf::text) + 1 + kOffsetTrailer.size() + 7 <= kLineRoom);
+
 // Writes `lines` lines from `cursor` on, which LinesWithoutTests allows, from
 // the word texts: each a tab, the template with its holes filled from the
 // bytes behind the word, and the trailer. Words that are not held are
