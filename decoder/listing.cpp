@@ -113,6 +113,7 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
     ahead = std::min<std::int64_t>(ahead + 2 + words.ExtensionBytes(aheadWord), lastWord);
     aheadWord = wordAt(ahead);
     __builtin_prefetch(words.Entry(aheadWord));
+    __builtin_prefetch(words.HolesToFetch(aheadWord));
   };
   for (int k = 0; k < kLinesFetchedAhead; ++k) fetchNext();
 

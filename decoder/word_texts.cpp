@@ -120,7 +120,7 @@ const WordText* WordTextTable::Make(std::size_t word) {
   std::copy_n(line.data(), length + kOffsetDigits, entry.text);
   entry.holeCount = recorded.holeCount;
   if (!numberHole) std::copy_n(recorded.holes, recorded.holeCount, generalHoles_[word].begin());
-  states_[word].store(extension | kHeld, std::memory_order_release);
+  states_[word].store(extension | kHeld | (numberHole ? 0 : kHolesApart), std::memory_order_release);
   return &entry;
 }
 

@@ -88,7 +88,8 @@ struct RegisterListTexts {
 const RegisterListTexts& RegisterLists();
 
 // What the table knows of a word, in a byte: the state of its template (the
-// low two bits) and, once made, the bytes of extension words behind it.
+// low two bits), whether the holes of a held word are kept apart (kHolesApart)
+// and, once made, the bytes of extension words behind it.
 enum WordState : std::uint8_t {
   kNotMade = 0,    // no listing has needed the word yet
   kBeingMade = 1,  // a thread is making it
@@ -96,7 +97,8 @@ enum WordState : std::uint8_t {
   kNotHeld = 3,    // made: the word's lines are decoded
 };
 inline constexpr std::uint8_t kStateBits = 3;
-inline constexpr int kExtensionShift = 2;
+inline constexpr std::uint8_t kHolesApart = 4;
+inline constexpr int kExtensionShift = 3;
 
 // The templates of all 65,536 words, each made by decoding the word with the
 // decoder itself the first time that a listing needs it, then only read.
@@ -130,6 +132,12 @@ class WordTextTable {
   const TextHole* GeneralHoles(std::size_t word) const { return generalHoles_[word].data(); }
   // The entry whatever its state, for a fetch ahead of its use.
   const WordText* Entry(std::size_t word) const { return &words_[word]; }
+  // What else to fetch ahead of a word's use: its holes, where they are kept
+  // apart, else its entry again (a choice without a branch).
+  const void* HolesToFetch(std::size_t word) const {
+    const bool apart = (states_[word].load(std::memory_order_relaxed) & kHolesApart) != 0;
+    return apart ? static_cast<const void*>(generalHoles_[word].data()) : static_cast<const void*>(&words_[word]);
+  }
   std::uint8_t ExtensionBytes(std::size_t word) const {
     return static_cast<std::uint8_t>(states_[word].load(std::memory_order_relaxed) >> kExtensionShift);
   }

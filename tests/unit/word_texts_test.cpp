@@ -40,6 +40,15 @@ TEST(WordTexts, GiveTheDecodersLineWhereverTheWordStands) {
         ADD_FAILURE() << std::hex << "word " << word << " (\"" << decoded << "\") is not held";
         return false;
       }
+      // The fetch ahead of its use reaches the holes that its text is filled
+      // from: those kept apart for a general word without a register list.
+      const bool holesApart = entry->general && entry->registerList == 0;
+      const void* fetched = words.HolesToFetch(static_cast<std::size_t>(word));
+      if (fetched != (holesApart ? static_cast<const void*>(words.GeneralHoles(static_cast<std::size_t>(word)))
+                                 : static_cast<const void*>(entry))) {
+        ADD_FAILURE() << std::hex << "word " << word << " (\"" << decoded << "\"): the fetch ahead misses its holes";
+        return false;
+      }
       held += at == 0x1236 && pattern[2] == 0x00;
       TextBuffer copied = TextWith("");
       std::int32_t copiedCursor = at;
