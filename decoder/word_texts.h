@@ -135,8 +135,10 @@ class WordTextTable {
   // What else to fetch ahead of a word's use: its holes, where they are kept
   // apart, else its entry again (a choice without a branch).
   const void* HolesToFetch(std::size_t word) const {
-    const bool apart = (states_[word].load(std::memory_order_relaxed) & kHolesApart) != 0;
-    return apart ? static_cast<const void*>(generalHoles_[word].data()) : static_cast<const void*>(&words_[word]);
+    const auto holes = reinterpret_cast<std::uintptr_t>(generalHoles_[word].data());
+    const auto entry = reinterpret_cast<std::uintptr_t>(&words_[word]);
+    const std::uintptr_t apart = (states_[word].load(std::memory_order_relaxed) & kHolesApart) != 0 ? ~std::uintptr_t{0} : 0;
+    return reinterpret_cast<const void*>((holes & apart) | (entry & ~apart));
   }
   std::uint8_t ExtensionBytes(std::size_t word) const {
     return static_cast<std::uint8_t>(states_[word].load(std::memory_order_relaxed) >> kExtensionShift);
