@@ -344,6 +344,10 @@ struct ParallelListing {
   std::int32_t limit = 0;
   std::int64_t chunkBytes = 0;
   std::int64_t chunks = 0;
+  // The slots' texts, in one block of memory: freed at once, since each
+  // free of memory that several threads have used costs the system a round
+  // of all the processors that they ran on.
+  std::unique_ptr<char[]> slotStorage;
   std::vector<ListedChunk> slots;
 
   std::mutex mutex;
@@ -501,8 +505,10 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   // Room for the listing of a chunk of random bytes (real code needs less),
   // so that a slot seldom grows; pages that a slot does not write are never
   // touched.
-  for (ListedChunk& slot : shared.slots) {
-    slot.text.Reserve(kWriteAlignment + static_cast<std::size_t>(shared.chunkBytes) * kListingBytesPerByte);
+  const std::size_t slotBytes = kWriteAlignment + static_cast<std::size_t>(shared.chunkBytes) * kListingBytesPerByte;
+  shared.slotStorage = std::make_unique_for_overwrite<char[]>(shared.slots.size() * slotBytes);
+  for (std::size_t slot = 0; slot < shared.slots.size(); ++slot) {
+    shared.slots[slot].text = TextBuffer(shared.slotStorage.get() + slot * slotBytes, slotBytes);
   }
   shared.listedIn.assign(shared.slots.size(), -1);
   std::vector<std::thread> helpers;
