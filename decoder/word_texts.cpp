@@ -7,14 +7,12 @@
 #include <memory>
 
 #include "decoder/decode_instruction.h"
+#include "decoder/large_pages.h"
 #include "decoder/line_handlers.h"
 #include "text/hex_text.h"
 #include "text/line_text.h"
 #include "text/size_field.h"
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace varodine {
 
@@ -125,26 +123,13 @@ const WordText* WordTextTable::Make(std::size_t word) {
 }
 
 void WordTextTable::MoveToLargePages() {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
   assert(MadeWords() == 0);
-  constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
-  constexpr std::size_t kBytes = sizeof smallPageWords_;
-  // A large page more than the templates need, so that they can begin at a
-  // boundary of one; the rest is given back. Never unmapped: the table lasts
-  // as long as the process.
-  void* mapped = mmap(nullptr, kBytes + kLargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t end = begin + kBytes + kLargePageBytes;
-  const std::uintptr_t first = (begin + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
-  if (first > begin) munmap(mapped, first - begin);
-  if (end > first + kBytes) munmap(reinterpret_cast<void*>(first + kBytes), end - (first + kBytes));
-  // A hint: where the system has no large page to give, it keeps small ones.
-  static_cast<void>(madvise(reinterpret_cast<void*>(first), kBytes, MADV_HUGEPAGE));
-  auto* moved = reinterpret_cast<WordText*>(first);
+  // Never unmapped: the table lasts as long as the process.
+  void* mapped = MapLargePages(sizeof smallPageWords_);
+  if (mapped == nullptr) return;
+  auto* moved = static_cast<WordText*>(mapped);
   std::uninitialized_default_construct_n(moved, smallPageWords_.size());
   words_ = moved;
-#endif
 }
 
 WordTextTable& WordTexts() {
