@@ -507,8 +507,8 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   const int listers = static_cast<int>(std::min<std::int64_t>(threads + 1, shared.chunks));
   shared.slots = std::vector<ListedChunk>(static_cast<std::size_t>(std::min(2 * listers + 2, kMostSlots)));
   // Room for the listing of a chunk of random bytes (real code needs less),
-  // so that a slot seldom grows; pages that a slot does not write are never
-  // touched.
+  // so that a slot seldom grows; pages that no slot writes are never touched
+  // (on large pages, 2 MiB at a time).
   const std::size_t slotBytes = kWriteAlignment + static_cast<std::size_t>(shared.chunkBytes) * kListingBytesPerByte;
   shared.slotStorage = LargePageBuffer(shared.slots.size() * slotBytes);
   for (std::size_t slot = 0; slot < shared.slots.size(); ++slot) {

@@ -13,7 +13,6 @@
 #include "text/line_text.h"
 #include "text/size_field.h"
 
-
 namespace varodine {
 
 constinit thread_local LineTemplate* RecordedTemplate = nullptr;
