@@ -5,23 +5,42 @@
 
 #ifdef __linux__
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace varodine {
 
+namespace {
+
+// What a mapping of `bytes` takes: whole pages of the system's, so that the
+// end of it that is given back lies at a page boundary (the system gives
+// back no part of a page, and would leave it all mapped).
+std::size_t MappedLength(std::size_t bytes) {
+#ifdef __linux__
+  const long page = sysconf(_SC_PAGESIZE);
+  const std::size_t pageBytes = page > 0 ? static_cast<std::size_t>(page) : 4096;
+  return (bytes + pageBytes - 1) / pageBytes * pageBytes;
+#else
+  return bytes;
+#endif
+}
+
+}  // namespace
+
 void* MapLargePages(std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  if (bytes == 0 || bytes > SIZE_MAX - kLargePageBytes) return nullptr;
-  // A large page more than asked for, so that the memory can begin at a
-  // boundary of one; the rest is given back.
-  void* mapped = mmap(nullptr, bytes + kLargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (bytes == 0 || bytes > SIZE_MAX - 2 * kLargePageBytes) return nullptr;
+  const std::size_t length = MappedLength(bytes);
+  // A large page more than that, so that the memory can begin at a boundary
+  // of one; the rest is given back.
+  void* mapped = mmap(nullptr, length + kLargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
   const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
-  const std::uintptr_t end = begin + bytes + kLargePageBytes;
+  const std::uintptr_t end = begin + length + kLargePageBytes;
   const std::uintptr_t first = (begin + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
   if (first > begin) munmap(mapped, first - begin);
-  if (end > first + bytes) munmap(reinterpret_cast<void*>(first + bytes), end - (first + bytes));
-  static_cast<void>(madvise(reinterpret_cast<void*>(first), bytes, MADV_HUGEPAGE));
+  if (end > first + length) munmap(reinterpret_cast<void*>(first + length), end - (first + length));
+  static_cast<void>(madvise(reinterpret_cast<void*>(first), length, MADV_HUGEPAGE));
   return reinterpret_cast<void*>(first);
 #else
   static_cast<void>(bytes);

@@ -13,7 +13,7 @@ inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 // has no large page to give): one fault and one entry of the processor's
 // cache of page addresses for each 2 MiB touched, and a quick free. Null
 // where the system has no such hint (not Linux) or the memory cannot be
-// mapped. Freed with UnmapLargePages.
+// mapped. Freed with UnmapLargePages, given the same `bytes`.
 void* MapLargePages(std::size_t bytes);
 void UnmapLargePages(void* memory, std::size_t bytes);
 

@@ -7,6 +7,13 @@
 
 #include "decoder/large_pages.h"
 
+#ifdef __linux__
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 namespace varodine {
 
 namespace {
@@ -33,6 +40,28 @@ TEST(LargePages, MapZeroedMemoryAtALargePageBoundary) {
     UnmapLargePages(memory, bytes);
   }
 }
+
+#ifdef __linux__
+// Freed, the memory leaves nothing mapped behind it, whatever its size: no
+// page of it, nor the page after it, which was mapped with it to find the
+// large page's boundary (mincore fails on every page that is not mapped).
+TEST(LargePages, UnmappingGivesBackEveryPage) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  for (const std::size_t bytes : {std::size_t{1}, page + 1, kLargePageBytes, kLargePageBytes + 100}) {
+    void* memory = MapLargePages(bytes);
+    ASSERT_NE(memory, nullptr) << bytes;
+    UnmapLargePages(memory, bytes);
+    const std::size_t spanned = (bytes + page - 1) / page * page + page;
+    unsigned char resident = 0;
+    std::size_t stillMapped = 0;
+    for (std::size_t at = 0; at < spanned; at += page) {
+      errno = 0;
+      if (mincore(static_cast<char*>(memory) + at, page, &resident) == 0 || errno != ENOMEM) ++stillMapped;
+    }
+    EXPECT_EQ(stillMapped, 0u) << bytes;
+  }
+}
+#endif
 
 // A buffer holds what is written to it, and so does the one it is moved
 // to, on large pages or on the heap.
