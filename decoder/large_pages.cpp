@@ -10,22 +10,20 @@
 
 namespace varodine {
 
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
 namespace {
 
 // What a mapping of `bytes` takes: whole pages of the system's, so that the
 // end of it that is given back lies at a page boundary (the system gives
 // back no part of a page, and would leave it all mapped).
 std::size_t MappedLength(std::size_t bytes) {
-#ifdef __linux__
   const long page = sysconf(_SC_PAGESIZE);
   const std::size_t pageBytes = page > 0 ? static_cast<std::size_t>(page) : 4096;
   return (bytes + pageBytes - 1) / pageBytes * pageBytes;
-#else
-  return bytes;
-#endif
 }
 
 }  // namespace
+#endif
 
 void* MapLargePages(std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
