@@ -15,7 +15,7 @@
 #include "app/console.h"
 #include "app/files.h"
 #include "app/offset_argument.h"
-#include "decoder/listing.h"
+#include "listing/listing.h"
 
 namespace varodine {
 

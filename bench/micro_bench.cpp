@@ -10,7 +10,7 @@
 
 #include "bench/bench_inputs.h"
 #include "decoder/decode_instruction.h"
-#include "decoder/listing.h"
+#include "listing/listing.h"
 #include "text/text_buffer.h"
 
 namespace varodine {

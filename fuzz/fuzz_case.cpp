@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "decoder/listing.h"
+#include "listing/listing.h"
 #include "fuzz/listing_invariants.h"
 #include "text/text_buffer.h"
 #include "varodine/instruction.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "decoder/listing.h"
+#include "listing/listing.h"
 
 namespace varodine {
 

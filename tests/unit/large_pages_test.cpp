@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "decoder/large_pages.h"
+#include "listing/large_pages.h"
 
 #ifdef __linux__
 #include <sys/mman.h>

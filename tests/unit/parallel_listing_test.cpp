@@ -13,7 +13,7 @@
 #include <sched.h>
 #endif
 
-#include "decoder/listing.h"
+#include "listing/listing.h"
 
 namespace varodine {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "decoder/decode_instruction.h"
-#include "decoder/listing.h"
-#include "decoder/word_texts.h"
+#include "listing/listing.h"
+#include "listing/word_texts.h"
 #include "tests/support/every_word.h"
 #include "text/line_text.h"
 #include "text/text_buffer.h"

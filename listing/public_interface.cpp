@@ -3,7 +3,7 @@
 // and the listing loop's own.
 #include "varodine/varodine.h"
 
-#include "decoder/listing.h"
+#include "listing/listing.h"
 
 namespace varodine {
 

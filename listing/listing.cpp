@@ -1,4 +1,4 @@
-#include "decoder/listing.h"
+#include "listing/listing.h"
 
 #include <algorithm>
 #include <array>
@@ -17,7 +17,7 @@
 #endif
 
 #include "decoder/decode_instruction.h"
-#include "decoder/large_pages.h"
+#include "listing/large_pages.h"
 #include "text/line_text.h"
 #include "text/size_field.h"
 #include "text/text_buffer.h"

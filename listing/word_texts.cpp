@@ -1,4 +1,4 @@
-#include "decoder/word_texts.h"
+#include "listing/word_texts.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "decoder/decode_instruction.h"
-#include "decoder/large_pages.h"
+#include "listing/large_pages.h"
 #include "decoder/line_handlers.h"
 #include "text/hex_text.h"
 #include "text/line_text.h"

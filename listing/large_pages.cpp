@@ -1,4 +1,4 @@
-#include "decoder/large_pages.h"
+#include "listing/large_pages.h"
 
 #include <cstdint>
 #include <utility>

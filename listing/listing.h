@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "decoder/word_texts.h"
+#include "listing/word_texts.h"
 #include "text/image.h"
 #include "varodine/varodine.h"
 #include "text/text_buffer.h"
