@@ -13,7 +13,9 @@
 #include <span>
 #include <string>
 
+#include "varodine/code_map.h"
 #include "varodine/instruction.h"
+#include "varodine/source.h"
 
 namespace varodine {
 

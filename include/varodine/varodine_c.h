@@ -37,6 +37,14 @@ extern "C" {
 #define VARODINE_ERROR_BUFFER (-3)
 /* The library could not get memory for its working buffers. */
 #define VARODINE_ERROR_MEMORY (-4)
+/* An entry point of the code map lies outside the image, or is odd. */
+#define VARODINE_ERROR_ENTRY (-5)
+/* The linear range of the code map does not lie inside the image. */
+#define VARODINE_ERROR_RANGE (-6)
+/* An index past the count of what it indexes. */
+#define VARODINE_ERROR_INDEX (-7)
+/* An image of 2,147,483,648 bytes or more (offsets are signed 32-bit). */
+#define VARODINE_ERROR_SIZE (-8)
 
 /* A text for any return code: "no error" for VARODINE_OK and 0 or more,
  * "unknown error code" for a code that is none of the above. Never NULL; the
@@ -171,6 +179,185 @@ int varodine_decode(const uint8_t* image, size_t image_size, int32_t offset, uin
  */
 int varodine_listing(const uint8_t* image, size_t image_size, int32_t start, int32_t end, char* buffer,
                      size_t capacity, size_t* length);
+
+/*
+ * The code map: which bytes of an image are code, traced from its entry
+ * points (see <varodine/code_map.h> for what each field means).
+ */
+
+/* varodine_region.kind */
+#define VARODINE_REGION_CODE 0
+#define VARODINE_REGION_STRING 1
+#define VARODINE_REGION_FILL 2
+#define VARODINE_REGION_POINTERS 3
+#define VARODINE_REGION_JUMP_TABLE 4
+#define VARODINE_REGION_DATA 5
+
+/* varodine_evidence.kind */
+#define VARODINE_EVIDENCE_ENTRY 0
+#define VARODINE_EVIDENCE_VECTOR 1
+#define VARODINE_EVIDENCE_TABLE 2
+#define VARODINE_EVIDENCE_LINEAR 3
+#define VARODINE_EVIDENCE_POINTER 4
+#define VARODINE_EVIDENCE_VECTOR_TABLE 5
+#define VARODINE_EVIDENCE_TABLE_READ 6
+#define VARODINE_EVIDENCE_REFERENCE 7
+#define VARODINE_EVIDENCE_UNREACHED 8
+
+/* varodine_region.table_form */
+#define VARODINE_TABLE_NONE 0
+#define VARODINE_TABLE_WORD_OFFSETS 1
+#define VARODINE_TABLE_BRANCH_INSTRUCTIONS 2
+#define VARODINE_TABLE_LONG_ADDRESSES 3
+
+/* varodine_label.kind */
+#define VARODINE_LABEL_VECTOR 0
+#define VARODINE_LABEL_ENTRY 1
+#define VARODINE_LABEL_CALL 2
+#define VARODINE_LABEL_JUMP 3
+#define VARODINE_LABEL_TABLE 4
+#define VARODINE_LABEL_STRING 5
+#define VARODINE_LABEL_DATA 6
+
+/* varodine_reference.kind */
+#define VARODINE_REFERENCE_CALL 0
+#define VARODINE_REFERENCE_BRANCH 1
+#define VARODINE_REFERENCE_JUMP 2
+#define VARODINE_REFERENCE_TABLE 3
+#define VARODINE_REFERENCE_READ 4
+#define VARODINE_REFERENCE_ADDRESS_TAKEN 5
+#define VARODINE_REFERENCE_VECTOR 6
+
+/* varodine_conflict.kind */
+#define VARODINE_CONFLICT_INTO_INSTRUCTION 0
+#define VARODINE_CONFLICT_INVALID_WORD 1
+#define VARODINE_CONFLICT_INTO_DATA 2
+#define VARODINE_CONFLICT_ODD_TARGET 3
+
+/* varodine_code_map_vector_table's result */
+#define VARODINE_VECTORS_USED 0
+#define VARODINE_VECTORS_TURNED_OFF 1
+#define VARODINE_VECTORS_TOO_SMALL 2
+#define VARODINE_VECTORS_RESET_ODD 3
+#define VARODINE_VECTORS_RESET_OUTSIDE 4
+
+/* Room for the longest label name and its NUL. */
+#define VARODINE_LABEL_SIZE 32
+
+typedef struct varodine_map_options {
+  uint32_t base;             /* the address of the image's first byte */
+  const uint32_t* entries;   /* entry_count addresses at which code starts (may be NULL when 0) */
+  size_t entry_count;
+  int vectors;               /* 1: trace from the exception vector table at the image's start */
+  int pointer_scan;          /* 1: also take code reached only through pointers (weaker evidence) */
+  int linear;                /* 1: every instruction from linear_start to linear_end is code */
+  int32_t linear_start;
+  int32_t linear_end;        /* 0 or less: the image's end */
+} varodine_map_options;
+
+typedef struct varodine_evidence {
+  int kind;                  /* VARODINE_EVIDENCE_... */
+  int32_t from;              /* the offset that the kind names, or -1 */
+  int32_t detail;            /* the entry or vector number, the count of table entries */
+} varodine_evidence;
+
+typedef struct varodine_region {
+  int32_t start;             /* offset of the first byte */
+  int32_t end;               /* offset past the last byte */
+  int kind;                  /* VARODINE_REGION_... */
+  varodine_evidence evidence;
+  int32_t entry_size;        /* tables: bytes an entry; else 1 */
+  uint32_t table_base;       /* a jump table of word offsets: the address they are added to */
+  int table_form;            /* VARODINE_TABLE_... */
+} varodine_region;
+
+typedef struct varodine_label {
+  uint32_t address;
+  int32_t offset;
+  int kind;                  /* VARODINE_LABEL_... */
+  char name[VARODINE_LABEL_SIZE]; /* NUL-terminated */
+} varodine_label;
+
+typedef struct varodine_reference {
+  int32_t from;              /* offset of the instruction, table entry or vector */
+  uint32_t to;               /* the address it refers to (perhaps outside the image) */
+  int kind;                  /* VARODINE_REFERENCE_... */
+} varodine_reference;
+
+typedef struct varodine_conflict {
+  int32_t offset;            /* where the path went */
+  int32_t from;              /* the offset whose flow led there, or -1 */
+  int kind;                  /* VARODINE_CONFLICT_... */
+} varodine_conflict;
+
+/* A code map made by varodine_map_code; opaque. */
+typedef struct varodine_code_map varodine_code_map;
+
+/* Sets *options to the defaults: base 0, no entries, vectors on, the pointer
+ * pass and the linear range off. */
+void varodine_map_options_init(varodine_map_options* options);
+
+/*
+ * Makes the code map of the image into *out (a new map, to be freed with
+ * varodine_code_map_free). options may be NULL for the defaults. The image
+ * and the entries are read during the call only. Returns VARODINE_OK, or:
+ *   VARODINE_ERROR_NULL    out is NULL, image is NULL and image_size > 0, or
+ *                          entries is NULL and entry_count > 0;
+ *   VARODINE_ERROR_ENTRY   an entry lies outside the image, or is odd;
+ *   VARODINE_ERROR_RANGE   the linear range does not lie inside the image;
+ *   VARODINE_ERROR_SIZE    image_size is 2,147,483,648 or more;
+ *   VARODINE_ERROR_MEMORY  out of memory.
+ * On an error *out is set to NULL (when out is not NULL).
+ */
+int varodine_map_code(const uint8_t* image, size_t image_size, const varodine_map_options* options,
+                      varodine_code_map** out);
+/* Frees a map; NULL is allowed. */
+void varodine_code_map_free(varodine_code_map* map);
+
+/* Counts; 0 for a NULL map. */
+size_t varodine_code_map_region_count(const varodine_code_map* map);
+size_t varodine_code_map_instruction_count(const varodine_code_map* map);
+size_t varodine_code_map_label_count(const varodine_code_map* map);
+size_t varodine_code_map_reference_count(const varodine_code_map* map);
+size_t varodine_code_map_conflict_count(const varodine_code_map* map);
+/* VARODINE_VECTORS_...; VARODINE_ERROR_NULL for a NULL map. */
+int varodine_code_map_vector_table(const varodine_code_map* map);
+
+/* The item at `index` into *out. Return VARODINE_OK, VARODINE_ERROR_NULL
+ * (map or out is NULL) or VARODINE_ERROR_INDEX (index >= the count); on an
+ * error *out is zeroed (when out is not NULL). */
+int varodine_code_map_region(const varodine_code_map* map, size_t index, varodine_region* out);
+int varodine_code_map_instruction(const varodine_code_map* map, size_t index, int32_t* out);
+int varodine_code_map_label(const varodine_code_map* map, size_t index, varodine_label* out);
+int varodine_code_map_reference(const varodine_code_map* map, size_t index, varodine_reference* out);
+int varodine_code_map_conflict(const varodine_code_map* map, size_t index, varodine_conflict* out);
+
+/* The kind (VARODINE_REGION_...) of the byte at `offset`; VARODINE_ERROR_NULL
+ * for a NULL map, VARODINE_ERROR_OFFSET outside the image. */
+int varodine_code_map_kind_at(const varodine_code_map* map, int32_t offset);
+
+/* Static texts, never NULL: "code", "string", "fill", "pointers",
+ * "jump table", "data" ("" for any other value); the vector's name ("reset",
+ * ..., "" past the named ones). */
+const char* varodine_region_kind_name(int kind);
+const char* varodine_vector_name(int vector);
+
+/* The evidence of a region as a line of text ("vector 1 (reset)", ...) into
+ * buffer, as snprintf does; returns its length without the NUL, or
+ * VARODINE_ERROR_NULL (evidence NULL, or buffer NULL with capacity > 0). */
+int varodine_evidence_text(const varodine_evidence* evidence, uint32_t base, char* buffer, size_t capacity);
+
+/*
+ * The assembler source of the image, from its code map (options as for
+ * varodine_map_code, NULL for the defaults), written like varodine_listing:
+ * the text and a NUL into buffer[0 ... capacity - 1], its length into
+ * *length, VARODINE_ERROR_BUFFER with the length when it does not fit.
+ * input_name, when not NULL, is named in the source's header comment.
+ * Returns VARODINE_OK or the errors of varodine_map_code and
+ * varodine_listing.
+ */
+int varodine_source(const uint8_t* image, size_t image_size, const varodine_map_options* options,
+                    const char* input_name, char* buffer, size_t capacity, size_t* length);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,203 @@
+#pragma once
+
+// varodine: which bytes of an image are code, traced from its entry points.
+//
+// The map follows the flow of control with the structured decoder
+// (varodine::Decode) from the entry points that the caller gives and, unless
+// turned off, from the 68000 exception vector table at the image's start. It
+// recognises jump tables and their lengths from the code that reads them,
+// classifies every byte that no path reaches as data (strings, fill,
+// pointer tables, plain bytes), names the places that code goes to or reads,
+// and keeps beside every region the evidence that put it there.
+//
+// Offsets are offsets in the image (0 is its first byte); addresses are
+// base + offset, modulo 2^32, as the instructions see them.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "varodine/instruction.h"
+
+namespace varodine {
+
+// What a region of the image holds.
+enum class RegionKind : std::uint8_t {
+  Code,       // instructions reached by flow (or by the weaker evidence named)
+  String,     // printable text
+  Fill,       // a run of one byte value
+  Pointers,   // a table of long addresses into the image
+  JumpTable,  // a table read by a dispatch: word offsets, bra.w instructions or long code addresses
+  Data,       // anything else
+};
+// "code", "string", "fill", "pointers", "jump table", "data".
+std::string_view RegionKindName(RegionKind kind);
+
+// What put a region (or a label) there, strongest first.
+enum class EvidenceKind : std::uint8_t {
+  Entry,        // code: traced from the caller's entry number `detail`
+  Vector,       // code: traced from exception vector number `detail` (the long at 4 * detail)
+  Table,        // code: traced from an entry of the jump table that starts at offset `from`
+  Linear,       // code: the caller's linear range, decoded one instruction after another
+  Pointer,      // code: the pointer pass (weaker): an address held at offset `from`
+  VectorTable,  // data: the exception vector table
+  TableRead,    // a jump table: read by the dispatch at offset `from`, `detail` entries
+  Reference,    // data: referred to by the instruction at offset `from`
+  Unreached,    // data: no path reached it
+};
+
+struct Evidence {
+  EvidenceKind kind = EvidenceKind::Unreached;
+  std::int32_t from = -1;   // the offset named by the kind, or -1
+  std::int32_t detail = 0;  // the entry or vector number, the count of table entries
+};
+
+// A run of bytes of one kind; the regions of a map cover the image in order,
+// without gaps or overlaps.
+struct Region {
+  std::int32_t start = 0;  // offset of the first byte
+  std::int32_t end = 0;    // offset past the last byte
+  RegionKind kind = RegionKind::Data;
+  Evidence evidence;
+  // JumpTable: 2 (word offsets), 4 (bra.w instructions or long addresses);
+  // Pointers: 4; other kinds: 1.
+  std::int32_t entrySize = 1;
+  // JumpTable of word offsets: the address that each offset is added to.
+  std::uint32_t tableBase = 0;
+  // JumpTable: what its entries are.
+  enum class TableForm : std::uint8_t { None, WordOffsets, BranchInstructions, LongAddresses };
+  TableForm tableForm = TableForm::None;
+};
+
+enum class LabelKind : std::uint8_t {
+  Vector,  // an exception vector's target: "vec_reset"
+  Entry,   // a caller's entry point: "entry_XXXXXX"
+  Call,    // a call target: "sub_XXXXXX"
+  Jump,    // a branch or jump target (also of a table): "loc_XXXXXX"
+  Table,   // a jump table or pointer table: "tbl_XXXXXX"
+  String,  // text that code refers to: "str_XXXXXX"
+  Data,    // other data that code refers to: "dat_XXXXXX"
+};
+
+// Room for the longest name ("vec_privilege_violation", an 8-digit address).
+inline constexpr int kMaxLabelLength = 31;
+
+// A name for an address inside the image. The name's digits are the address
+// in upper-case hexadecimal: six of them below $1000000, eight above.
+struct Label {
+  std::uint32_t address = 0;
+  std::int32_t offset = 0;
+  LabelKind kind = LabelKind::Data;
+  std::int32_t nameLength = 0;
+  std::array<char, kMaxLabelLength + 1> nameBuffer{};
+  std::string_view name() const { return {nameBuffer.data(), static_cast<std::size_t>(nameLength)}; }
+};
+
+enum class ReferenceKind : std::uint8_t {
+  Call,          // bsr, jsr
+  Branch,        // a conditional branch or dbcc
+  Jump,          // bra, jmp
+  Table,         // an entry of a jump table or pointer table
+  Read,          // an operand that reads or writes the address
+  AddressTaken,  // lea, pea, or an immediate that is the address of code or data
+  Vector,        // an exception vector
+};
+
+// One cross-reference: the instruction (or table entry, or vector) at offset
+// `from` refers to `to`. Targets outside the image are kept too (a call into
+// a system ROM), without a label.
+struct Reference {
+  std::int32_t from = 0;
+  std::uint32_t to = 0;
+  ReferenceKind kind = ReferenceKind::Read;
+};
+
+enum class ConflictKind : std::uint8_t {
+  IntoInstruction,  // a path reached the middle of an instruction already traced (or one it traced later)
+  InvalidWord,      // a path ran into a word that the processor would not execute as an instruction
+  IntoData,         // a path reached bytes already classified as a table or the vector table
+  OddTarget,        // a path went to an odd address inside the image
+};
+
+// A path that the map did not follow. `offset` is where it went, `from` the
+// instruction (or vector, or table entry) whose flow led there.
+struct Conflict {
+  std::int32_t offset = 0;
+  std::int32_t from = -1;
+  ConflictKind kind = ConflictKind::InvalidWord;
+};
+
+struct MapOptions {
+  std::uint32_t base = 0;                 // the address of the image's first byte
+  std::vector<std::uint32_t> entries;     // addresses at which code starts
+  bool vectors = true;                    // trace from the exception vector table at the image's start
+  bool pointerScan = false;               // also take code reached only through pointers (weaker)
+  // The caller's linear range: every instruction from linearStart to
+  // linearEnd (0 or less: the image's end) is code, one after another, as the
+  // listing decodes it.
+  bool linear = false;
+  std::int32_t linearStart = 0;
+  std::int32_t linearEnd = 0;
+};
+
+enum class MapStatus : std::uint8_t {
+  Ok,
+  EntryOutsideImage,  // entries[failedEntry] is not an address inside the image
+  EntryOdd,           // entries[failedEntry] is odd
+  RangeOutsideImage,  // the linear range does not lie inside the image
+  ImageTooLarge,      // 2,147,483,648 bytes or more
+};
+// "no error", "entry outside the image", ...
+std::string_view MapStatusText(MapStatus status);
+
+// Whether the image's start was taken as a vector table, and if not, why.
+enum class VectorTableUse : std::uint8_t {
+  Used,
+  TurnedOff,      // the caller turned it off
+  TooSmall,       // the image is shorter than the reset vector (8 bytes)
+  ResetOdd,       // the long at offset 4 is odd
+  ResetOutside,   // the long at offset 4 is not an address inside the image
+};
+std::string_view VectorTableUseText(VectorTableUse use);
+
+// The exception vector's name ("reset", "bus error", ..., "trap 15"), for
+// vectors 0 to 255; "" past the named ones.
+std::string_view VectorName(int vector);
+
+struct CodeMap {
+  MapStatus status = MapStatus::Ok;
+  std::int32_t failedEntry = -1;
+  std::uint32_t base = 0;
+  std::int32_t imageSize = 0;
+  VectorTableUse vectorTable = VectorTableUse::TurnedOff;
+  std::vector<Region> regions;            // in image order, covering the whole image
+  std::vector<std::int32_t> instructions; // the offsets of the instructions called code, ascending
+  std::vector<Label> labels;              // ascending by address
+  std::vector<Reference> references;      // ascending by `to`, then by `from`
+  std::vector<Conflict> conflicts;        // ascending by offset
+
+  // The region that holds `offset`, or nullptr outside the image.
+  const Region* RegionAt(std::int32_t offset) const;
+  // The kind of the byte at `offset`; Data outside the image.
+  RegionKind KindAt(std::int32_t offset) const;
+  // The label of `address`, or nullptr.
+  const Label* LabelAt(std::uint32_t address) const;
+  // Whether an instruction that the map calls code starts at `offset`.
+  bool IsInstructionStart(std::int32_t offset) const;
+};
+
+// Makes the map of the image. No read outside the image; the caller's
+// options are refused whole (status set, the map otherwise empty) when an
+// entry or the range lies outside the image.
+CodeMap MapCode(Image image, const MapOptions& options);
+
+// A line of text that says what the evidence is: "entry 0", "vector 1
+// (reset)", "jump table at $00001234", "the pointer at $00000400
+// (pointer pass)", "read by the dispatch at $000003F0, 12 entries", "not
+// reached". Addresses are full ones (base + offset).
+std::string EvidenceText(const Evidence& evidence, std::uint32_t base);
+
+}  // namespace varodine

@@ -1,0 +1,50 @@
+#pragma once
+
+// varodine: an assembler source of an image, from its code map, that
+// assembles back to the same bytes with GNU as in MRI mode:
+//
+//   m68k-linux-gnu-as -m68000 --mri -o image.o image.s
+//   m68k-linux-gnu-ld -Ttext=BASE -o image.elf image.o
+//   m68k-linux-gnu-objcopy -O binary -j .text image.elf image.bin
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "varodine/code_map.h"
+#include "varodine/instruction.h"
+
+namespace varodine {
+
+struct SourceOptions {
+  MapOptions map;               // base, entries, vectors, pointer pass, linear range
+  std::string_view inputName;   // named in the header comment; "" for none
+};
+
+enum class SourceStatus : std::uint8_t {
+  Ok,
+  MapRefused,   // the code map refused the options: see `mapStatus`
+  WriteFailed,  // the stream failed
+};
+
+struct SourceResult {
+  SourceStatus status = SourceStatus::Ok;
+  MapStatus mapStatus = MapStatus::Ok;
+  std::int32_t failedEntry = -1;
+  // What the source holds, for the caller's report.
+  std::int64_t codeLines = 0;      // instructions written as instructions
+  std::int64_t dataLines = 0;      // dc, dcb lines
+  std::int64_t keptWords = 0;      // instructions of the map written as dc.w: their encoding would not round trip
+  std::int64_t labels = 0;
+};
+
+// Writes the source of the image to `out` with "\n" line ends (a stream
+// opened as text gets the platform's). The status is WriteFailed when the
+// stream has failed.
+SourceResult WriteSource(Image image, const SourceOptions& options, std::ostream& out);
+
+// The same source as a string; the result's status is never WriteFailed.
+std::string SourceText(Image image, const SourceOptions& options, SourceResult* result = nullptr);
+
+}  // namespace varodine
