@@ -78,6 +78,7 @@ void ToC(const Instruction& instruction, varodine_instruction& c) {
   c.address = instruction.address;
   c.length = instruction.length;
   c.valid = instruction.valid ? 1 : 0;
+  c.legal = instruction.legal ? 1 : 0;
   std::copy(instruction.bytes.begin(), instruction.bytes.end(), c.bytes);
   c.bytes_in_image = instruction.bytesInImage;
   CopyText(instruction.text(), c.text);

@@ -206,6 +206,7 @@ PyObject* InstructionOffset(PyObject* self, void*) { return PyLong_FromLong(Inst
 PyObject* InstructionAddress(PyObject* self, void*) { return PyLong_FromUnsignedLong(InstructionOf(self).address); }
 PyObject* InstructionLength(PyObject* self, void*) { return PyLong_FromLong(InstructionOf(self).length); }
 PyObject* InstructionValid(PyObject* self, void*) { return PyBool_FromLong(InstructionOf(self).valid); }
+PyObject* InstructionLegal(PyObject* self, void*) { return PyBool_FromLong(InstructionOf(self).legal); }
 PyObject* InstructionText(PyObject* self, void*) { return AsciiText(InstructionOf(self).text()); }
 PyObject* InstructionMnemonic(PyObject* self, void*) { return AsciiText(InstructionOf(self).mnemonic()); }
 PyObject* InstructionSize(PyObject* self, void*) { return SizeName(InstructionOf(self).size); }
@@ -267,6 +268,10 @@ const PyGetSetDef kInstructionAttributes[] = {
     {"address", InstructionAddress, nullptr, "base + offset.", nullptr},
     {"length", InstructionLength, nullptr, "The listing's advance, 2 to 10.", nullptr},
     {"valid", InstructionValid, nullptr, "False for a word that is no instruction ('dc.w $XXXX').", nullptr},
+    {"legal", InstructionLegal, nullptr,
+     "True when the 68000 executes the word as this instruction; False for a word it traps on (illegal, "
+     "lines A and F, invalid words) and for one listed by its bit fields although no 68000 instruction "
+     "has that form ('jsr d0' of 4E00, a mode or size the instruction does not allow).", nullptr},
     {"text", InstructionText, nullptr, "The listing line's text without its tab and comment.", nullptr},
     {"mnemonic", InstructionMnemonic, nullptr, "The mnemonic without its size suffix.", nullptr},
     {"size", InstructionSize, nullptr, "'b', 'w', 'l' as the text shows it, or ''.", nullptr},

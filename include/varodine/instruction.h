@@ -76,6 +76,14 @@ struct Instruction {
   std::uint32_t address = 0;   // base + offset
   std::int32_t length = 0;     // the listing's advance: 2 to 10; 0 when no instruction was decoded
   bool valid = false;          // false for the invalid-word line ("dc.w $XXXX")
+  // The 68000 executes this word, with its extension words, as this
+  // instruction. False for every word it traps on (illegal, lines A and F,
+  // invalid words) and for every word that the listing renders by its bit
+  // fields although no 68000 instruction has that form ("jsr d0" of 4E00,
+  // "lea.l d0,a0" of 41C0, "tst.l a3" of 4A8B, the empty text of 0E00 to
+  // 0EFF, an addressing mode or size that the instruction does not allow).
+  // A bit that the processor ignores does not make a word illegal.
+  bool legal = false;
   // The instruction's bytes; those past the end of the image read as zero,
   // as the listing reads them, and bytesInImage says how many were there.
   std::array<std::uint8_t, kMaxInstructionBytes> bytes{};

@@ -108,6 +108,12 @@ typedef struct varodine_instruction {
   uint32_t address;          /* base + offset, modulo 2^32 */
   int32_t length;            /* bytes the listing advances by: 2 to 10 */
   int valid;                 /* 0 for a word that is no instruction ("dc.w $XXXX"), else 1 */
+  /* 1 when the 68000 executes the word (with its extension words) as this
+   * instruction; 0 for a word it traps on (illegal, lines A and F, invalid
+   * words) and for a word listed by its bit fields although no 68000
+   * instruction has that form ("jsr d0" of 4E00, an addressing mode or size
+   * that the instruction does not allow). */
+  int legal;
   /* The instruction's bytes: `length` of them, zeros after. Those past the
    * end of the image read as zero, as the listing reads them; bytes_in_image
    * says how many were in the image. */
