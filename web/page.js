@@ -1,0 +1,825 @@
+// The page: an image chosen or dropped, its listing, source and code map in
+// three views, links from each branch, call and label reference to its
+// target with back and forward, go to, search, downloads, and the state that
+// matters in the address's hash. The work is done by worker.js.
+"use strict";
+
+const kMostImageBytes = 16 * 1024 * 1024;
+const kRowHeight = 20;
+const kViews = ["listing", "source", "regions"];
+const kRegionKinds = ["code", "string", "fill", "pointers", "jump table", "data"];
+const kFlows = ["none", "jump", "branch", "call", "return", "trap"];
+const kLabelKinds = ["vector", "entry", "call", "jump", "table", "string", "data"];
+const kEntryErrorCode = -5;
+
+const $ = (id) => document.getElementById(id);
+const textDecoder = new TextDecoder();
+
+const state = {
+  image: null,          // Uint8Array of the image shown
+  name: "",
+  options: {base: 0, entries: [], vectors: true, start: 0, end: 0},
+  serial: 0,            // of the last request to the worker
+  listing: null,        // {text, lineStarts, offsets, targets, lengths, flows}
+  map: null,            // {regions, labels, vectorTable, conflicts, instructions}
+  source: null,         // {text, lineStarts, offsets}
+  labelsByName: new Map(),
+  labelsByOffset: new Map(),
+  view: "listing",
+  marked: {listing: -1, source: -1, regions: -1},   // the row gone to
+  back: [],
+  forward: [],
+  pendingPlace: null,   // {view, offset} from the address, applied once the rows are there
+  searchTexts: {},
+  timings: {},
+  urls: {},
+};
+
+// The timings and state, for the page's tests.
+window.varodinePage = state;
+
+// ---- numbers ----------------------------------------------------------
+
+// A hexadecimal number as people write it: 1F00, $1F00, 0x1F00. Returns
+// {value} or {error}.
+function parseHex(text, what) {
+  const trimmed = text.trim();
+  const match = /^(?:\$|0x)?([0-9a-f]{1,8})$/i.exec(trimmed);
+  if (!match) return {error: `${what}: "${trimmed}" is not a hexadecimal number (such as 1F00, $1F00 or 0x1F00).`};
+  return {value: parseInt(match[1], 16) >>> 0};
+}
+
+// Reads the option fields. Returns {options} or {error}.
+function readOptions() {
+  const options = {vectors: $("vectors").checked};
+  for (const [id, what, key] of [["base", "Base address", "base"], ["start", "Start offset", "start"],
+                                 ["end", "End offset", "end"]]) {
+    const text = $(id).value;
+    if (text.trim() === "") {
+      options[key] = 0;
+      continue;
+    }
+    const parsed = parseHex(text, what);
+    if (parsed.error) return {error: parsed.error, field: id};
+    options[key] = parsed.value;
+  }
+  if (options.start > 0x7FFFFFFF || options.end > 0x7FFFFFFF)
+    return {error: "Start and end offsets must be below $80000000.", field: "start"};
+  options.entries = [];
+  for (const word of $("entries").value.split(/[\s,;]+/).filter((w) => w !== "")) {
+    const parsed = parseHex(word, "Entry point");
+    if (parsed.error) return {error: parsed.error, field: "entries"};
+    options.entries.push(parsed.value);
+  }
+  return {options};
+}
+
+// What is wrong with the options for this image, or "".
+function checkOptionsForImage(options, size) {
+  for (const entry of options.entries) {
+    const offset = (entry - options.base) >>> 0;
+    if (offset >= size) {
+      const last = (options.base + size - 1) >>> 0;
+      return `Entry point $${hex(entry, 1)} lies outside the image: loaded at $${hex(options.base, 8)}, ` +
+        `it covers $${hex(options.base, 8)} to $${hex(last, 8)}.`;
+    }
+    if (entry % 2 !== 0) return `Entry point $${hex(entry, 1)} is odd: 68000 code starts at even addresses.`;
+  }
+  return "";
+}
+
+// ---- messages and progress ----------------------------------------------
+
+function showMessage(text, field) {
+  const message = $("message");
+  message.textContent = text;
+  message.hidden = text === "";
+  for (const input of document.querySelectorAll(".options input")) input.classList.remove("wrong");
+  if (field) $(field).classList.add("wrong");
+}
+
+const kStepTexts = {listing: "Listing", map: "Mapping the code", source: "Writing the source"};
+
+function showProgress(step) {
+  const progress = $("progress");
+  progress.hidden = step === null;
+  if (step !== null) $("progress-text").textContent = `${kStepTexts[step] || step}…`;
+}
+
+// ---- the address's hash --------------------------------------------------
+
+function readHash() {
+  const params = new URLSearchParams(location.hash.slice(1));
+  for (const id of ["base", "entries", "start", "end"]) if (params.has(id)) $(id).value = params.get(id);
+  if (params.get("vectors") === "off") $("vectors").checked = false;
+  const view = kViews.includes(params.get("view")) ? params.get("view") : "listing";
+  const at = parseHex(params.get("at") || "", "at");
+  return {view, offset: at.error ? null : at.value};
+}
+
+function writeHash() {
+  const params = new URLSearchParams();
+  for (const id of ["base", "entries", "start", "end"]) if ($(id).value.trim() !== "") params.set(id, $(id).value.trim());
+  if (!$("vectors").checked) params.set("vectors", "off");
+  params.set("view", state.view);
+  const place = currentPlace();
+  if (place !== null) params.set("at", hex(place.offset, 1));
+  history.replaceState(null, "", `#${params.toString()}`);
+}
+
+// ---- rows of the views ------------------------------------------------------
+
+function rowText(text, lineStarts, row) {
+  const end = row + 1 < lineStarts.length ? lineStarts[row + 1] - 1 : text.length - 1;
+  return textDecoder.decode(text.subarray(lineStarts[row], Math.max(lineStarts[row], end)));
+}
+
+function bytesHex(offset, length) {
+  const image = state.image;
+  const end = Math.min(offset + length, image.length);
+  let out = "";
+  for (let at = offset; at < end; ++at) {
+    if (at > offset && (at - offset) % 2 === 0) out += " ";
+    out += hex(image[at], 2);
+  }
+  return out;
+}
+
+function targetLink(offset, text, title) {
+  return `<a class="target" href="#" data-target="${offset}" title="${escapeHtml(title)}">${escapeHtml(text)}</a>`;
+}
+
+// The listing's instruction text with the number that names its target as a
+// link: the four digits of a pc-relative or branch target (the low 16 bits of
+// the offset), or an absolute address.
+function linkListingText(text, row) {
+  const target = state.listing.targets[row];
+  if (target < 0) return escapeHtml(text);
+  const address = (state.options.base + target) >>> 0;
+  const label = state.labelsByOffset.get(target);
+  const title = `${label ? `${label.name}, ` : ""}$${hex(address, 8)} (offset $${hex(target, 8)})`;
+  let linked = false;
+  const html = text.replace(/\$([0-9A-F]+)(\.[wl])?|[^$]+|\$/g, (token, digits, suffix) => {
+    if (digits === undefined || linked) return escapeHtml(token);
+    const value = parseInt(digits, 16) >>> 0;
+    const matches = suffix === undefined ? digits.length === 4 && value === (target & 0xFFFF)
+      : suffix === ".w" ? value === (address & 0xFFFF) : value === address;
+    if (!matches) return escapeHtml(token);
+    linked = true;
+    return targetLink(target, token, title);
+  });
+  return html;
+}
+
+function listingRowsHtml(first, count) {
+  const listing = state.listing;
+  const base = state.options.base;
+  let html = "";
+  for (let row = first; row < first + count; ++row) {
+    const offset = listing.offsets[row];
+    const parts = rowText(listing.text, listing.lineStarts, row).split("\t");
+    const instruction = parts[1] || "";
+    const comment = parts.slice(2).join("\t");
+    const label = state.labelsByOffset.get(offset);
+    const kind = state.map ? regionKindAt(offset) : "";
+    const classes = `row flow-${kFlows[listing.flows[row]] || "none"}${kind ? ` kind-${kind.replace(" ", "-")}` : ""}` +
+      `${row === state.marked.listing ? " marked" : ""}`;
+    html += `<div class="${classes}" data-offset="${offset}" data-row="${row}">` +
+      `<span class="address">${hex(base + offset, 8)}</span>` +
+      `<span class="bytes">${bytesHex(offset, listing.lengths[row])}</span>` +
+      `<span class="label">${label ? escapeHtml(label.name) : ""}</span>` +
+      `<span class="line"><span class="tab">\t</span><span class="instruction">${linkListingText(instruction, row)}` +
+      `</span><span class="tab">\t</span><span class="comment">${escapeHtml(comment)}</span></span></div>`;
+  }
+  return html;
+}
+
+// The source's names of labels as links to where they are defined.
+function linkSourceText(text) {
+  if (state.labelsByName.size === 0) return escapeHtml(text);
+  const commentAt = text.indexOf(";");
+  const code = commentAt < 0 ? text : text.slice(0, commentAt);
+  const comment = commentAt < 0 ? "" : text.slice(commentAt);
+  const definition = /^([A-Za-z_][A-Za-z0-9_]*)(:?)/.exec(code);
+  let html = "";
+  let rest = code;
+  if (definition && state.labelsByName.has(definition[1])) {
+    html += `<span class="definition">${escapeHtml(definition[0])}</span>`;
+    rest = code.slice(definition[0].length);
+  }
+  html += rest.replace(/[A-Za-z_][A-Za-z0-9_]*|[^A-Za-z_]+/g, (token) => {
+    const label = state.labelsByName.get(token);
+    if (!label || !/^[A-Za-z_]/.test(token)) return escapeHtml(token);
+    return targetLink(label.offset, token, `$${hex(label.address, 8)}`);
+  });
+  // Names in a cross-reference comment link too.
+  html += `<span class="comment">${comment.replace(/[A-Za-z_][A-Za-z0-9_]*|[^A-Za-z_]+/g, (token) => {
+    const label = state.labelsByName.get(token);
+    return label ? targetLink(label.offset, token, `$${hex(label.address, 8)}`) : escapeHtml(token);
+  })}</span>`;
+  return html;
+}
+
+function sourceRowsHtml(first, count) {
+  const source = state.source;
+  const base = state.options.base;
+  let html = "";
+  for (let row = first; row < first + count; ++row) {
+    const offset = source.offsets[row];
+    const text = rowText(source.text, source.lineStarts, row);
+    const length = source.lengths[row];
+    const classes = `row${row === state.marked.source ? " marked" : ""}${text.startsWith(";") ? " comment-line" : ""}`;
+    html += `<div class="${classes}"${source.exact[row] ? ` data-offset="${offset}"` : ""} data-row="${row}">` +
+      `<span class="address">${source.exact[row] ? hex(base + offset, 8) : ""}</span>` +
+      `<span class="bytes">${length > 0 ? bytesHex(offset, length) : ""}</span>` +
+      `<span class="line">${linkSourceText(text)}</span></div>`;
+  }
+  return html;
+}
+
+function regionsRowsHtml(first, count) {
+  const regions = state.map.regions;
+  const base = state.options.base;
+  let html = "";
+  for (let row = first; row < first + count; ++row) {
+    const start = regions.start[row];
+    const end = regions.end[row];
+    const kind = kRegionKinds[regions.kind[row]] || "";
+    const label = state.labelsByOffset.get(start);
+    html += `<div class="row${row === state.marked.regions ? " marked" : ""}" data-offset="${start}" ` +
+      `data-end="${end}" data-kind="${escapeHtml(kind)}" data-row="${row}">` +
+      `<span class="swatch kind-${kind.replace(" ", "-")}"></span>` +
+      `<span class="address">${targetLink(start, hex(base + start, 8), `offset $${hex(start, 8)}`)}</span>` +
+      `<span class="region-end">${hex(base + end - 1, 8)}</span>` +
+      `<span class="region-size">${(end - start).toLocaleString("en")}</span>` +
+      `<span class="region-kind">${escapeHtml(kind)}</span>` +
+      `<span class="label">${label ? escapeHtml(label.name) : ""}</span>` +
+      `<span class="evidence">${escapeHtml(regions.evidence[row])}</span></div>`;
+  }
+  return html;
+}
+
+function regionKindAt(offset) {
+  const regions = state.map.regions;
+  if (regions.start.length === 0) return "";
+  const row = lastAtMost(regions.start, offset);
+  return offset < regions.end[row] ? kRegionKinds[regions.kind[row]] : "";
+}
+
+const views = {};
+
+function rowOffsets(view) {
+  if (view === "listing") return state.listing ? state.listing.offsets : null;
+  if (view === "source") return state.source ? state.source.offsets : null;
+  return state.map ? state.map.regions.start : null;
+}
+
+function makeViews() {
+  views.listing = new VirtualView($("listing"), {rowHeight: kRowHeight, renderRows: listingRowsHtml,
+    onRendered: (first, count) => rendered("listing", first, count)});
+  views.source = new VirtualView($("source"), {rowHeight: kRowHeight, renderRows: sourceRowsHtml,
+    onRendered: (first, count) => rendered("source", first, count)});
+  views.regions = new VirtualView($("regions"), {rowHeight: kRowHeight, renderRows: regionsRowsHtml,
+    onRendered: (first, count) => rendered("regions", first, count)});
+  for (const view of kViews) {
+    $(view).addEventListener("click", (event) => {
+      const link = event.target.closest("a.target");
+      if (!link) return;
+      event.preventDefault();
+      goTo(Number(link.dataset.target), {view: view === "regions" ? "listing" : view, push: true});
+    });
+  }
+}
+
+let hashTimer = 0;
+function rendered(view, first, count) {
+  if (view === "listing" && count > 0 && state.timings.firstRows === undefined && state.timings.chosen !== undefined)
+    state.timings.firstRows = performance.now() - state.timings.chosen;
+  if (view === state.view) {
+    drawPlace();
+    clearTimeout(hashTimer);
+    hashTimer = setTimeout(writeHash, 150);
+  }
+}
+
+// ---- places, links, back and forward ---------------------------------------
+
+// The view and the offset being read: the row gone to while it is on
+// screen, else the row at the top.
+function currentPlace() {
+  const offsets = rowOffsets(state.view);
+  const view = views[state.view];
+  if (!offsets || offsets.length === 0 || !view) return null;
+  const marked = state.marked[state.view];
+  const row = marked >= 0 && view.isRowOnScreen(marked) ? marked : view.topRow();
+  return {view: state.view, offset: offsets[row] < 0 ? 0 : offsets[row]};
+}
+
+function showView(view) {
+  state.view = view;
+  for (const name of kViews) {
+    $(name).hidden = name !== view;
+    const tab = $(`tab-${name}`);
+    tab.setAttribute("aria-selected", String(name === view));
+  }
+  views[view].render(true);
+}
+
+// Scrolls `view` to the row of `offset` and marks it; with push, the place
+// left is kept for back.
+function goTo(offset, {view = state.view, push = false} = {}) {
+  const offsets = rowOffsets(view);
+  if (!offsets || offsets.length === 0) return false;
+  const row = view === "source" ? sourceRowAt(offset) : lastAtMost(offsets, offset);
+  if (push) {
+    const place = currentPlace();
+    if (place !== null) state.back.push(place);
+    state.forward = [];
+  }
+  if (view !== state.view) showView(view);
+  state.marked[view] = row;
+  views[view].scrollToRow(row);
+  updateHistoryButtons();
+  writeHash();
+  return true;
+}
+
+// The first source row that stands for `offset`, or the last before it.
+function sourceRowAt(offset) {
+  const offsets = state.source.offsets;
+  let row = lastAtMost(offsets, offset);
+  while (row > 0 && offsets[row - 1] === offsets[row]) --row;
+  while (row + 1 < offsets.length && !state.source.exact[row] && offsets[row + 1] === offsets[row]) ++row;
+  return row;
+}
+
+function goBack() { travel(state.back, state.forward); }
+function goForward() { travel(state.forward, state.back); }
+
+function travel(from, to) {
+  if (from.length === 0) return;
+  const place = currentPlace();
+  if (place !== null) to.push(place);
+  const next = from.pop();
+  goTo(next.offset, {view: next.view});
+}
+
+function updateHistoryButtons() {
+  $("back").disabled = state.back.length === 0;
+  $("forward").disabled = state.forward.length === 0;
+}
+
+// Go to: an address (hexadecimal) or a label's name.
+function goToTyped(text) {
+  const trimmed = text.trim();
+  if (trimmed === "") return;
+  const label = state.labelsByName.get(trimmed);
+  let offset;
+  if (label) {
+    offset = label.offset;
+  } else {
+    const parsed = parseHex(trimmed, "Go to");
+    if (parsed.error) {
+      showMessage(state.labelsByName.size > 0 ? `Go to: "${trimmed}" is neither a label nor a hexadecimal address.`
+        : parsed.error, "goto");
+      return;
+    }
+    offset = (parsed.value - state.options.base) >>> 0;
+    if (!state.image || offset >= state.image.length) {
+      showMessage(`Go to: $${hex(parsed.value, 1)} lies outside the image ($${hex(state.options.base, 8)} to ` +
+        `$${hex(state.options.base + (state.image ? state.image.length : 1) - 1, 8)}).`, "goto");
+      return;
+    }
+  }
+  showMessage("");
+  goTo(offset, {view: state.view === "regions" ? "listing" : state.view, push: true});
+}
+
+// ---- search ---------------------------------------------------------------
+
+function searchText(view) {
+  const data = view === "source" ? state.source : state.listing;
+  if (!data) return null;
+  if (!state.searchTexts[view]) state.searchTexts[view] = new TextDecoder("latin1").decode(data.text).toLowerCase();
+  return state.searchTexts[view];
+}
+
+function search(backwards) {
+  const query = $("search").value.toLowerCase();
+  if (query === "") return;
+  const view = state.view === "regions" ? "listing" : state.view;
+  const text = searchText(view);
+  const data = view === "source" ? state.source : state.listing;
+  if (text === null) return;
+  const marked = state.marked[view] >= 0 ? state.marked[view] : views[view].topRow() - (backwards ? 0 : 1);
+  const from = marked + (backwards ? 0 : 1) < data.lineStarts.length ? data.lineStarts[Math.max(0, marked + (backwards ? 0 : 1))]
+    : text.length;
+  let at = backwards ? text.lastIndexOf(query, Math.max(0, from - 1 - query.length)) : text.indexOf(query, from);
+  if (at < 0) at = backwards ? text.lastIndexOf(query) : text.indexOf(query);
+  if (at < 0) {
+    showMessage(`Search: "${$("search").value}" is not in the ${view}.`, "search");
+    return;
+  }
+  showMessage("");
+  const row = lastAtMost(data.lineStarts, at);
+  const offsets = rowOffsets(view);
+  if (view !== state.view) showView(view);
+  const place = currentPlace();
+  if (place !== null) state.back.push(place);
+  state.forward = [];
+  state.marked[view] = row;
+  views[view].scrollToRow(row);
+  updateHistoryButtons();
+  if (offsets[row] >= 0) writeHash();
+}
+
+// ---- the map strip ------------------------------------------------------------
+
+const kKindColours = {"code": "#2f6fde", "string": "#e6a100", "fill": "#b9c0c9", "pointers": "#9b4dd6",
+  "jump table": "#e0457b", "data": "#dfe3e8"};
+
+function drawMap() {
+  const canvas = $("map-strip");
+  const ratio = window.devicePixelRatio || 1;
+  const width = canvas.clientWidth;
+  const height = canvas.clientHeight;
+  canvas.width = Math.max(1, Math.round(width * ratio));
+  canvas.height = Math.max(1, Math.round(height * ratio));
+  const context = canvas.getContext("2d");
+  context.scale(ratio, ratio);
+  context.clearRect(0, 0, width, height);
+  const map = state.map;
+  const size = state.image ? state.image.length : 0;
+  if (!map || size === 0) {
+    context.fillStyle = "#eef0f3";
+    context.fillRect(0, 0, width, height);
+    return;
+  }
+  const x = (offset) => offset / size * width;
+  const top = 10;
+  // Each region at least a hair wide, so that none is lost.
+  for (let i = 0; i < map.regions.start.length; ++i) {
+    const kind = kRegionKinds[map.regions.kind[i]];
+    context.fillStyle = kKindColours[kind] || "#dfe3e8";
+    const left = x(map.regions.start[i]);
+    context.fillRect(left, top, Math.max(x(map.regions.end[i]) - left, 0.5), height - top);
+  }
+  // The vectors and entries above the strip.
+  context.fillStyle = "#1b1f24";
+  for (let i = 0; i < map.labels.offset.length; ++i) {
+    const kind = kLabelKinds[map.labels.kind[i]];
+    if (kind !== "vector" && kind !== "entry") continue;
+    const at = x(map.labels.offset[i]);
+    context.beginPath();
+    context.moveTo(at - 4, 1);
+    context.lineTo(at + 4, 1);
+    context.lineTo(at, top - 1);
+    context.closePath();
+    context.fill();
+  }
+  drawPlace();
+}
+
+function drawPlace() {
+  const marker = $("map-place");
+  const place = currentPlace();
+  if (!state.image || place === null) {
+    marker.hidden = true;
+    return;
+  }
+  marker.hidden = false;
+  marker.style.left = `${place.offset / state.image.length * 100}%`;
+}
+
+function mapOffsetAt(event) {
+  const canvas = $("map-strip");
+  const box = canvas.getBoundingClientRect();
+  const fraction = Math.min(Math.max((event.clientX - box.left) / box.width, 0), 1);
+  return Math.min(state.image.length - 1, Math.floor(fraction * state.image.length));
+}
+
+function setUpMap() {
+  const canvas = $("map-strip");
+  canvas.addEventListener("click", (event) => {
+    if (!state.image) return;
+    goTo(mapOffsetAt(event), {view: state.view, push: true});
+  });
+  canvas.addEventListener("mousemove", (event) => {
+    if (!state.image || !state.map) return;
+    const offset = mapOffsetAt(event);
+    const kind = regionKindAt(offset);
+    canvas.title = `$${hex(state.options.base + offset, 8)} (offset $${hex(offset, 8)}): ${kind}`;
+  });
+  new ResizeObserver(drawMap).observe(canvas);
+  const legend = $("map-legend");
+  legend.innerHTML = kRegionKinds.map((kind) => `<span><span class="swatch kind-${kind.replace(" ", "-")}"></span>` +
+    `${kind}</span>`).join("") + "<span><span class=\"mark\">▼</span>vector or entry</span>";
+}
+
+// ---- downloads ------------------------------------------------------------------
+
+function stem(name) { return name.replace(/\.[^.]*$/, "") || name || "image"; }
+
+function setDownload(id, bytes, fileName) {
+  const link = $(id);
+  if (state.urls[id]) URL.revokeObjectURL(state.urls[id]);
+  if (bytes === null) {
+    delete state.urls[id];
+    link.removeAttribute("href");
+    link.setAttribute("aria-disabled", "true");
+    return;
+  }
+  state.urls[id] = URL.createObjectURL(new Blob([bytes], {type: "text/plain"}));
+  link.href = state.urls[id];
+  link.download = fileName;
+  link.removeAttribute("aria-disabled");
+}
+
+// ---- the worker -----------------------------------------------------------------
+
+const worker = new Worker("worker.js");
+
+function request(kind, extra) {
+  state.serial += 1;
+  showProgress("listing");
+  worker.postMessage({kind, serial: state.serial, options: state.options, ...extra}, extra && extra.image ? [extra.image] : []);
+}
+
+worker.onmessage = (event) => {
+  const message = event.data;
+  if (message.serial !== state.serial) return;
+  if (message.kind === "progress") showProgress(message.step);
+  else if (message.kind === "listing") receiveListing(message);
+  else if (message.kind === "map") receiveMap(message);
+  else if (message.kind === "source") receiveSource(message);
+  else if (message.kind === "done") finish(message);
+  else if (message.kind === "failed") failed(message);
+};
+
+function keepPlace() {
+  const place = currentPlace();
+  if (state.pendingPlace === null && place !== null) state.pendingPlace = place;
+}
+
+function applyPendingPlace(view) {
+  const place = state.pendingPlace;
+  if (place === null || place.view !== view) return;
+  state.pendingPlace = null;
+  if (place.offset !== null) goTo(place.offset, {view});
+  else showView(view);
+}
+
+function receiveListing(message) {
+  state.listing = message;
+  state.searchTexts = {};
+  state.marked.listing = -1;
+  views.listing.setRowCount(message.offsets.length);
+  setDownload("download-listing", message.text, `${stem(state.name)}.asm`);
+  state.timings.listing = message.ms;
+  applyPendingPlace("listing");
+  if (state.view === "listing" && state.pendingPlace === null) views.listing.render(true);
+}
+
+function receiveMap(message) {
+  state.map = message;
+  state.labelsByName = new Map();
+  state.labelsByOffset = new Map();
+  const labels = message.labels;
+  for (let i = 0; i < labels.name.length; ++i) {
+    const label = {name: labels.name[i], address: labels.address[i], offset: labels.offset[i],
+      kind: kLabelKinds[labels.kind[i]]};
+    state.labelsByName.set(label.name, label);
+    if (!state.labelsByOffset.has(label.offset)) state.labelsByOffset.set(label.offset, label);
+  }
+  $("map").dataset.regionCount = String(message.regions.start.length);
+  state.marked.regions = -1;
+  views.regions.setRowCount(message.regions.start.length);
+  drawMap();
+  if (state.timings.chosen !== undefined) {
+    requestAnimationFrame(() => {
+      if (state.timings.map === undefined) state.timings.map = performance.now() - state.timings.chosen;
+    });
+  }
+  views.listing.render(true);
+  applyPendingPlace("regions");
+}
+
+// Which offset each source row stands for: the offset that a row's comment
+// names ("; $00001234" or "; offset $00001234"), else the offset after the
+// last row that had one. Rows of code are matched to the map's instructions.
+function sourceRowOffsets(source) {
+  const count = source.lineStarts.length;
+  const offsets = new Int32Array(count);
+  const lengths = new Uint8Array(count);
+  const exact = new Uint8Array(count);
+  const instructions = state.listing;
+  let offset = -1;
+  for (let row = 0; row < count; ++row) {
+    const text = rowText(source.text, source.lineStarts, row);
+    const named = /;.*\boffset \$([0-9A-F]{8})\b/.exec(text);
+    if (named) {
+      offset = parseInt(named[1], 16);
+      exact[row] = 1;
+      const next = /\$([0-9A-F]{8})\b/.exec(text.slice(named.index + named[0].length));
+      if (instructions && !next) {
+        const listed = lastAtMost(instructions.offsets, offset);
+        if (instructions.offsets[listed] === offset && /^\s+[a-z]/.test(text) && !/^\s+dc|^\s+dcb/.test(text))
+          lengths[row] = instructions.lengths[listed];
+      }
+    }
+    offsets[row] = Math.max(offset, 0);
+  }
+  return {offsets, lengths, exact};
+}
+
+function receiveSource(message) {
+  state.source = {text: message.text, lineStarts: message.lineStarts, ...sourceRowOffsets(message)};
+  state.searchTexts.source = undefined;
+  state.marked.source = -1;
+  views.source.setRowCount(message.lineStarts.length);
+  setDownload("download-source", message.text, `${stem(state.name)}.s`);
+  applyPendingPlace("source");
+}
+
+function finish(message) {
+  showProgress(null);
+  state.timings.done = message.ms;
+  const parts = [`${state.name}: ${state.image.length.toLocaleString("en")} bytes`,
+    `${state.listing.offsets.length.toLocaleString("en")} lines listed`];
+  if (state.map) {
+    const code = state.map.regions.kind.reduce((sum, kind, i) => sum + (kind === 0 ?
+      state.map.regions.end[i] - state.map.regions.start[i] : 0), 0);
+    parts.push(`${state.map.regions.start.length.toLocaleString("en")} regions`,
+      `${(100 * code / state.image.length).toFixed(1)}% code`,
+      `${state.labelsByName.size.toLocaleString("en")} labels`);
+    if (state.map.conflicts > 0) parts.push(`${state.map.conflicts} conflicts`);
+  }
+  $("file-info").textContent = parts.join(" · ");
+  if (state.pendingPlace !== null) {
+    const place = state.pendingPlace;
+    state.pendingPlace = null;
+    showView(place.view);
+  }
+  document.body.dataset.ready = String(state.serial);
+}
+
+function failed(message) {
+  showProgress(null);
+  const field = message.code === kEntryErrorCode ? "entries" : undefined;
+  showMessage(`The ${kStepTexts[message.step] ? kStepTexts[message.step].toLowerCase() : message.step} failed: ` +
+    `${message.message}.`, field);
+  document.body.dataset.ready = String(state.serial);
+}
+
+// ---- opening an image -----------------------------------------------------------
+
+async function openFile(file) {
+  state.timings = {chosen: performance.now()};
+  if (file.size === 0) {
+    showMessage(`"${file.name}" is empty: there is nothing to list.`);
+    return;
+  }
+  if (file.size > kMostImageBytes) {
+    showMessage(`"${file.name}" is ${file.size.toLocaleString("en")} bytes: this page takes images of up to ` +
+      `16 MiB (${kMostImageBytes.toLocaleString("en")} bytes). The varodine program lists larger ones.`);
+    return;
+  }
+  openImage(new Uint8Array(await file.arrayBuffer()), file.name);
+}
+
+function openImage(bytes, name) {
+  const read = readOptions();
+  if (read.error) {
+    showMessage(read.error, read.field);
+    return;
+  }
+  const wrong = checkOptionsForImage(read.options, bytes.length);
+  if (wrong) {
+    showMessage(wrong, "entries");
+    return;
+  }
+  showMessage("");
+  const first = state.image === null;
+  if (!first) state.pendingPlace = null;
+  state.image = bytes;
+  state.name = name;
+  state.options = read.options;
+  state.listing = state.map = state.source = null;
+  state.labelsByName = new Map();
+  state.labelsByOffset = new Map();
+  state.back = [];
+  state.forward = [];
+  updateHistoryButtons();
+  setDownload("download-listing", null);
+  setDownload("download-source", null);
+  for (const view of kViews) views[view].setRowCount(0);
+  drawMap();
+  $("file-info").textContent = `${name}: ${bytes.length.toLocaleString("en")} bytes`;
+  document.title = `${name} · varodine`;
+  request("open", {image: bytes.slice().buffer, name});
+}
+
+// The options changed: the same image again, at the same place.
+function applyOptions() {
+  const read = readOptions();
+  if (read.error) {
+    showMessage(read.error, read.field);
+    return;
+  }
+  if (state.image === null) {
+    showMessage("");
+    writeHash();
+    return;
+  }
+  const wrong = checkOptionsForImage(read.options, state.image.length);
+  if (wrong) {
+    showMessage(wrong, "entries");
+    return;
+  }
+  showMessage("");
+  keepPlace();
+  state.options = read.options;
+  request("options", {});
+}
+
+// ---- set-up ---------------------------------------------------------------------
+
+function setUp() {
+  makeViews();
+  setUpMap();
+  state.pendingPlace = readHash();
+  showView(state.pendingPlace.view);
+  updateHistoryButtons();
+  setDownload("download-listing", null);
+  setDownload("download-source", null);
+
+  $("file").addEventListener("change", () => {
+    const file = $("file").files[0];
+    if (file) openFile(file);
+  });
+  $("example").addEventListener("click", async () => {
+    state.timings = {chosen: performance.now()};
+    const response = await fetch("examples/checksum.bin");
+    openImage(new Uint8Array(await response.arrayBuffer()), "checksum.bin");
+  });
+  $("options").addEventListener("submit", (event) => {
+    event.preventDefault();
+    applyOptions();
+  });
+  $("vectors").addEventListener("change", applyOptions);
+  for (const view of kViews) {
+    $(`tab-${view}`).addEventListener("click", () => {
+      const place = currentPlace();
+      showView(view);
+      if (place !== null) goTo(place.offset, {view});
+    });
+  }
+  $("back").addEventListener("click", goBack);
+  $("forward").addEventListener("click", goForward);
+  $("goto-form").addEventListener("submit", (event) => {
+    event.preventDefault();
+    goToTyped($("goto").value);
+  });
+  $("search").addEventListener("keydown", (event) => {
+    if (event.key !== "Enter") return;
+    event.preventDefault();
+    search(event.shiftKey);
+  });
+  document.addEventListener("keydown", (event) => {
+    const typing = event.target instanceof HTMLInputElement;
+    if (event.altKey && event.key === "ArrowLeft") {
+      event.preventDefault();
+      goBack();
+    } else if (event.altKey && event.key === "ArrowRight") {
+      event.preventDefault();
+      goForward();
+    } else if (!typing && event.key === "/") {
+      event.preventDefault();
+      $("search").focus();
+    } else if (!typing && event.key === "g") {
+      event.preventDefault();
+      $("goto").focus();
+    }
+  });
+  // The mouse's back and forward buttons.
+  document.addEventListener("mouseup", (event) => {
+    if (event.button === 3) goBack();
+    if (event.button === 4) goForward();
+  });
+  // A file dropped anywhere on the page.
+  document.addEventListener("dragover", (event) => {
+    event.preventDefault();
+    document.body.classList.add("dropping");
+  });
+  document.addEventListener("dragleave", (event) => {
+    if (event.relatedTarget === null) document.body.classList.remove("dropping");
+  });
+  document.addEventListener("drop", (event) => {
+    event.preventDefault();
+    document.body.classList.remove("dropping");
+    const file = event.dataTransfer.files[0];
+    if (file) openFile(file);
+  });
+}
+
+setUp();

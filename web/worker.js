@@ -1,0 +1,75 @@
+// The page's worker: holds the library and the image, and makes the listing,
+// the code map and the source there, so that the page never waits on them.
+//
+// Messages in:  {kind: "open", image (ArrayBuffer), name, options}
+//               {kind: "options", options}: the same image again
+// Messages out: {kind: "progress", step}, {kind: "listing", ...},
+//               {kind: "map", ...}, {kind: "source", ...}, {kind: "done"},
+//               {kind: "failed", step, message, code}
+// Each answer carries the request's `serial`, so that the page drops the
+// answers to a request it has replaced.
+"use strict";
+
+importScripts("varodine-web.js", "varodine.js");
+
+const ready = VarodineLibrary.load(createVarodineModule);
+let imageName = "";
+
+function post(message, transfer) { self.postMessage(message, transfer || []); }
+
+function now() { return performance.now(); }
+
+// Splits a text into rows: where each line starts.
+function lineStartsOf(text) {
+  let count = 0;
+  for (let i = 0; i < text.length; ++i) if (text[i] === 10) ++count;
+  const starts = new Int32Array(count);
+  let row = 0;
+  let start = 0;
+  for (let i = 0; i < text.length; ++i) {
+    if (text[i] !== 10) continue;
+    starts[row++] = start;
+    start = i + 1;
+  }
+  return starts;
+}
+
+function run(library, serial, options) {
+  const step = (name, work) => {
+    post({kind: "progress", serial, step: name});
+    try {
+      return work();
+    } catch (error) {
+      post({kind: "failed", serial, step: name, message: error.message, code: error.code});
+      return null;
+    }
+  };
+  const began = now();
+  const listing = step("listing", () => library.listing(options.start, options.end, options.base));
+  if (listing === null) return;
+  post({kind: "listing", serial, ms: now() - began, ...listing},
+       [listing.text.buffer, listing.lineStarts.buffer, listing.offsets.buffer, listing.targets.buffer,
+        listing.lengths.buffer, listing.flows.buffer]);
+  if (library.hasCodeMap) {
+    const map = step("map", () => library.mapCode(options));
+    if (map === null) return;
+    post({kind: "map", serial, ms: now() - began, ...map});
+  }
+  if (library.hasSource) {
+    const text = step("source", () => library.source(options, imageName));
+    if (text === null) return;
+    const lineStarts = lineStartsOf(text);
+    post({kind: "source", serial, ms: now() - began, text, lineStarts}, [text.buffer, lineStarts.buffer]);
+  }
+  post({kind: "done", serial, ms: now() - began});
+}
+
+self.onmessage = async (event) => {
+  const message = event.data;
+  const library = await ready;
+  if (message.kind === "open") {
+    library.open(new Uint8Array(message.image));
+    imageName = message.name;
+  }
+  run(library, message.serial, message.options);
+};
