@@ -1,0 +1,68 @@
+/* The test cartridge's shared declarations. Built freestanding for the
+   68000: no library but libgcc's arithmetic helpers. */
+#ifndef CART_H
+#define CART_H
+
+#define VDP_DATA (*(volatile unsigned short *)0xC00000)
+#define VDP_CONTROL (*(volatile unsigned short *)0xC00004)
+#define PAD_DATA (*(volatile unsigned char *)0xA10003)
+#define PSG (*(volatile unsigned char *)0xC00011)
+
+struct enemy {
+  short x, y;
+  short dx, dy;
+  unsigned char kind;
+  unsigned char alive;
+};
+
+struct game {
+  unsigned char state;
+  unsigned char level;
+  short x, y;
+  long score;
+  int lives;
+  int timer;
+};
+
+typedef void (*enemy_fn)(struct enemy *);
+
+/* main.c */
+extern struct game game;
+void on_vblank(void);
+void on_fault(long vector);
+
+/* video.c */
+void init_video(void);
+void put_char(int column, int row, char c);
+void print_at(int column, int row, const char *text);
+void print_number(int column, int row, long value);
+
+/* interp.c: the switches */
+void run_command(int command, struct game *g);
+int char_class(unsigned char c);
+int decode_input(unsigned char pad);
+long apply_op(int op, long a, long b);
+int sound_for(int event);
+
+/* handlers.c: reached through pointers only */
+void step_state(struct game *g);
+void move_enemy(struct enemy *e);
+void draw_enemy(struct enemy *e);
+extern void (*event_handlers[4])(int);
+
+/* world.c */
+void for_each_enemy(struct enemy *list, int count, enemy_fn fn);
+long lookup_points(int level);
+int checksum(const unsigned char *bytes, int length);
+
+/* tables.c */
+extern const short sine_table[64];
+extern const unsigned char bit_count[64];
+extern const unsigned char blank_tile[32];
+extern const char *const messages[6];
+extern const char title_text[];
+extern long high_score;
+extern unsigned short palette[16];
+extern struct enemy enemies[8];
+
+#endif

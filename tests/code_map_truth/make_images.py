@@ -1,0 +1,389 @@
+#!/usr/bin/env python3
+"""Builds the test cartridges of cart/ and writes down their ground truth.
+
+    make_images.py OUTDIR [--gcc GCC] [--only NAME]...
+
+The cartridge (cart/crt0.S, the C files of cart/, linked by cart/cart.ld) is
+compiled with m68k-linux-gnu-gcc -m68000 at -O0, -O1, -O2 and -Os, loaded at
+0, and at -O2 and -Os once more at $00FC0000. Nothing else is linked in (the
+long arithmetic that gcc calls is cart/arith.c: Debian's libgcc for m68k is
+68020 code). For each image NAME, OUTDIR
+holds:
+
+    NAME.bin         the flat image (objcopy -O binary), vector table first
+    NAME.base        its load address, one line in hexadecimal ("0x00000000")
+    NAME.elf         the linked program, with every local label kept (-Wa,-L)
+    NAME.map         the linker's map
+    NAME.truth.json  what each byte is, the functions and how they are reached,
+                     the jump tables and their exact lengths
+    NAME.work/       the compiler's assembler output and the objects
+
+and OUTDIR/index.txt names the images, one a line, in the order built. Other
+tests (the source writer's round trip) take the images from there: every
+NAME.bin listed in index.txt at the address in NAME.base.
+
+The truth comes from the ELF and the compiler's own output, never from the
+image: functions are the FUNC symbols and their sizes; data is every byte of
+the sections other than .text and the objects inside .text; a jump table is a
+label of the compiler's output followed by `.word .Lcase-.Ltable` lines (its
+exact length is their count), or one of crt0's jumptable_bra_* (bra.w
+instructions) and jumptable_long_* (long code addresses) objects. A function
+is reached by flow when a chain of direct calls and jumps (jsr, bsr, jra,
+jmp, bra to a function's name) leads to it from a function that a vector of
+the table points at; it is reached through pointers when its address is taken
+in code (lea, pea, move.l #) or held in data, by a function reached either way
+or in any data section; the rest is never reached. The exit code is 77 when
+the compiler is not installed.
+"""
+
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+SKIPPED = 77
+HERE = os.path.dirname(os.path.abspath(__file__))
+CART = os.path.join(HERE, "cart")
+C_FILES = ["main.c", "video.c", "interp.c", "handlers.c", "world.c", "tables.c", "arith.c"]
+ASM_FILES = ["crt0.S"]
+
+# (name, optimisation level, load address)
+IMAGES = [
+    ("cart_O0", "-O0", 0x00000000),
+    ("cart_O1", "-O1", 0x00000000),
+    ("cart_O2", "-O2", 0x00000000),
+    ("cart_Os", "-Os", 0x00000000),
+    ("cart_O2_at_FC0000", "-O2", 0x00FC0000),
+    ("cart_Os_at_FC0000", "-Os", 0x00FC0000),
+]
+
+CFLAGS = ["-m68000", "-ffreestanding", "-fno-pic", "-nostdlib", "-fno-builtin", "-Wall", "-Wextra"]
+# Flow instructions whose operand, when it is a function's name, is a direct
+# call or jump to it.
+FLOW_MNEMONIC = re.compile(r"^(jsr|jbsr|bsr|jra|jbra|jmp|bra|j[a-z]{2}|b[a-z]{2})(\.[bwsl])?$")
+SYMBOL = re.compile(r"[A-Za-z_.$][\w.$]*")
+
+
+def Run(command, **kwargs):
+    result = subprocess.run(command, capture_output=True, text=True, **kwargs)
+    if result.returncode != 0:
+        sys.stderr.write("failed: %s\n%s%s" % (" ".join(command), result.stdout, result.stderr))
+        raise SystemExit(1)
+    return result.stdout
+
+
+class Tools:
+    def __init__(self, gcc):
+        self.gcc = gcc
+        prefix = gcc[:-3] if gcc.endswith("gcc") else ""
+        self.readelf = prefix + "readelf"
+        self.nm = prefix + "nm"
+        self.objcopy = prefix + "objcopy"
+
+
+# --- The compiler's assembler output -------------------------------------
+
+class AsmFile:
+    """What one assembler file says: its functions' direct calls and taken
+    addresses, the function addresses held in its data, and its jump
+    tables (label, count of entries)."""
+
+    def __init__(self, path):
+        self.file_name = None
+        self.functions = set()      # names declared @function
+        self.calls = {}             # function -> set of symbols called or jumped to directly
+        self.taken = {}             # function -> set of symbols whose address it takes
+        self.data_refs = set()      # symbols held by .long in data sections
+        self.tables = []            # (label, entries)
+        with open(path) as f:
+            lines = [self.StripComment(line) for line in f]
+        for line in lines:
+            m = re.match(r"\s*\.type\s+([\w.$]+)\s*,\s*@function", line)
+            if m:
+                self.functions.add(m.group(1))
+        section = ".text"
+        current = None
+        i = 0
+        while i < len(lines):
+            line = lines[i].strip()
+            i += 1
+            if not line:
+                continue
+            m = re.match(r"\.file\s+\"([^\"]+)\"", line)
+            if m:
+                self.file_name = os.path.basename(m.group(1))
+                continue
+            m = re.match(r"(\.text|\.data|\.bss)\b", line)
+            if m:
+                section = m.group(1)
+                continue
+            m = re.match(r"\.section\s+([\w.$]+)", line)
+            if m:
+                section = m.group(1)
+                continue
+            m = re.match(r"([\w.$]+):$", line)
+            if m:
+                label = m.group(1)
+                if label in self.functions:
+                    current = label
+                    self.calls.setdefault(current, set())
+                    self.taken.setdefault(current, set())
+                entries = 0
+                while i + entries < len(lines) and re.match(
+                        r"\s*\.word\s+[\w.$]+\s*-\s*%s\s*$" % re.escape(label), lines[i + entries]):
+                    entries += 1
+                if entries:
+                    self.tables.append((label, entries))
+                continue
+            in_text = section.startswith(".text") or section == ".vectors"
+            if line.startswith("."):
+                m = re.match(r"\.(long|int)\s+(.*)", line)
+                if m:
+                    names = [s for s in SYMBOL.findall(m.group(2)) if not s.startswith(".")]
+                    if in_text and current:
+                        self.taken[current].update(names)
+                    elif not in_text:
+                        self.data_refs.update(names)
+                continue
+            if not in_text or current is None:
+                continue
+            parts = line.split(None, 1)
+            mnemonic, operands = parts[0], parts[1] if len(parts) > 1 else ""
+            names = [s for s in SYMBOL.findall(operands) if not s.startswith(".") and not s.startswith("%")]
+            if FLOW_MNEMONIC.match(mnemonic) and re.match(r"^[A-Za-z_$][\w.$]*$", operands.strip()):
+                self.calls[current].add(operands.strip())
+            else:
+                self.taken[current].update(names)
+
+    @staticmethod
+    def StripComment(line):
+        # '|' starts a comment in m68k assembler, outside strings.
+        out, quoted = [], False
+        for ch in line:
+            if ch == '"':
+                quoted = not quoted
+            if ch == "|" and not quoted:
+                break
+            out.append(ch)
+        return "".join(out)
+
+
+# --- The ELF and the linker's map ------------------------------------------
+
+def ReadSections(tools, elf):
+    sections = []
+    for line in Run([tools.readelf, "-SW", elf]).splitlines():
+        m = re.match(r"\s*\[\s*\d+\]\s+(\S+)\s+(\S+)\s+([0-9a-f]+)\s+[0-9a-f]+\s+([0-9a-f]+)\s+\S+\s+(\S*)", line)
+        if m and m.group(2) == "PROGBITS" and "A" in m.group(5):
+            sections.append({"name": m.group(1), "address": int(m.group(3), 16), "size": int(m.group(4), 16)})
+    return sections
+
+
+def ReadSymbols(tools, elf):
+    """Every symbol, with the source file (the FILE symbol before it) of the
+    local ones."""
+    symbols = []
+    file_name = None
+    for line in Run([tools.readelf, "-sW", elf]).splitlines():
+        fields = line.split()
+        if len(fields) < 8 or not fields[0].endswith(":") or not fields[0][:-1].isdigit():
+            continue
+        value, size, kind, bind, ndx, name = int(fields[1], 16), int(fields[2], 0), fields[3], fields[4], fields[6], fields[7]
+        if kind == "FILE":
+            file_name = name
+            continue
+        symbols.append({"name": name, "value": value, "size": size, "type": kind, "bind": bind,
+                        "ndx": ndx, "file": file_name if bind == "LOCAL" else None})
+    return symbols
+
+
+# --- Building and the truth ------------------------------------------------
+
+def Build(tools, outdir, name, level, base):
+    work = os.path.join(outdir, name + ".work")
+    os.makedirs(work, exist_ok=True)
+    objects, asm_paths = [], []
+    for c_file in C_FILES:
+        stem = os.path.splitext(c_file)[0]
+        asm = os.path.join(work, stem + ".s")
+        obj = os.path.join(work, stem + ".o")
+        Run([tools.gcc] + CFLAGS + [level, "-S", "-o", asm, os.path.join(CART, c_file)])
+        Run([tools.gcc, "-m68000", "-c", "-Wa,-L", "-o", obj, asm])
+        objects.append(obj)
+        asm_paths.append(asm)
+    for asm_file in ASM_FILES:
+        stem = os.path.splitext(asm_file)[0]
+        obj = os.path.join(work, stem + ".o")
+        Run([tools.gcc, "-m68000", "-c", "-Wa,-L", "-o", obj, os.path.join(CART, asm_file)])
+        objects.insert(0, obj)
+        asm_paths.insert(0, os.path.join(CART, asm_file))
+    elf = os.path.join(outdir, name + ".elf")
+    map_path = os.path.join(outdir, name + ".map")
+    Run([tools.gcc, "-m68000", "-nostdlib", "-static", "-T", os.path.join(CART, "cart.ld"),
+         "-Wl,--defsym=IMAGE_BASE=0x%08X" % base, "-Wl,-Map=" + map_path, "-Wl,--build-id=none",
+         "-Wl,--no-warn-rwx-segments", "-o", elf] + objects)
+    binary = os.path.join(outdir, name + ".bin")
+    Run([tools.objcopy, "-O", "binary", elf, binary])
+    with open(os.path.join(outdir, name + ".base"), "w") as f:
+        f.write("0x%08X\n" % base)
+    return elf, binary, asm_paths
+
+
+def Truth(tools, name, level, base, elf, binary, asm_paths):
+    with open(binary, "rb") as f:
+        image = f.read()
+    size = len(image)
+    sections = ReadSections(tools, elf)
+    symbols = ReadSymbols(tools, elf)
+    asm_files = [AsmFile(path) for path in asm_paths]
+
+    def Offset(address):
+        return (address - base) & 0xFFFFFFFF
+
+    text = next(s for s in sections if s["name"] == ".text")
+    text_start, text_end = Offset(text["address"]), Offset(text["address"]) + text["size"]
+
+    # Functions: the FUNC symbols, each with its size.
+    funcs = {}
+    for s in symbols:
+        if s["type"] != "FUNC":
+            continue
+        if s["size"] == 0:
+            sys.stderr.write("%s: the function %s has no size\n" % (elf, s["name"]))
+            raise SystemExit(1)
+        start = Offset(s["value"])
+        funcs[s["name"]] = {"name": s["name"], "start": start, "end": start + s["size"]}
+    # Every name that starts a function stands for it.
+    aliases = {}
+    for s in symbols:
+        if s["type"] in ("FUNC", "NOTYPE") and not s["name"].startswith("."):
+            for f in funcs.values():
+                if Offset(s["value"]) == f["start"]:
+                    aliases[s["name"]] = f["name"]
+
+    # Jump tables.
+    tables = []
+    by_file = {}
+    for s in symbols:
+        if s["file"] and s["name"].startswith(".L"):
+            by_file[(s["file"], s["name"])] = s["value"]
+    for asm in asm_files:
+        for label, entries in asm.tables:
+            address = by_file[(asm.file_name, label)]
+            tables.append({"offset": Offset(address), "entries": entries, "entry_size": 2,
+                           "form": "word_offsets", "table_base": address, "label": "%s:%s" % (asm.file_name, label)})
+    for s in symbols:
+        for prefix, form in (("jumptable_bra_", "branch_instructions"), ("jumptable_long_", "long_addresses")):
+            if s["name"].startswith(prefix) and s["type"] == "OBJECT":
+                tables.append({"offset": Offset(s["value"]), "entries": s["size"] // 4, "entry_size": 4,
+                               "form": form, "table_base": 0, "label": s["name"]})
+    tables.sort(key=lambda t: t["offset"])
+    for t in tables:
+        t["function"] = next(f["name"] for f in funcs.values() if f["start"] <= t["offset"] < f["end"])
+
+    # What each byte is.
+    kinds = bytearray(b"p" * size)  # padding until something else says
+    for s in sections:
+        if s["name"] != ".text":
+            start = Offset(s["address"])
+            kinds[start:start + s["size"]] = b"d" * s["size"]
+    for f in funcs.values():
+        kinds[f["start"]:f["end"]] = b"c" * (f["end"] - f["start"])
+    for s in symbols:
+        start = Offset(s["value"])
+        if s["type"] == "OBJECT" and text_start <= start < text_end:
+            kinds[start:start + s["size"]] = b"d" * s["size"]
+    for t in tables:
+        length = t["entries"] * t["entry_size"]
+        kinds[t["offset"]:t["offset"] + length] = b"t" * length
+    runs = []
+    names = {"c": "code", "d": "data", "t": "table", "p": "padding"}
+    start = 0
+    for i in range(1, size + 1):
+        if i == size or kinds[i] != kinds[start]:
+            runs.append([start, i, names[chr(kinds[start])]])
+            start = i
+
+    # How each function is reached.
+    calls, taken, data_refs = {}, {}, set()
+    for asm in asm_files:
+        for f, targets in asm.calls.items():
+            calls.setdefault(f, set()).update(targets)
+        for f, targets in asm.taken.items():
+            taken.setdefault(f, set()).update(targets)
+        data_refs |= asm.data_refs
+
+    def Canonical(names_):
+        return {aliases[n] for n in names_ if n in aliases}
+
+    vectors = []
+    for number in range(1, min(64, size // 4)):
+        address = int.from_bytes(image[4 * number:4 * number + 4], "big")
+        offset = Offset(address)
+        target = next((f["name"] for f in funcs.values() if f["start"] == offset), None)
+        if target:
+            vectors.append({"vector": number, "function": target})
+    reach = {}
+    work = [(v["function"], "vector %d" % v["vector"]) for v in vectors]
+    while work:
+        f, via = work.pop(0)
+        if f in reach:
+            continue
+        reach[f] = ("flow", via)
+        work += [(g, "called by " + f) for g in sorted(Canonical(calls.get(f, ())))]
+    work = [(g, "held in data") for g in sorted(Canonical(data_refs))]
+    for f in sorted(reach):
+        work += [(g, "address taken by " + f) for g in sorted(Canonical(taken.get(f, ())))]
+    while work:
+        f, via = work.pop(0)
+        if f in reach:
+            continue
+        reach[f] = ("pointer", via)
+        work += [(g, "called by " + f) for g in sorted(Canonical(calls.get(f, ())))]
+        work += [(g, "address taken by " + f) for g in sorted(Canonical(taken.get(f, ())))]
+    functions = []
+    for f in sorted(funcs.values(), key=lambda x: x["start"]):
+        how, via = reach.get(f["name"], ("none", "never called or pointed at"))
+        functions.append(dict(f, reach=how, via=via))
+
+    objects = sorted(({"name": s["name"], "start": Offset(s["value"]), "end": Offset(s["value"]) + s["size"]}
+                      for s in symbols if s["type"] == "OBJECT" and Offset(s["value"]) < size),
+                     key=lambda o: o["start"])
+    return {
+        "name": name, "level": level, "base": base, "size": size, "objects": objects,
+        "sections": [{"name": s["name"], "start": Offset(s["address"]), "end": Offset(s["address"]) + s["size"]}
+                     for s in sections],
+        "vectors": vectors, "functions": functions, "tables": tables, "bytes": runs,
+    }
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("outdir")
+    parser.add_argument("--gcc", default="m68k-linux-gnu-gcc")
+    parser.add_argument("--only", action="append", default=[], help="build only this image (repeatable)")
+    arguments = parser.parse_args()
+    if shutil.which(arguments.gcc) is None:
+        print("%s not found: the images are not built" % arguments.gcc)
+        return SKIPPED
+    tools = Tools(arguments.gcc)
+    os.makedirs(arguments.outdir, exist_ok=True)
+    built = []
+    for name, level, base in IMAGES:
+        if arguments.only and name not in arguments.only:
+            continue
+        elf, binary, asm_paths = Build(tools, arguments.outdir, name, level, base)
+        truth = Truth(tools, name, level, base, elf, binary, asm_paths)
+        with open(os.path.join(arguments.outdir, name + ".truth.json"), "w") as f:
+            json.dump(truth, f, indent=1)
+        built.append(name)
+    with open(os.path.join(arguments.outdir, "index.txt"), "w") as f:
+        f.write("".join(n + "\n" for n in built))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""Scores the code map of each test cartridge against its ground truth.
+
+    score.py --dump-map DUMP_MAP --images DIR [--only NAME]... [--no-must]
+
+DIR is the folder that make_images.py wrote (index.txt, NAME.bin, NAME.base,
+NAME.truth.json). Each image is mapped twice through dump_map, from its
+vector table at its load address: once as the map does by default, once with
+the pointer pass on. For each map the table gives
+
+    code       bytes of the functions' code that the map calls code
+    data>code  bytes of data (the vector table, the header, constant and
+               initialised data, the zero fill, objects inside the code)
+               that the map calls code
+    tables     jump tables found with their exact start, length and form
+    flow       functions reached by flow whose first instruction is code
+    pointer    functions reached only through pointers whose first
+               instruction is code
+    never      functions that nothing reaches, called code all the same
+    conflicts  the conflicts the map reports
+
+What must hold, in both maps: no data byte called code, no byte of a jump
+table called code, every table found exactly, every function reached by flow
+found, the map made (status ok, the vector table used); with the pointer
+pass, every function reached only through pointers found too. Each broken
+must is named on a line of its own with the smallest piece of evidence
+(offset, what the truth says is there, what the map says and why). The exit
+code is 1 when a must is broken (0 with --no-must, which only reports), 77
+when there are no images (the m68k compiler was not found).
+"""
+
+import argparse
+import json
+import os
+import subprocess
+import sys
+
+SKIPPED = 77
+
+
+class Map:
+    def __init__(self, text):
+        self.header = None
+        self.regions, self.instructions, self.labels, self.xrefs, self.conflicts = [], set(), [], [], []
+        for line in text.splitlines():
+            fields = line.split()
+            if not fields:
+                continue
+            tag = fields[0]
+            if tag == "map":
+                self.header = {"status": fields[1], "failed_entry": int(fields[2]), "base": int(fields[3], 16),
+                               "size": int(fields[4]), "vector_table": fields[5]}
+            elif tag == "region":
+                self.regions.append({"start": int(fields[1]), "end": int(fields[2]), "kind": fields[3],
+                                     "evidence": fields[4], "from": int(fields[5]), "detail": int(fields[6]),
+                                     "entry_size": int(fields[7]), "form": fields[8], "table_base": int(fields[9], 16)})
+            elif tag == "instruction":
+                self.instructions.add(int(fields[1]))
+            elif tag == "label":
+                self.labels.append(fields[1:])
+            elif tag == "xref":
+                self.xrefs.append(fields[1:])
+            elif tag == "conflict":
+                self.conflicts.append({"offset": int(fields[1]), "from": int(fields[2]), "kind": fields[3]})
+
+    def KindBytes(self, size):
+        """The map's kind of every byte, and the region index of every byte."""
+        kinds = ["none"] * size
+        index = [-1] * size
+        for i, r in enumerate(self.regions):
+            for offset in range(max(0, r["start"]), min(size, r["end"])):
+                kinds[offset] = r["kind"]
+                index[offset] = i
+        return kinds, index
+
+
+def Describe(region, base):
+    if region is None:
+        return "no region"
+    text = "%s $%06X-$%06X (%s" % (region["kind"], region["start"], region["end"], region["evidence"])
+    if region["from"] >= 0:
+        text += " from $%08X" % ((base + region["from"]) & 0xFFFFFFFF)
+    if region["evidence"] in ("entry", "vector", "table_read"):
+        text += " detail %d" % region["detail"]
+    return text + ")"
+
+
+def WhatIsAt(truth, offset):
+    for o in truth["objects"]:
+        if o["start"] <= offset < o["end"]:
+            return "object %s" % o["name"]
+    for s in truth["sections"]:
+        if s["start"] <= offset < s["end"]:
+            return "section %s" % s["name"]
+    return "?"
+
+
+def Score(truth, map_, pointer_pass):
+    """The figures of one map and the musts it breaks."""
+    size, base = truth["size"], truth["base"]
+    kinds, index = map_.KindBytes(size)
+    broken = []
+    if map_.header is None:
+        return None, ["no map printed"]
+    if map_.header["status"] != "ok" or map_.header["vector_table"] != "used":
+        broken.append("map status %s, vector table %s" % (map_.header["status"], map_.header["vector_table"]))
+    if map_.header["size"] != size or len(kinds) != size:
+        broken.append("map of %d bytes for an image of %d" % (map_.header["size"], size))
+    covered = sum(r["end"] - r["start"] for r in map_.regions)
+    if covered != size:
+        broken.append("the regions cover %d bytes of %d" % (covered, size))
+
+    figures = {"code": 0, "code_total": 0, "data_as_code": 0, "table_as_code": 0, "padding_as_code": 0}
+    # Runs of truth bytes against the map, one broken must per run of data
+    # called code and map region.
+    for start, end, kind in truth["bytes"]:
+        if kind == "code":
+            figures["code_total"] += end - start
+            figures["code"] += sum(1 for o in range(start, end) if kinds[o] == "code")
+            continue
+        bad = [o for o in range(start, end) if kinds[o] == "code"]
+        figures[{"data": "data_as_code", "table": "table_as_code", "padding": "padding_as_code"}[kind]] += len(bad)
+        if kind == "padding":
+            continue
+        reported = set()
+        for o in bad:
+            if index[o] in reported:
+                continue
+            reported.add(index[o])
+            r = map_.regions[index[o]]
+            last = max(x for x in bad if index[x] == index[o])
+            broken.append("%s bytes called code: $%06X-$%06X (%s), in the map's %s" % (
+                kind, o, last + 1, WhatIsAt(truth, o), Describe(r, base)))
+
+    def RegionAt(offset):
+        return map_.regions[index[offset]] if 0 <= offset < size and index[offset] >= 0 else None
+
+    tables_found = 0
+    for t in truth["tables"]:
+        length = t["entries"] * t["entry_size"]
+        r = RegionAt(t["offset"])
+        good = (r is not None and r["kind"] == "jump_table" and r["start"] == t["offset"] and
+                r["end"] == t["offset"] + length and r["entry_size"] == t["entry_size"] and r["form"] == t["form"] and
+                (t["form"] != "word_offsets" or r["table_base"] == (t["table_base"] & 0xFFFFFFFF)))
+        if good:
+            tables_found += 1
+        else:
+            broken.append("table %s at $%06X (%d %s, in %s) not found exactly: the map has %s%s" % (
+                t["label"], t["offset"], t["entries"], t["form"], t["function"], Describe(r, base),
+                "" if r is None or r["kind"] != "jump_table" else
+                ", entries of %d bytes, %s, base $%08X" % (r["entry_size"], r["form"], r["table_base"])))
+    figures["tables"] = (tables_found, len(truth["tables"]))
+
+    for reach in ("flow", "pointer", "none"):
+        functions = [f for f in truth["functions"] if f["reach"] == reach]
+        found = [f for f in functions if f["start"] in map_.instructions and kinds[f["start"]] == "code"]
+        figures[reach] = (len(found), len(functions))
+        if reach == "flow" or (reach == "pointer" and pointer_pass):
+            for f in functions:
+                if f not in found:
+                    broken.append("function %s at $%06X (%s, %s) not found: the map has %s" % (
+                        f["name"], f["start"], reach, f["via"], Describe(RegionAt(f["start"]), base)))
+    figures["conflicts"] = len(map_.conflicts)
+    return figures, broken
+
+
+def Row(name, pass_name, figures):
+    if figures is None:
+        return "%-20s %-8s no map" % (name, pass_name)
+    code = "%d/%d %5.1f%%" % (figures["code"], figures["code_total"],
+                              100.0 * figures["code"] / max(1, figures["code_total"]))
+    return "%-20s %-8s %-17s %9d %7d %7s %7s %8s %6s %9d" % (
+        name, pass_name, code, figures["data_as_code"], figures["table_as_code"],
+        "%d/%d" % figures["tables"], "%d/%d" % figures["flow"], "%d/%d" % figures["pointer"],
+        "%d/%d" % figures["none"], figures["conflicts"])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--dump-map", required=True)
+    parser.add_argument("--images", required=True)
+    parser.add_argument("--only", action="append", default=[])
+    parser.add_argument("--no-must", action="store_true", help="report only; exit 0 whatever breaks")
+    arguments = parser.parse_args()
+    index = os.path.join(arguments.images, "index.txt")
+    if not os.path.exists(index):
+        print("no test images in %s (the m68k compiler was not found): skipped" % arguments.images)
+        return SKIPPED
+    with open(index) as f:
+        names = [n for n in f.read().split() if not arguments.only or n in arguments.only]
+    if not names:
+        print("no test images listed in %s" % index)
+        return 1
+
+    print("%-20s %-8s %-17s %9s %7s %7s %7s %8s %6s %9s" % (
+        "image", "pass", "code", "data>code", "tbl>code", "tables", "flow", "pointer", "never", "conflicts"))
+    all_broken = []
+    for name in names:
+        with open(os.path.join(arguments.images, name + ".truth.json")) as f:
+            truth = json.load(f)
+        image = os.path.join(arguments.images, name + ".bin")
+        for pass_name, extra in (("vectors", []), ("pointer", ["--pointer-scan"])):
+            command = [arguments.dump_map, image, "--base", "0x%08X" % truth["base"]] + extra
+            result = subprocess.run(command, capture_output=True, text=True)
+            if result.returncode != 0:
+                figures, broken = None, ["dump_map exit code %d: %s" % (result.returncode, result.stderr.strip())]
+            else:
+                figures, broken = Score(truth, Map(result.stdout), pass_name == "pointer")
+            print(Row(name, pass_name, figures))
+            all_broken += ["%s, %s: %s" % (name, pass_name, b) for b in broken]
+    if all_broken:
+        print("\n%d musts broken:" % len(all_broken))
+        for b in all_broken:
+            print("  " + b)
+    else:
+        print("\nevery must holds")
+    return 1 if all_broken and not arguments.no_must else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

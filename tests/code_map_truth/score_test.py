@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""The scorer's own test: a map that agrees with a small truth breaks no
+must, and each kind of mistake breaks the must that names it."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import score  # noqa: E402
+
+# 64 bytes: a vector table of 16, code of two functions with a table of
+# word offsets between, a string, a pointer-only function.
+TRUTH = {
+    "name": "tiny", "base": 0x1000, "size": 64,
+    "sections": [{"name": ".vectors", "start": 0, "end": 16}, {"name": ".text", "start": 16, "end": 56},
+                 {"name": ".rodata", "start": 56, "end": 64}],
+    "objects": [{"name": "vector_table", "start": 0, "end": 16}, {"name": "greeting", "start": 56, "end": 64}],
+    "tables": [{"offset": 24, "entries": 3, "entry_size": 2, "form": "word_offsets", "table_base": 0x1018,
+                "label": "t.c:.L4", "function": "first"}],
+    "functions": [{"name": "first", "start": 16, "end": 40, "reach": "flow", "via": "vector 1"},
+                  {"name": "second", "start": 40, "end": 48, "reach": "flow", "via": "called by first"},
+                  {"name": "handler", "start": 48, "end": 56, "reach": "pointer", "via": "held in data"}],
+    "bytes": [[0, 16, "data"], [16, 24, "code"], [24, 30, "table"], [30, 56, "code"], [56, 64, "data"]],
+}
+
+GOOD = """map ok -1 0x00001000 64 used
+region 0 16 data vector_table -1 0 1 none 0x00000000
+region 16 24 code vector 4 1 1 none 0x00000000
+region 24 30 jump_table table_read 20 3 2 word_offsets 0x00001018
+region 30 48 code table 24 0 1 none 0x00000000
+region 48 56 code pointer 60 0 1 none 0x00000000
+region 56 64 string reference 16 0 1 none 0x00000000
+instruction 16
+instruction 20
+instruction 30
+instruction 40
+instruction 48
+"""
+
+
+def Broken(text, pointer_pass=True):
+    return score.Score(TRUTH, score.Map(text), pointer_pass)[1]
+
+
+class ScoreTest(unittest.TestCase):
+    def test_a_map_that_agrees_breaks_nothing(self):
+        figures, broken = score.Score(TRUTH, score.Map(GOOD), True)
+        self.assertEqual(broken, [])
+        self.assertEqual((figures["code"], figures["code_total"]), (34, 34))
+        self.assertEqual(figures["tables"], (1, 1))
+        self.assertEqual(figures["flow"], (2, 2))
+        self.assertEqual(figures["pointer"], (1, 1))
+
+    def test_mistakes(self):
+        cases = [
+            # (what is changed, the text before, after, the start of the broken must)
+            ("data called code", "region 56 64 string", "region 56 64 code", "data bytes called code: $000038-$000040"),
+            ("vector table called code", "region 0 16 data", "region 0 16 code", "data bytes called code: $000000"),
+            ("table one entry short", "region 24 30 jump_table table_read 20 3",
+             "region 24 28 jump_table table_read 20 2", "table t.c:.L4 at $000018"),
+            ("table of another form", "2 word_offsets", "4 long_addresses", "table t.c:.L4"),
+            ("table base wrong", "word_offsets 0x00001018", "word_offsets 0x0000101A", "table t.c:.L4"),
+            ("flow function missed", "instruction 40\n", "", "function second at $000028 (flow"),
+            ("pointer function missed", "instruction 48\n", "", "function handler at $000030 (pointer"),
+            ("map refused", "map ok", "map entry_odd", "map status entry_odd"),
+            ("vectors not used", "64 used", "64 reset_odd", "map status ok, vector table reset_odd"),
+        ]
+        for what, before, after, expected in cases:
+            with self.subTest(what):
+                self.assertIn(before, GOOD)
+                broken = Broken(GOOD.replace(before, after))
+                self.assertTrue(any(b.startswith(expected) for b in broken), broken)
+
+    def test_a_table_called_code_is_broken_twice(self):
+        broken = Broken(GOOD.replace("region 24 30 jump_table table_read 20 3 2 word_offsets 0x00001018",
+                                     "region 24 30 code vector 4 1 1 none 0x00000000"))
+        self.assertTrue(any(b.startswith("table bytes called code: $000018-$00001E") for b in broken), broken)
+        self.assertTrue(any(b.startswith("table t.c:.L4") for b in broken), broken)
+
+    def test_pointer_functions_are_a_must_only_with_the_pointer_pass(self):
+        text = GOOD.replace("instruction 48\n", "").replace("region 48 56 code pointer", "region 48 56 data unreached")
+        self.assertEqual(Broken(text, pointer_pass=False), [])
+        self.assertTrue(Broken(text, pointer_pass=True))
+
+    def test_gaps_in_the_regions(self):
+        broken = Broken(GOOD.replace("region 56 64 string reference 16 0 1 none 0x00000000\n", ""))
+        self.assertIn("the regions cover 56 bytes of 64", broken)
+
+
+if __name__ == "__main__":
+    unittest.main()
