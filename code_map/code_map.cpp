@@ -1,0 +1,173 @@
+// MapCode: the options checked, the entry points and the vector table queued,
+// the paths traced, then the regions, instructions and labels made.
+#include <algorithm>
+#include <cstdint>
+#include <tuple>
+
+#include "code_map/map_builder.h"
+#include "varodine/code_map.h"
+
+namespace varodine {
+
+namespace {
+
+using code_map_internal::kMarkEntry;
+using code_map_internal::kMarkVector;
+using code_map_internal::kVectorTableByte;
+using code_map_internal::MapBuilder;
+
+constexpr std::int32_t kVectorTableBytes = 256;
+constexpr int kLastEntryVector = 63;
+
+// Whether the options can be used on this image; if not, the map says why.
+bool CheckOptions(const MapBuilder& builder, CodeMap& map) {
+  const MapOptions& options = *builder.options;
+  for (std::size_t k = 0; k < options.entries.size(); ++k) {
+    const std::int32_t offset = builder.OffsetOf(options.entries[k]);
+    if (offset < 0 || (offset & 1) != 0) {
+      map.status = offset < 0 ? MapStatus::EntryOutsideImage : MapStatus::EntryOdd;
+      map.failedEntry = static_cast<std::int32_t>(k);
+      return false;
+    }
+  }
+  if (options.linear) {
+    const std::int32_t end = options.linearEnd <= 0 ? builder.size : options.linearEnd;
+    if (options.linearStart < 0 || options.linearStart >= builder.size || end > builder.size ||
+        end <= options.linearStart) {
+      map.status = MapStatus::RangeOutsideImage;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The vector table at the image's start: whether it is one, and if so its
+// entries queued (in order of their numbers, under the caller's entries).
+// The table runs to its 64th vector or to the first handler that lies
+// inside it, whichever comes first.
+VectorTableUse QueueVectors(MapBuilder& builder) {
+  if (!builder.options->vectors) return VectorTableUse::TurnedOff;
+  if (builder.size < 8) return VectorTableUse::TooSmall;
+  const std::int32_t reset = builder.OffsetOf(builder.LongAt(4));
+  if (reset < 0) return VectorTableUse::ResetOutside;
+  if ((reset & 1) != 0) return VectorTableUse::ResetOdd;
+
+  std::int32_t tableEnd = std::min(kVectorTableBytes, builder.size & ~3);
+  std::vector<code_map_internal::Task> vectorTasks;
+  vectorTasks.reserve(kLastEntryVector);
+  for (int vector = 1; vector <= kLastEntryVector && 4 * vector + 4 <= tableEnd; ++vector) {
+    const std::int32_t slot = 4 * vector;
+    const std::uint32_t address = builder.LongAt(slot);
+    const std::int32_t target = builder.OffsetOf(address);
+    if (target < 0) {
+      builder.AddReference(slot, address, ReferenceKind::Vector);
+      continue;
+    }
+    if ((target & 1) != 0 || target < slot + 4) continue;  // odd, or into the table already read
+    if (target < tableEnd) tableEnd = target;
+    builder.AddReference(slot, address, ReferenceKind::Vector);
+    const std::int32_t evidence = builder.AddEvidence({EvidenceKind::Vector, slot, vector});
+    vectorTasks.push_back({target, slot, evidence});
+    builder.marks[static_cast<std::size_t>(target)] |= kMarkVector;
+    builder.vectorTargets.emplace_back(target, vector);
+  }
+  std::fill(builder.state.begin(), builder.state.begin() + tableEnd, kVectorTableByte);
+  // Last pushed, first followed: the reset first.
+  builder.work.insert(builder.work.end(), vectorTasks.rbegin(), vectorTasks.rend());
+  return VectorTableUse::Used;
+}
+
+void QueueEntries(MapBuilder& builder) {
+  const auto& entries = builder.options->entries;
+  for (std::size_t k = entries.size(); k-- > 0;) {
+    const std::int32_t offset = builder.OffsetOf(entries[k]);
+    const std::int32_t evidence =
+        builder.AddEvidence({EvidenceKind::Entry, -1, static_cast<std::int32_t>(k)});
+    builder.work.push_back({offset, -1, evidence});
+    builder.marks[static_cast<std::size_t>(offset)] |= kMarkEntry;
+  }
+}
+
+void SortAndUnique(CodeMap& map) {
+  auto referenceOrder = [](const Reference& a, const Reference& b) {
+    return std::tie(a.to, a.from, a.kind) < std::tie(b.to, b.from, b.kind);
+  };
+  auto referenceSame = [](const Reference& a, const Reference& b) {
+    return a.to == b.to && a.from == b.from && a.kind == b.kind;
+  };
+  std::sort(map.references.begin(), map.references.end(), referenceOrder);
+  map.references.erase(std::unique(map.references.begin(), map.references.end(), referenceSame),
+                       map.references.end());
+  auto conflictOrder = [](const Conflict& a, const Conflict& b) {
+    return std::tie(a.offset, a.from, a.kind) < std::tie(b.offset, b.from, b.kind);
+  };
+  auto conflictSame = [](const Conflict& a, const Conflict& b) {
+    return a.offset == b.offset && a.from == b.from && a.kind == b.kind;
+  };
+  std::sort(map.conflicts.begin(), map.conflicts.end(), conflictOrder);
+  map.conflicts.erase(std::unique(map.conflicts.begin(), map.conflicts.end(), conflictSame),
+                      map.conflicts.end());
+}
+
+}  // namespace
+
+CodeMap MapCode(Image image, const MapOptions& options) {
+  CodeMap map;
+  map.base = options.base;
+  if (image.size() >= std::uint64_t{1} << 31) {
+    map.status = MapStatus::ImageTooLarge;
+    return map;
+  }
+  MapBuilder builder;
+  builder.image = image;
+  builder.base = options.base;
+  builder.size = static_cast<std::int32_t>(image.size());
+  builder.options = &options;
+  builder.map = &map;
+  map.imageSize = builder.size;
+  if (!CheckOptions(builder, map)) return map;
+
+  const auto size = static_cast<std::size_t>(builder.size);
+  builder.state.assign(size, code_map_internal::kUnknown);
+  builder.marks.assign(size, 0);
+  builder.evidenceOfWord.assign((size + 1) / 2, 0);
+  builder.work.reserve(1024);
+  builder.tableWork.reserve(256);
+  builder.evidences.reserve(options.entries.size() + 128);
+  map.references.reserve(size / 16 + 64);
+
+  if (options.linear) code_map_internal::MarkLinearRange(builder);
+  map.vectorTable = QueueVectors(builder);
+  QueueEntries(builder);
+  code_map_internal::TraceAll(builder);
+  SortAndUnique(map);
+  code_map_internal::BuildRegions(builder);
+  code_map_internal::BuildLabels(builder);
+  return map;
+}
+
+const Region* CodeMap::RegionAt(std::int32_t offset) const {
+  if (offset < 0 || offset >= imageSize) return nullptr;
+  auto after = std::upper_bound(regions.begin(), regions.end(), offset,
+                                [](std::int32_t value, const Region& region) { return value < region.start; });
+  if (after == regions.begin()) return nullptr;
+  const Region& region = *(after - 1);
+  return offset < region.end ? &region : nullptr;
+}
+
+RegionKind CodeMap::KindAt(std::int32_t offset) const {
+  const Region* region = RegionAt(offset);
+  return region != nullptr ? region->kind : RegionKind::Data;
+}
+
+const Label* CodeMap::LabelAt(std::uint32_t address) const {
+  auto found = std::lower_bound(labels.begin(), labels.end(), address,
+                                [](const Label& label, std::uint32_t value) { return label.address < value; });
+  return found != labels.end() && found->address == address ? &*found : nullptr;
+}
+
+bool CodeMap::IsInstructionStart(std::int32_t offset) const {
+  return std::binary_search(instructions.begin(), instructions.end(), offset);
+}
+
+}  // namespace varodine

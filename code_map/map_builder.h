@@ -1,0 +1,141 @@
+#pragma once
+
+// The code map's working state while it is being made: one byte of state and
+// one of label marks per image byte, the evidence of every instruction start
+// by word, the work lists and the jump tables found. Shared by the tracer,
+// the table reader and the region builder; nothing of it outlives MapCode.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "varodine/code_map.h"
+#include "varodine/instruction.h"
+
+namespace varodine::code_map_internal {
+
+// What a byte has been found to be.
+enum ByteState : std::uint8_t {
+  kUnknown = 0,
+  kInstructionStart,
+  kInstructionBody,
+  kTableByte,
+  kVectorTableByte,
+};
+
+// Why a byte may carry a label (several at once).
+enum LabelMark : std::uint8_t {
+  kMarkVector = 1,
+  kMarkEntry = 2,
+  kMarkCall = 4,
+  kMarkJump = 8,
+  kMarkRead = 16,
+  kMarkTable = 32,
+};
+
+// A path to follow: from `from` (an instruction, vector or table entry, or
+// -1) to `offset`, with the evidence of the path that found it.
+struct Task {
+  std::int32_t offset = 0;
+  std::int32_t from = -1;
+  std::int32_t evidence = 0;
+};
+
+// A jump table as read: its bytes, its form and the dispatch that reads it.
+struct JumpTable {
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+  Region::TableForm form = Region::TableForm::None;
+  std::int32_t entrySize = 2;
+  std::uint32_t base = 0;      // word offsets: the address each one is added to
+  std::int32_t dispatch = 0;   // the instruction that jumps through it
+};
+
+// A run of instructions reached one after another by fall-through, the last
+// few kept for the recognition of a dispatch.
+class RecentInstructions {
+ public:
+  static constexpr int kCapacity = 8;
+  void Clear() { count_ = 0; }
+  // Room for the next instruction, the oldest given up when full.
+  Instruction& Next() {
+    next_ = (next_ + 1) % kCapacity;
+    if (count_ < kCapacity) ++count_;
+    return ring_[static_cast<std::size_t>(next_)];
+  }
+  int Count() const { return count_; }
+  // back = 0: the newest.
+  const Instruction& Back(int back) const {
+    return ring_[static_cast<std::size_t>((next_ - back + kCapacity) % kCapacity)];
+  }
+  void DropNewest() {
+    if (count_ == 0) return;
+    --count_;
+    next_ = (next_ - 1 + kCapacity) % kCapacity;
+  }
+
+ private:
+  std::array<Instruction, kCapacity> ring_{};
+  int count_ = 0;
+  int next_ = 0;
+};
+
+struct MapBuilder {
+  Image image;
+  std::uint32_t base = 0;
+  std::int32_t size = 0;
+  const MapOptions* options = nullptr;
+  CodeMap* map = nullptr;
+
+  std::vector<std::uint8_t> state;          // ByteState per byte
+  std::vector<std::uint8_t> marks;          // LabelMark bits per byte
+  std::vector<std::int32_t> evidenceOfWord; // per word: the evidence index of the instruction starting in it
+  std::vector<Evidence> evidences;
+  std::vector<Task> work;                   // paths of the current strength
+  std::vector<Task> tableWork;              // table targets, followed once the stronger paths are done
+  std::vector<JumpTable> tables;
+  std::vector<std::pair<std::int32_t, int>> vectorTargets;  // (offset, vector number), first one named
+  RecentInstructions recent;
+
+  // The offset of `address` in the image, or -1 outside it.
+  std::int32_t OffsetOf(std::uint32_t address) const {
+    const std::uint32_t offset = address - base;
+    return offset < static_cast<std::uint32_t>(size) ? static_cast<std::int32_t>(offset) : -1;
+  }
+  std::uint32_t AddressOf(std::int32_t offset) const { return base + static_cast<std::uint32_t>(offset); }
+  std::int32_t AddEvidence(Evidence evidence) {
+    evidences.push_back(evidence);
+    return static_cast<std::int32_t>(evidences.size() - 1);
+  }
+  void AddConflict(std::int32_t offset, std::int32_t from, ConflictKind kind) {
+    map->conflicts.push_back({offset, from, kind});
+  }
+  void AddReference(std::int32_t from, std::uint32_t to, ReferenceKind kind) {
+    map->references.push_back({from, to, kind});
+  }
+  std::uint16_t WordAt(std::int32_t offset) const {
+    return static_cast<std::uint16_t>((image[static_cast<std::size_t>(offset)] << 8) |
+                                      image[static_cast<std::size_t>(offset) + 1]);
+  }
+  std::uint32_t LongAt(std::int32_t offset) const {
+    return (std::uint32_t{WordAt(offset)} << 16) | WordAt(offset + 2);
+  }
+};
+
+// Whether the processor runs the decoded word as this instruction, its bytes
+// all inside the image.
+bool Executes(const Instruction& instruction);
+
+// The tracer: every path on the work lists followed to its end.
+void TraceAll(MapBuilder& builder);
+// The caller's linear range decoded one instruction after another.
+void MarkLinearRange(MapBuilder& builder);
+// When the newest of the recent instructions jumps (or calls) through a
+// register or an index, recognises the jump table it reads, reads its
+// entries as far as the evidence allows and queues their targets.
+void FollowDispatch(MapBuilder& builder);
+// The regions, instructions and labels of the finished state.
+void BuildRegions(MapBuilder& builder);
+void BuildLabels(MapBuilder& builder);
+
+}  // namespace varodine::code_map_internal

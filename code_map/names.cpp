@@ -1,0 +1,111 @@
+// The texts of the code map: kinds, statuses, vector names and evidence.
+#include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "varodine/code_map.h"
+
+namespace varodine {
+
+namespace {
+
+// The 68000's exception vectors by number; "" for the ones it leaves unnamed
+// past 63 (the user interrupt vectors).
+constexpr std::array<std::string_view, 64> kVectorNames = {
+    "initial stack pointer", "reset", "bus error", "address error",
+    "illegal instruction", "zero divide", "chk", "trapv",
+    "privilege violation", "trace", "line a", "line f",
+    "reserved 12", "reserved 13", "format error", "uninitialized interrupt",
+    "reserved 16", "reserved 17", "reserved 18", "reserved 19",
+    "reserved 20", "reserved 21", "reserved 22", "reserved 23",
+    "spurious interrupt", "autovector 1", "autovector 2", "autovector 3",
+    "autovector 4", "autovector 5", "autovector 6", "autovector 7",
+    "trap 0", "trap 1", "trap 2", "trap 3",
+    "trap 4", "trap 5", "trap 6", "trap 7",
+    "trap 8", "trap 9", "trap 10", "trap 11",
+    "trap 12", "trap 13", "trap 14", "trap 15",
+    "reserved 48", "reserved 49", "reserved 50", "reserved 51",
+    "reserved 52", "reserved 53", "reserved 54", "reserved 55",
+    "reserved 56", "reserved 57", "reserved 58", "reserved 59",
+    "reserved 60", "reserved 61", "reserved 62", "reserved 63",
+};
+
+std::string FullAddress(std::int32_t offset, std::uint32_t base) {
+  std::array<char, 16> text{};
+  const auto address = base + static_cast<std::uint32_t>(offset);
+  std::snprintf(text.data(), text.size(), "$%08X", static_cast<unsigned>(address));
+  return text.data();
+}
+
+}  // namespace
+
+std::string_view RegionKindName(RegionKind kind) {
+  switch (kind) {
+    case RegionKind::Code: return "code";
+    case RegionKind::String: return "string";
+    case RegionKind::Fill: return "fill";
+    case RegionKind::Pointers: return "pointers";
+    case RegionKind::JumpTable: return "jump table";
+    case RegionKind::Data: return "data";
+  }
+  return "data";
+}
+
+std::string_view MapStatusText(MapStatus status) {
+  switch (status) {
+    case MapStatus::Ok: return "no error";
+    case MapStatus::EntryOutsideImage: return "entry outside the image";
+    case MapStatus::EntryOdd: return "entry at an odd address";
+    case MapStatus::RangeOutsideImage: return "range outside the image";
+    case MapStatus::ImageTooLarge: return "image of 2,147,483,648 bytes or more";
+  }
+  return "unknown status";
+}
+
+std::string_view VectorTableUseText(VectorTableUse use) {
+  switch (use) {
+    case VectorTableUse::Used: return "vector table used";
+    case VectorTableUse::TurnedOff: return "vector table turned off";
+    case VectorTableUse::TooSmall: return "image shorter than the reset vector";
+    case VectorTableUse::ResetOdd: return "reset address odd";
+    case VectorTableUse::ResetOutside: return "reset address outside the image";
+  }
+  return "unknown";
+}
+
+std::string_view VectorName(int vector) {
+  if (vector < 0 || vector >= static_cast<int>(kVectorNames.size())) return "";
+  return kVectorNames[static_cast<std::size_t>(vector)];
+}
+
+std::string EvidenceText(const Evidence& evidence, std::uint32_t base) {
+  switch (evidence.kind) {
+    case EvidenceKind::Entry:
+      return "entry " + std::to_string(evidence.detail);
+    case EvidenceKind::Vector: {
+      std::string text = "vector " + std::to_string(evidence.detail);
+      const std::string_view name = VectorName(evidence.detail);
+      if (!name.empty()) text.append(" (").append(name).append(")");
+      return text;
+    }
+    case EvidenceKind::Table:
+      return "jump table at " + FullAddress(evidence.from, base);
+    case EvidenceKind::Linear:
+      return "linear range";
+    case EvidenceKind::Pointer:
+      return "the pointer at " + FullAddress(evidence.from, base) + " (pointer pass)";
+    case EvidenceKind::VectorTable:
+      return "exception vector table";
+    case EvidenceKind::TableRead:
+      return "read by the dispatch at " + FullAddress(evidence.from, base) + ", " +
+             std::to_string(evidence.detail) + (evidence.detail == 1 ? " entry" : " entries");
+    case EvidenceKind::Reference:
+      return "referred to by the instruction at " + FullAddress(evidence.from, base);
+    case EvidenceKind::Unreached:
+      return "not reached";
+  }
+  return "not reached";
+}
+
+}  // namespace varodine

@@ -1,0 +1,190 @@
+// The tracer: paths followed from their start, one instruction after another,
+// until a return, a jump, a word the processor does not run or bytes that
+// something stronger already holds.
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "code_map/map_builder.h"
+#include "varodine/code_map.h"
+
+namespace varodine::code_map_internal {
+
+bool Executes(const Instruction& instruction) {
+  // `legal` is the processor's own answer once the decoder gives it.
+  return instruction.valid && instruction.length > 0 && instruction.bytesInImage == instruction.length;
+}
+
+namespace {
+
+bool TakesAddress(const Instruction& instruction) {
+  const std::string_view mnemonic = instruction.mnemonic();
+  return mnemonic == "lea" || mnemonic == "pea";
+}
+
+// The addresses that an instruction reads, writes or takes, as references;
+// inside the image they are marked for a data label.
+void RecordOperandReferences(MapBuilder& builder, const Instruction& instruction) {
+  const bool transfer = instruction.flow == Flow::Jump || instruction.flow == Flow::Branch ||
+                        instruction.flow == Flow::Call;
+  const ReferenceKind kind = TakesAddress(instruction) ? ReferenceKind::AddressTaken : ReferenceKind::Read;
+  for (const Operand& operand : instruction.operands()) {
+    std::uint32_t address = 0;
+    ReferenceKind operandKind = kind;
+    switch (operand.kind) {
+      case OperandKind::PcDisplacement:
+      case OperandKind::PcIndexed:
+      case OperandKind::AbsoluteShort:
+      case OperandKind::AbsoluteLong:
+        if (transfer && operand.kind != OperandKind::PcIndexed) continue;  // the flow's own target
+        address = operand.address;
+        break;
+      case OperandKind::Immediate:
+        // A long immediate is an address only in the pointer pass's eyes.
+        if (!builder.options->pointerScan || instruction.size != 'l') continue;
+        if (builder.OffsetOf(operand.value) < 0) continue;
+        address = operand.value;
+        operandKind = ReferenceKind::AddressTaken;
+        break;
+      default:
+        continue;
+    }
+    builder.AddReference(instruction.offset, address, operandKind);
+    const std::int32_t target = builder.OffsetOf(address);
+    if (target >= 0) builder.marks[static_cast<std::size_t>(target)] |= kMarkRead;
+  }
+}
+
+// A flow target queued as a path of the same evidence.
+void QueueTarget(MapBuilder& builder, const Instruction& instruction, std::int32_t evidence) {
+  const std::uint32_t address = *instruction.target;
+  const ReferenceKind kind = instruction.flow == Flow::Call     ? ReferenceKind::Call
+                             : instruction.flow == Flow::Branch ? ReferenceKind::Branch
+                                                                : ReferenceKind::Jump;
+  builder.AddReference(instruction.offset, address, kind);
+  const std::int32_t target = builder.OffsetOf(address);
+  if (target < 0) return;
+  if ((target & 1) != 0) {
+    builder.AddConflict(target, instruction.offset, ConflictKind::OddTarget);
+    return;
+  }
+  builder.marks[static_cast<std::size_t>(target)] |= kind == ReferenceKind::Call ? kMarkCall : kMarkJump;
+  builder.work.push_back({target, instruction.offset, evidence});
+}
+
+// Whether the bytes of the instruction after its first are all free.
+bool BodyFree(const MapBuilder& builder, std::int32_t offset, std::int32_t length) {
+  const auto* state = builder.state.data() + offset;
+  for (std::int32_t k = 1; k < length; ++k) {
+    if (state[k] != kUnknown) return false;
+  }
+  return true;
+}
+
+void MarkInstruction(MapBuilder& builder, std::int32_t offset, std::int32_t length, std::int32_t evidence) {
+  const std::int32_t end = std::min(builder.size, offset + length);
+  builder.state[static_cast<std::size_t>(offset)] = kInstructionStart;
+  std::fill(builder.state.begin() + offset + 1, builder.state.begin() + end, kInstructionBody);
+  builder.evidenceOfWord[static_cast<std::size_t>(offset / 2)] = evidence;
+}
+
+void FollowPath(MapBuilder& builder, const Task& task) {
+  std::int32_t offset = task.offset;
+  std::int32_t from = task.from;
+  builder.recent.Clear();
+  while (offset < builder.size) {
+    const std::uint8_t state = builder.state[static_cast<std::size_t>(offset)];
+    if (state == kInstructionStart) return;  // joins a path already followed
+    if (state == kInstructionBody) {
+      builder.AddConflict(offset, from, ConflictKind::IntoInstruction);
+      return;
+    }
+    if (state != kUnknown) {
+      builder.AddConflict(offset, from, ConflictKind::IntoData);
+      return;
+    }
+    Instruction& instruction = builder.recent.Next();
+    instruction = Decode(builder.image, offset, builder.base);
+    if (!Executes(instruction)) {
+      builder.AddConflict(offset, from, ConflictKind::InvalidWord);
+      builder.recent.DropNewest();
+      return;
+    }
+    if (!BodyFree(builder, offset, instruction.length)) {
+      builder.AddConflict(offset, from, ConflictKind::IntoInstruction);
+      builder.recent.DropNewest();
+      return;
+    }
+    MarkInstruction(builder, offset, instruction.length, task.evidence);
+    RecordOperandReferences(builder, instruction);
+
+    switch (instruction.flow) {
+      case Flow::Return:
+        return;
+      case Flow::Jump:
+        if (instruction.target) {
+          QueueTarget(builder, instruction, task.evidence);
+        } else {
+          FollowDispatch(builder);
+        }
+        return;
+      case Flow::Branch:
+      case Flow::Call:
+        if (instruction.target) {
+          QueueTarget(builder, instruction, task.evidence);
+        } else {
+          FollowDispatch(builder);
+        }
+        break;
+      case Flow::None:
+      case Flow::Trap:
+        break;
+    }
+    from = offset;
+    offset += instruction.length;
+  }
+}
+
+}  // namespace
+
+void TraceAll(MapBuilder& builder) {
+  for (;;) {
+    if (!builder.work.empty()) {
+      const Task task = builder.work.back();
+      builder.work.pop_back();
+      FollowPath(builder, task);
+    } else if (!builder.tableWork.empty()) {
+      // The table targets in the order their tables were read.
+      builder.work.insert(builder.work.end(), builder.tableWork.rbegin(), builder.tableWork.rend());
+      builder.tableWork.clear();
+    } else {
+      return;
+    }
+  }
+}
+
+void MarkLinearRange(MapBuilder& builder) {
+  const MapOptions& options = *builder.options;
+  const std::int32_t end = options.linearEnd <= 0 ? builder.size : options.linearEnd;
+  const std::int32_t evidence = builder.AddEvidence({EvidenceKind::Linear, options.linearStart, 0});
+  std::int32_t offset = options.linearStart;
+  while (offset < end) {
+    const Instruction instruction = Decode(builder.image, offset, builder.base);
+    MarkInstruction(builder, offset, instruction.length, evidence);
+    if (Executes(instruction)) {
+      RecordOperandReferences(builder, instruction);
+      if (instruction.target && instruction.flow != Flow::None && instruction.flow != Flow::Trap) {
+        const std::uint32_t address = *instruction.target;
+        const ReferenceKind kind = instruction.flow == Flow::Call     ? ReferenceKind::Call
+                                   : instruction.flow == Flow::Branch ? ReferenceKind::Branch
+                                                                      : ReferenceKind::Jump;
+        builder.AddReference(offset, address, kind);
+        const std::int32_t target = builder.OffsetOf(address);
+        if (target >= 0) builder.marks[static_cast<std::size_t>(target)] |= kind == ReferenceKind::Call ? kMarkCall : kMarkJump;
+      }
+    }
+    offset += instruction.length;
+  }
+}
+
+}  // namespace varodine::code_map_internal

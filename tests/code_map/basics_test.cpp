@@ -1,0 +1,170 @@
+// The code map's statuses, its linear range and a small traced image.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/code_map/fixture.h"
+#include "varodine/code_map.h"
+
+namespace varodine {
+namespace {
+
+using map_test::LoadFixture;
+
+// The map's own rules: regions cover the image in order, instructions lie
+// in code regions and do not overlap, labels are sorted and unique.
+void ExpectWellFormed(const CodeMap& map) {
+  std::int32_t next = 0;
+  for (const Region& region : map.regions) {
+    EXPECT_EQ(region.start, next);
+    EXPECT_LT(region.start, region.end);
+    next = region.end;
+  }
+  EXPECT_EQ(next, map.imageSize);
+  std::int32_t previousEnd = 0;
+  for (std::int32_t offset : map.instructions) {
+    EXPECT_GE(offset, previousEnd);
+    EXPECT_EQ(map.KindAt(offset), RegionKind::Code) << offset;
+    previousEnd = offset + 2;
+  }
+  for (std::size_t k = 1; k < map.labels.size(); ++k) EXPECT_LT(map.labels[k - 1].address, map.labels[k].address);
+}
+
+TEST(CodeMapStatus, RefusesBadOptionsWhole) {
+  const std::vector<std::uint8_t> bytes = {0x4E, 0x71, 0x4E, 0x75};  // nop; rts
+  const Image image(bytes.data(), bytes.size());
+  struct Case {
+    MapOptions options;
+    MapStatus status;
+    std::int32_t failedEntry;
+  };
+  auto entries = [](std::vector<std::uint32_t> addresses) {
+    MapOptions options;
+    options.base = 0x1000;
+    options.entries = std::move(addresses);
+    return options;
+  };
+  auto range = [](std::int32_t start, std::int32_t end) {
+    MapOptions options;
+    options.linear = true;
+    options.linearStart = start;
+    options.linearEnd = end;
+    return options;
+  };
+  const std::vector<Case> cases = {
+      {entries({0x1000, 0x0FFE}), MapStatus::EntryOutsideImage, 1},
+      {entries({0x1004}), MapStatus::EntryOutsideImage, 0},
+      {entries({0x1001}), MapStatus::EntryOdd, 0},
+      {range(4, 0), MapStatus::RangeOutsideImage, -1},
+      {range(-2, 0), MapStatus::RangeOutsideImage, -1},
+      {range(0, 6), MapStatus::RangeOutsideImage, -1},
+      {range(2, 2), MapStatus::RangeOutsideImage, -1},
+  };
+  for (const Case& test : cases) {
+    const CodeMap map = MapCode(image, test.options);
+    EXPECT_EQ(map.status, test.status);
+    EXPECT_EQ(map.failedEntry, test.failedEntry);
+    EXPECT_TRUE(map.regions.empty());
+    EXPECT_TRUE(map.instructions.empty());
+    EXPECT_TRUE(map.labels.empty());
+  }
+  MapOptions plain;
+  plain.vectors = false;
+  EXPECT_EQ(MapCode(image, plain).status, MapStatus::Ok);
+}
+
+TEST(CodeMapLinear, DecodesTheRangeLikeTheListing) {
+  // 0: move.l #$00000010,d0 (6 bytes); 6: dc.w $FFFF; 8: bra.s $0000000C;
+  // 10: nop; 12: rts; 14: 'AB'
+  const std::vector<std::uint8_t> bytes = {0x20, 0x3C, 0x00, 0x00, 0x00, 0x10, 0xFF, 0xFF,
+                                           0x60, 0x02, 0x4E, 0x71, 0x4E, 0x75, 0x41, 0x42};
+  const Image image(bytes.data(), bytes.size());
+  MapOptions options;
+  options.vectors = false;
+  options.linear = true;
+  options.linearEnd = 14;
+  const CodeMap map = MapCode(image, options);
+  ASSERT_EQ(map.status, MapStatus::Ok);
+  ExpectWellFormed(map);
+  EXPECT_EQ(map.instructions, (std::vector<std::int32_t>{0, 6, 8, 10, 12}));
+  ASSERT_EQ(map.regions.size(), 2U);
+  EXPECT_EQ(map.regions[0].kind, RegionKind::Code);
+  EXPECT_EQ(map.regions[0].end, 14);
+  EXPECT_EQ(map.regions[0].evidence.kind, EvidenceKind::Linear);
+  EXPECT_EQ(map.regions[1].kind, RegionKind::Data);
+  // Each instruction is where the structured decoder puts it.
+  std::int32_t offset = 0;
+  for (std::int32_t start : map.instructions) {
+    EXPECT_EQ(start, offset);
+    offset += Decode(image, offset).length;
+  }
+  // The branch target gets a label; the whole range is one region of code.
+  const Label* label = map.LabelAt(0x0C);
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->name(), "loc_00000C");
+  EXPECT_EQ(label->kind, LabelKind::Jump);
+}
+
+TEST(CodeMapTrace, FollowsTheVectorsAndTheCalls) {
+  const auto fixture = LoadFixture("vectors_basic");
+  const CodeMap map = MapCode(fixture.image(), {});
+  ASSERT_EQ(map.status, MapStatus::Ok);
+  ExpectWellFormed(map);
+  EXPECT_EQ(map.vectorTable, VectorTableUse::Used);
+  ASSERT_FALSE(map.regions.empty());
+  EXPECT_EQ(map.regions[0].start, 0);
+  EXPECT_EQ(map.regions[0].end, 256);
+  EXPECT_EQ(map.regions[0].evidence.kind, EvidenceKind::VectorTable);
+  // All of reset .. the end of trap0 is code, and nothing from the message on.
+  for (std::int32_t offset = fixture.Offset("reset"); offset < fixture.Offset("message"); ++offset) {
+    EXPECT_EQ(map.KindAt(offset), RegionKind::Code) << offset;
+  }
+  for (std::int32_t offset = fixture.Offset("message"); offset < map.imageSize; ++offset) {
+    EXPECT_NE(map.KindAt(offset), RegionKind::Code) << offset;
+  }
+  EXPECT_EQ(map.RegionAt(fixture.Offset("reset"))->evidence.kind, EvidenceKind::Vector);
+  EXPECT_EQ(map.RegionAt(fixture.Offset("reset"))->evidence.detail, 1);
+  EXPECT_EQ(map.RegionAt(fixture.Offset("trap0"))->evidence.detail, 32);
+
+  // Names: the vector's, or the kind's prefix and the address in hexadecimal.
+  struct Expected {
+    const char* symbol;
+    const char* prefix;
+    LabelKind kind;
+  };
+  for (const Expected& expected : std::vector<Expected>{{"reset", "vec_reset", LabelKind::Vector},
+                                                         {"trap0", "vec_trap_0", LabelKind::Vector},
+                                                         {"count", "sub_", LabelKind::Call},
+                                                         {"done", "loc_", LabelKind::Jump},
+                                                         {"message", "dat_", LabelKind::Data}}) {
+    const Label* label = map.LabelAt(fixture.Address(expected.symbol));
+    ASSERT_NE(label, nullptr) << expected.symbol;
+    EXPECT_EQ(label->kind, expected.kind) << expected.symbol;
+    std::string name = expected.prefix;
+    if (name.back() == '_') {
+      char digits[16];
+      std::snprintf(digits, sizeof digits, "%06X", static_cast<unsigned>(fixture.Address(expected.symbol)));
+      name += digits;
+    }
+    EXPECT_EQ(label->name(), name);
+  }
+  EXPECT_TRUE(map.conflicts.empty());
+}
+
+TEST(CodeMapText, NamesAndEvidence) {
+  EXPECT_EQ(RegionKindName(RegionKind::JumpTable), "jump table");
+  EXPECT_EQ(VectorName(1), "reset");
+  EXPECT_EQ(VectorName(8), "privilege violation");
+  EXPECT_EQ(VectorName(47), "trap 15");
+  EXPECT_EQ(VectorName(64), "");
+  EXPECT_EQ(EvidenceText({EvidenceKind::Vector, 4, 1}, 0), "vector 1 (reset)");
+  EXPECT_EQ(EvidenceText({EvidenceKind::TableRead, 0x3F0, 12}, 0x1000), "read by the dispatch at $000013F0, 12 entries");
+  EXPECT_EQ(EvidenceText({}, 0), "not reached");
+}
+
+}  // namespace
+}  // namespace varodine

@@ -1,0 +1,51 @@
+#pragma once
+
+// A fixture image assembled at build time, with its symbols as the truth.
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "varodine/code_map.h"
+
+namespace varodine::map_test {
+
+struct Fixture {
+  std::vector<std::uint8_t> bytes;
+  std::map<std::string, std::uint32_t> symbols;  // name -> address
+  std::uint32_t base = 0;
+
+  Image image() const { return {bytes.data(), bytes.size()}; }
+  // The symbol's address; fails the test when the fixture has no such symbol.
+  std::uint32_t Address(const std::string& name) const {
+    auto found = symbols.find(name);
+    EXPECT_NE(found, symbols.end()) << "no symbol " << name;
+    return found == symbols.end() ? 0 : found->second;
+  }
+  std::int32_t Offset(const std::string& name) const { return static_cast<std::int32_t>(Address(name) - base); }
+};
+
+inline Fixture LoadFixture(const std::string& name, std::uint32_t base = 0) {
+  Fixture fixture;
+  fixture.base = base;
+  const std::string path = std::string(VARODINE_MAP_FIXTURE_DIR) + "/" + name;
+  std::ifstream image(path + ".bin", std::ios::binary);
+  EXPECT_TRUE(image.good()) << path << ".bin";
+  fixture.bytes.assign(std::istreambuf_iterator<char>(image), std::istreambuf_iterator<char>());
+  std::ifstream symbols(path + ".sym");
+  std::string line;
+  while (std::getline(symbols, line)) {
+    std::istringstream fields(line);
+    std::string value, type, symbol;
+    if (fields >> value >> type >> symbol) fixture.symbols[symbol] = static_cast<std::uint32_t>(std::stoul(value, nullptr, 16));
+  }
+  return fixture;
+}
+
+}  // namespace varodine::map_test
