@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "decoder/decode_instruction.h"
+#include "decoder/legal_forms.h"
 #include "operands/operand_record.h"
 #include "text/image.h"
 #include "text/text_buffer.h"
@@ -84,6 +85,7 @@ Instruction Decode(Image image, std::int32_t offset, std::uint32_t base) {
     }
   }
   instruction.target = TargetOf(instruction);
+  instruction.legal = IsLegal(instruction);
   return instruction;
 }
 

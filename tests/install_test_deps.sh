@@ -8,6 +8,9 @@ packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev
   # C library headers, Python for the comparison tool, and the zlib and libpng
   # example programs that it compiles.
   python3 binutils-m68k-linux-gnu gcc-m68k-linux-gnu libc6-dev-m68k-cross zlib1g-dev libpng-dev
+  # The cross-check of legal: capstone's Python binding, a second independent
+  # decoder beside objdump.
+  python3-capstone
   # The memcheck run of the command-line tests, the benchmark's smoke run.
   valgrind libbenchmark-dev)
 # The Python module: pybind11, the development files, and pip, setuptools,

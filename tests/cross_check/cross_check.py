@@ -7,6 +7,7 @@
                         --work DIR [--header FILE]... SOURCE...
     cross_check.py targets --decoder DECODE_TARGETS --objdump OBJDUMP --work DIR --base BASE...
                            [--pattern PATTERN]... [--focused] [--gcc GCC --objcopy OBJCOPY [--header FILE]... SOURCE...]
+    cross_check.py legal --decoder DECODE_LEGAL --objdump OBJDUMP --work DIR [--pattern PATTERN]... [--focused]
     cross_check.py rules
     cross_check.py patterns
 
@@ -22,6 +23,10 @@ targets compares, instead of the texts, the addresses that Decode gives as
 data (flow, target, the address of every absolute, pc-relative and branch
 operand) with objdump's, in full 32 bits, with the images loaded at each BASE;
 target_check.py says how.
+
+legal compares Decode's legal with the classification of objdump and of
+capstone's Python binding (python3-capstone; the test is skipped without it),
+word by word; legal_check.py says how.
 """
 
 import argparse
@@ -36,6 +41,7 @@ import sys
 
 import exhaustive_image
 import focused_images
+import legal_check
 import normal_form
 import rules
 import target_check
@@ -336,6 +342,40 @@ def Targets(arguments):
     return 1 if totals.disagreements else 0
 
 
+def DecodeLegal(arguments, label, image_path, stride, capstone):
+    """The LegalTally of one image: decode_legal against objdump and capstone,
+    at every multiple of `stride`, or along our instructions for None."""
+    with open(image_path, "rb") as data:
+        image = data.read()
+    ours = Run([arguments.decoder, image_path] + ([str(stride)] if stride else [])).stdout.decode("latin-1")
+    offsets = range(0, len(image), stride) if stride else None
+    return legal_check.Compare(image, ours, Objdump(arguments, image_path), capstone, offsets, label)
+
+
+def Legal(arguments):
+    capstone = legal_check.CapstoneDecoder()
+    if capstone is None:
+        print("SKIPPED: capstone's Python binding is not installed (Debian package python3-capstone, which "
+              "tests/install_test_deps.sh installs)")
+        return SKIPPED
+    images = [("every word %s" % pattern, EveryWordImage(arguments, pattern)[1], exhaustive_image.ENTRY_BYTES)
+              for pattern in arguments.pattern]
+    if arguments.focused:
+        images += [(name, WriteImage(arguments, name, build())[1], entry_bytes)
+                   for name, (build, entry_bytes) in focused_images.IMAGES.items()]
+    totals = legal_check.LegalTally()
+    for label, image_path, stride in images:
+        tally = DecodeLegal(arguments, label, image_path, stride, capstone)
+        tally.Print(label, sys.stdout)
+        totals.Add(tally)
+    if len(images) > 1:
+        totals.Print("all images", sys.stdout)
+    if not any(ours for ours, _, _ in totals.classes) or all(ours for ours, _, _ in totals.classes):
+        print("FAILED: the images hold no legal word, or no word that is not legal")
+        return 1
+    return 1 if totals.failures else 0
+
+
 def Rules(arguments):
     del arguments
     print(rules.Describe())
@@ -345,12 +385,14 @@ def Rules(arguments):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     commands = parser.add_subparsers(dest="command", required=True)
-    for name in ("exhaustive", "focused", "real", "targets"):
+    for name in ("exhaustive", "focused", "real", "targets", "legal"):
         command = commands.add_parser(name)
         command.add_argument("--objdump", required=True)
         command.add_argument("--work", required=True)
         if name == "targets":
             command.add_argument("--decoder", required=True, help="the decode_targets program")
+        elif name == "legal":
+            command.add_argument("--decoder", required=True, help="the decode_legal program")
         else:
             command.add_argument("--varodine", required=True)
         if name in ("real", "targets"):
@@ -368,6 +410,10 @@ def main():
     targets.add_argument("--pattern", action="append", default=[], choices=sorted(exhaustive_image.PATTERNS),
                          help="an every-word image to compare; repeated for more")
     targets.add_argument("--focused", action="store_true", help="compare the focused images too")
+    legal = commands.choices["legal"]
+    legal.add_argument("--pattern", action="append", default=[], choices=sorted(exhaustive_image.PATTERNS),
+                       help="an every-word image to compare; repeated for more")
+    legal.add_argument("--focused", action="store_true", help="compare the focused images too")
     commands.add_parser("rules")
     commands.add_parser("patterns")
     arguments = parser.parse_args()
@@ -386,7 +432,7 @@ def main():
     if arguments.command == "targets" and arguments.sources and not (arguments.gcc and arguments.objcopy):
         parser.error("targets: compiling sources needs --gcc and --objcopy")
     return {"exhaustive": Exhaustive, "focused": Focused, "real": RealCode,
-            "targets": Targets}[arguments.command](arguments)
+            "targets": Targets, "legal": Legal}[arguments.command](arguments)
 
 
 if __name__ == "__main__":

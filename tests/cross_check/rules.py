@@ -148,6 +148,62 @@ TARGET_RULES = (
 )
 
 
+# How cross_check.py legal (legal_check.py) reads the two peers' answers, and
+# the differences that it excuses.
+TRAP_INSTRUCTIONS = {"illegal"}
+CAPSTONE_REFUSALS = {"dc.w"}
+
+LEGAL_CLASSES = (
+    Rule("objdump's refusals",
+         "objdump's .short words and its texts of other processors (the rules above) are words "
+         "that it refuses",
+         "objdump writes a word that it does not decode as data, and a text of another processor "
+         "is no 68000 instruction"),
+    Rule("capstone's refusals",
+         "capstone's dc.w texts, and no instruction at all, are words that it refuses",
+         "capstone writes a word that it does not decode as data, or gives nothing"),
+    Rule("the illegal instruction",
+         "illegal (4AFC), which both peers list, counts as refused by them",
+         "the 68000 has it in order to trap: it is a listed word that the processor does not "
+         "execute as an instruction"),
+)
+
+# Words that both peers classify alike but wrongly: none at present. An entry
+# is a pair (Rule, test), the test taking the instruction word and the peers'
+# common answer (True for valid).
+LEGAL_EXCEPTIONS = ()
+
+# (Rule, peer, test): a length of a peer that differs from ours on a word
+# that all three call legal, and why the peer is wrong. The test takes the
+# instruction word.
+PEER_LENGTHS = (
+    (Rule("capstone's sbcd",
+          "capstone reads an extension word behind sbcd -(Ay),-(Ax) (8108 with Ax and Ay), as "
+          "if it were the pack instruction of later processors",
+          "the 68000's sbcd has no extension word; objdump's length agrees with ours, and pack "
+          "is a different word (8148)"),
+     "capstone", lambda word: word & 0xF1F8 == 0x8108),
+    (Rule("capstone's btst of an immediate",
+          "capstone reads a long immediate for btst dN,#n (013C with dN)",
+          "the bit instructions on an operand in memory or an immediate are byte operations, "
+          "whose immediate is one extension word; objdump's length agrees with ours"),
+     "capstone", lambda word: word & 0xF1FF == 0x013C),
+)
+
+LEGAL_RULES = LEGAL_CLASSES + tuple(rule for rule, _ in LEGAL_EXCEPTIONS) + tuple(
+    rule for rule, _, _ in PEER_LENGTHS)
+
+
+def LegalException(word, valid):
+    """The rule by which both peers' answer on a word is wrong, or None."""
+    return next((rule for rule, test in LEGAL_EXCEPTIONS if test(word, valid)), None)
+
+
+def PeerLengthRule(peer, word):
+    """The rule by which a peer's length on a legal word differs from ours, or None."""
+    return next((rule for rule, name, test in PEER_LENGTHS if name == peer and test(word)), None)
+
+
 def OtherProcessor(text):
     """The rule by which an objdump text is not a 68000 instruction, or None."""
     return next((rule for rule, pattern in OTHER_PROCESSORS if pattern.search(text)), None)
@@ -168,6 +224,13 @@ def Describe():
     if not CONVENTIONS:
         lines.append("- none: raw numbers and low 16-bit targets are spellings above; invalid-word "
                      "lines and reserved patterns meet only words that objdump refuses")
+    lines.append("Decode's legal against objdump's and capstone's classification (cross_check.py legal):")
+    lines += ["- %s: %s.\n  Why: %s." % rule for rule in LEGAL_CLASSES]
+    lines += ["- %s: %s.\n  Why: %s." % rule for rule, _ in LEGAL_EXCEPTIONS]
+    if not LEGAL_EXCEPTIONS:
+        lines.append("- no word that both peers classify alike is excused")
+    lines += ["- %s (%s's length): %s.\n  Why: %s." % (rule.name, peer, rule.what, rule.why)
+              for rule, peer, _ in PEER_LENGTHS]
     lines.append("Addresses of Decode against objdump's in full (cross_check.py targets):")
     lines += ["- %s: %s.\n  Why: %s." % rule for rule in TARGET_RULES]
     return "\n".join(lines)

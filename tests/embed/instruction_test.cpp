@@ -446,3 +446,74 @@ TEST(Instruction, ListingBetweenDecodesIsUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether the 68000 executes a word as Decode decodes it: the words that the
+// listing renders by their bit fields although no 68000 instruction has that
+// form, the traps, and their legal neighbours.
+TEST(Instruction, Legal) {
+  struct LegalRow {
+    std::vector<std::uint8_t> bytes;
+    bool legal;
+    std::string_view why;
+  };
+  const std::vector<LegalRow> rows = {
+      {{0x4E, 0x71}, true, "nop"},
+      {{0x22, 0x00}, true, "move.l d0,d1"},
+      {{0x4E, 0x90}, true, "jsr (a0)"},
+      {{0x4E, 0x00}, false, "jsr d0: jsr needs a control mode, and 4E00 is no jsr word"},
+      {{0x4E, 0x10}, false, "jsr (a0) in the listing, but jsr is 4E80-4EBF"},
+      {{0x4E, 0x7A, 0x00, 0x02}, false, "jmp in the listing: movec of later processors"},
+      {{0x41, 0xFA, 0x00, 0x10}, true, "lea.l $xxxx(pc),a0"},
+      {{0x41, 0xC0}, false, "lea.l d0,a0: lea needs a control mode"},
+      {{0x41, 0x50}, false, "lea in the listing: word bits 8-6 of 101 are no 68000 instruction"},
+      {{0x41, 0x90}, true, "chk.w (a0),d0"},
+      {{0x41, 0x10}, false, "chk in the listing: chk.l of later processors"},
+      {{0x4A, 0x50}, true, "tst.w (a0)"},
+      {{0x4A, 0x8B}, false, "tst.l a3: tst of an address register is not on the 68000"},
+      {{0x4A, 0x7A, 0x00, 0x10}, false, "tst.w $xxxx(pc): not on the 68000"},
+      {{0x0E, 0x00, 0x00, 0x00}, false, "0E00: an empty text (moves of later processors)"},
+      {{0x4A, 0xFC}, false, "illegal: the trap instruction"},
+      {{0xA0, 0x00}, false, "line A"},
+      {{0xF0, 0x00}, false, "line F"},
+      {{0x00, 0x08, 0x00, 0x12}, false, "ori.b to an address register, listed as ori.b #$12,d0"},
+      {{0x00, 0x50, 0x00, 0x12}, true, "ori.w #$0012,(a0)"},
+      {{0x00, 0x3C, 0xFF, 0x12}, true, "ori.b #$12,ccr: the high byte of the immediate word is ignored"},
+      {{0x0C, 0x7A, 0x00, 0x01, 0x00, 0x10}, false, "cmpi to a pc-relative operand: not on the 68000"},
+      {{0x08, 0x3A, 0x00, 0x01, 0x00, 0x10}, true, "btst #1,$xxxx(pc)"},
+      {{0x08, 0x3C, 0x00, 0x01, 0x00, 0x10}, false, "btst #1,#imm: the static btst allows no immediate"},
+      {{0x01, 0x3C, 0x00, 0x10}, true, "btst d0,#$10: the dynamic one does"},
+      {{0x10, 0x48}, false, "move.b a0,d0: no byte operand in an address register"},
+      {{0x10, 0x40}, false, "movea.b: movea has no byte size"},
+      {{0x30, 0x40}, true, "movea.w d0,a0"},
+      {{0x51, 0x08}, false, "subq.b #8,a0: no byte operand in an address register"},
+      {{0x51, 0x48}, true, "subq.w #8,a0"},
+      {{0x42, 0xC0}, false, "the bare move of 42C0 (move from ccr of later processors)"},
+      {{0x44, 0xFC, 0x00, 0x12}, true, "move #$12,ccr"},
+      {{0xC1, 0x80}, false, "exg with the opmode that names no pair: an empty operand list"},
+      {{0xC1, 0x41}, true, "exg.l d0,d1"},
+      {{0x81, 0x48, 0x00, 0x00}, false, "sbcd in the listing: pack of later processors"},
+      {{0x81, 0x08}, true, "sbcd.b -(a0),-(a0)"},
+      {{0x71, 0x00}, false, "moveq with word bit 8 set"},
+      {{0xE8, 0xC0, 0x00, 0x00}, false, "asr.w d0 in the listing: bit-field instructions of later processors"},
+      {{0xE0, 0xD0}, true, "asr.w (a0)"},
+      {{0xE0, 0xC0}, false, "asr.w d0: a shift in memory needs a memory alterable operand"},
+      {{0x4C, 0x00, 0x00, 0x00}, false, "movem in the listing: mul and div longs of later processors"},
+      {{0x48, 0xE7, 0xFF, 0xFE}, true, "movem.l d0-d7/a0-a6,-(a7)"},
+      {{0x48, 0xD8, 0x00, 0x01}, false, "movem to memory with (a0)+: not allowed"},
+      {{0x4C, 0xD8, 0x00, 0x01}, true, "movem.l (a0)+,d0"},
+      {{0x48, 0x48}, false, "pea a0 (bkpt of later processors)"},
+      {{0x60, 0xFF}, true, "bra.b with displacement -1: an 8-bit displacement on the 68000"},
+      {{0x50, 0xC9, 0xFF, 0xFE}, true, "dbt d1"},
+      {{0x30, 0x30, 0x07, 0x00}, true, "an index word's bits 10-8 are ignored by the 68000"},
+      {{0x30, 0x39, 0x00, 0x12}, false, "move.w $0012xxxx.l,d0 that runs past the end of the image"},
+      {{0x30, 0x3D, 0x12, 0x34}, false, "an invalid word (mode 7, register 5)"},
+  };
+  for (const LegalRow& row : rows) {
+    const Instruction instruction = varodine::Decode(row.bytes, 0);
+    EXPECT_EQ(instruction.legal, row.legal) << row.why << " (" << instruction.text() << ")";
+  }
+}
+
+}  // namespace

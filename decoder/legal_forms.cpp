@@ -1,0 +1,327 @@
+// Which decoded instructions the 68000 executes. The listing decodes some
+// words by their bit fields although the processor has no such instruction
+// ("jsr d0", "lea.l d0,a0", "tst.l a3"); the table below says, for each
+// 68000 instruction, the bit pattern of its instruction word and the
+// addressing modes and sizes it allows for its operands, in the categories of
+// the Motorola 68000 programmer's reference (data, memory, control,
+// alterable and their intersections). A decoded instruction is legal when a
+// row matches its word, mnemonic, size and operands, and no whole-word rule
+// forbids it.
+#include "decoder/legal_forms.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "text/condition_names.h"
+
+namespace varodine {
+
+namespace {
+
+// A set of operand kinds, one bit per OperandKind.
+using OperandSet = std::uint32_t;
+
+template <typename... Kinds>
+constexpr OperandSet Of(Kinds... kinds) {
+  return ((OperandSet{1} << static_cast<unsigned>(kinds)) | ...);
+}
+
+using K = OperandKind;
+
+// The addressing-mode categories. Every effective address first, then the
+// reference's categories by what each leaves out.
+constexpr OperandSet kAll = Of(K::DataRegister, K::AddressRegister, K::Indirect, K::PostIncrement, K::PreDecrement,
+                               K::Displacement, K::Indexed, K::AbsoluteShort, K::AbsoluteLong, K::PcDisplacement,
+                               K::PcIndexed, K::Immediate);
+constexpr OperandSet kData = kAll & ~Of(K::AddressRegister);
+constexpr OperandSet kMemory = kData & ~Of(K::DataRegister);
+constexpr OperandSet kControl = Of(K::Indirect, K::Displacement, K::Indexed, K::AbsoluteShort, K::AbsoluteLong,
+                                   K::PcDisplacement, K::PcIndexed);
+constexpr OperandSet kAlterable = kAll & ~Of(K::PcDisplacement, K::PcIndexed, K::Immediate);
+constexpr OperandSet kDataAlterable = kData & kAlterable;
+constexpr OperandSet kMemoryAlterable = kMemory & kAlterable;
+constexpr OperandSet kControlAlterable = kControl & kAlterable;
+
+// Single kinds, and the operands that instructions name without an
+// effective address.
+constexpr OperandSet kNone = 0;
+constexpr OperandSet kDn = Of(K::DataRegister);
+constexpr OperandSet kAn = Of(K::AddressRegister);
+constexpr OperandSet kPostIncrement = Of(K::PostIncrement);
+constexpr OperandSet kPreDecrement = Of(K::PreDecrement);
+constexpr OperandSet kDisplacement = Of(K::Displacement);
+constexpr OperandSet kImmediate = Of(K::Immediate);
+constexpr OperandSet kQuick = Of(K::Quick);
+constexpr OperandSet kRegisterList = Of(K::RegisterList);
+constexpr OperandSet kCcr = Of(K::Ccr);
+constexpr OperandSet kSr = Of(K::Sr);
+constexpr OperandSet kUsp = Of(K::Usp);
+constexpr OperandSet kBranchTarget = Of(K::BranchTarget);
+
+// The sizes as the listing's text shows them; the one-size instructions that
+// it writes without a suffix (jsr, move sr, btst, ...) are unsized.
+using SizeSet = std::uint8_t;
+constexpr SizeSet kUnsized = 1;
+constexpr SizeSet kB = 2;
+constexpr SizeSet kW = 4;
+constexpr SizeSet kL = 8;
+constexpr SizeSet kWL = kW | kL;
+constexpr SizeSet kBWL = kB | kW | kL;
+
+constexpr SizeSet SizeOf(char size) {
+  switch (size) {
+    case 'b':
+      return kB;
+    case 'w':
+      return kW;
+    case 'l':
+      return kL;
+    default:
+      return kUnsized;
+  }
+}
+
+// One instruction form: the instruction word matches when (word & mask) ==
+// match. A mnemonic that ends in "<cc>" is the family of the condition in
+// word bits 11-8, named as the listing names it ("b" "eq", "db" "f").
+struct LegalForm {
+  std::uint16_t match;
+  std::uint16_t mask;
+  std::string_view mnemonic;
+  SizeSet sizes;
+  OperandSet first;   // the first operand in the text's order (the source of two)
+  OperandSet second;  // the second (the destination), or none
+};
+
+// Sorted by opcode line (word bits 15-12), as the reference's opcode map.
+constexpr LegalForm kLegalForms[] = {
+    // match   mask    mnemonic  sizes     first            second
+    // Line 0: immediate, bit and movep.
+    {0x003C, 0xFFFF, "ori",     kB,       kImmediate,       kCcr},
+    {0x007C, 0xFFFF, "ori",     kW,       kImmediate,       kSr},
+    {0x0000, 0xFF00, "ori",     kBWL,     kImmediate,       kDataAlterable},
+    {0x023C, 0xFFFF, "andi",    kB,       kImmediate,       kCcr},
+    {0x027C, 0xFFFF, "andi",    kW,       kImmediate,       kSr},
+    {0x0200, 0xFF00, "andi",    kBWL,     kImmediate,       kDataAlterable},
+    {0x0400, 0xFF00, "subi",    kBWL,     kImmediate,       kDataAlterable},
+    {0x0600, 0xFF00, "addi",    kBWL,     kImmediate,       kDataAlterable},
+    {0x0A3C, 0xFFFF, "eori",    kB,       kImmediate,       kCcr},
+    {0x0A7C, 0xFFFF, "eori",    kW,       kImmediate,       kSr},
+    {0x0A00, 0xFF00, "eori",    kBWL,     kImmediate,       kDataAlterable},
+    {0x0C00, 0xFF00, "cmpi",    kBWL,     kImmediate,       kDataAlterable},
+    {0x0800, 0xFFC0, "btst",    kUnsized, kImmediate,       kData & ~kImmediate},
+    {0x0840, 0xFFC0, "bchg",    kUnsized, kImmediate,       kDataAlterable},
+    {0x0880, 0xFFC0, "bclr",    kUnsized, kImmediate,       kDataAlterable},
+    {0x08C0, 0xFFC0, "bset",    kUnsized, kImmediate,       kDataAlterable},
+    {0x0108, 0xF1B8, "movep",   kWL,      kDisplacement,    kDn},
+    {0x0188, 0xF1B8, "movep",   kWL,      kDn,              kDisplacement},
+    {0x0100, 0xF1C0, "btst",    kUnsized, kDn,              kData},
+    {0x0140, 0xF1C0, "bchg",    kUnsized, kDn,              kDataAlterable},
+    {0x0180, 0xF1C0, "bclr",    kUnsized, kDn,              kDataAlterable},
+    {0x01C0, 0xF1C0, "bset",    kUnsized, kDn,              kDataAlterable},
+    // Lines 1 to 3: move by its size field.
+    {0x1000, 0xF000, "move",    kB,       kAll,             kDataAlterable},
+    {0x2040, 0xF1C0, "movea",   kL,       kAll,             kAn},
+    {0x2000, 0xF000, "move",    kL,       kAll,             kDataAlterable},
+    {0x3040, 0xF1C0, "movea",   kW,       kAll,             kAn},
+    {0x3000, 0xF000, "move",    kW,       kAll,             kDataAlterable},
+    // Line 4: miscellaneous.
+    {0x40C0, 0xFFC0, "move",    kUnsized, kSr,              kDataAlterable},
+    {0x4000, 0xFF00, "negx",    kBWL,     kDataAlterable,   kNone},
+    {0x4200, 0xFF00, "clr",     kBWL,     kDataAlterable,   kNone},
+    {0x44C0, 0xFFC0, "move",    kUnsized, kData,            kCcr},
+    {0x4400, 0xFF00, "neg",     kBWL,     kDataAlterable,   kNone},
+    {0x46C0, 0xFFC0, "move",    kUnsized, kData,            kSr},
+    {0x4600, 0xFF00, "not",     kBWL,     kDataAlterable,   kNone},
+    {0x4800, 0xFFC0, "nbcd",    kB,       kDataAlterable,   kNone},
+    {0x4840, 0xFFF8, "swap",    kW,       kDn,              kNone},
+    {0x4840, 0xFFC0, "pea",     kL,       kControl,         kNone},
+    {0x4880, 0xFFF8, "ext",     kW,       kDn,              kNone},
+    {0x48C0, 0xFFF8, "ext",     kL,       kDn,              kNone},
+    {0x4880, 0xFF80, "movem",   kWL,      kRegisterList,    kControlAlterable | kPreDecrement},
+    {0x4AC0, 0xFFC0, "tas",     kB,       kDataAlterable,   kNone},
+    {0x4A00, 0xFF00, "tst",     kBWL,     kDataAlterable,   kNone},
+    {0x4C80, 0xFF80, "movem",   kWL,      kControl | kPostIncrement, kRegisterList},
+    {0x4E40, 0xFFF0, "trap",    kUnsized, kQuick,           kNone},
+    {0x4E50, 0xFFF8, "link",    kUnsized, kAn,              kImmediate},
+    {0x4E58, 0xFFF8, "unlk",    kUnsized, kAn,              kNone},
+    {0x4E60, 0xFFF8, "move",    kL,       kAn,              kUsp},
+    {0x4E68, 0xFFF8, "move",    kL,       kUsp,             kAn},
+    {0x4E70, 0xFFFF, "reset",   kUnsized, kNone,            kNone},
+    {0x4E71, 0xFFFF, "nop",     kUnsized, kNone,            kNone},
+    {0x4E72, 0xFFFF, "stop",    kUnsized, kImmediate,       kNone},
+    {0x4E73, 0xFFFF, "rte",     kUnsized, kNone,            kNone},
+    {0x4E75, 0xFFFF, "rts",     kUnsized, kNone,            kNone},
+    {0x4E76, 0xFFFF, "trapv",   kUnsized, kNone,            kNone},
+    {0x4E77, 0xFFFF, "rtr",     kUnsized, kNone,            kNone},
+    {0x4E80, 0xFFC0, "jsr",     kUnsized, kControl,         kNone},
+    {0x4EC0, 0xFFC0, "jmp",     kUnsized, kControl,         kNone},
+    {0x4180, 0xF1C0, "chk",     kW,       kData,            kDn},
+    {0x41C0, 0xF1C0, "lea",     kL,       kControl,         kAn},
+    // Line 5: addq, subq, scc, dbcc.
+    {0x50C8, 0xF0F8, "db<cc>",  kUnsized, kDn,              kBranchTarget},
+    {0x50C0, 0xF0C0, "s<cc>",   kB,       kDataAlterable,   kNone},
+    {0x5000, 0xF100, "addq",    kBWL,     kQuick,           kAlterable},
+    {0x5100, 0xF100, "subq",    kBWL,     kQuick,           kAlterable},
+    // Line 6: branches, with an 8-bit or a 16-bit displacement.
+    {0x6000, 0xFF00, "bra",     kB | kW,  kBranchTarget,    kNone},
+    {0x6100, 0xFF00, "bsr",     kB | kW,  kBranchTarget,    kNone},
+    {0x6000, 0xF000, "b<cc>",   kB | kW,  kBranchTarget,    kNone},
+    // Line 7: moveq, word bit 8 clear.
+    {0x7000, 0xF100, "moveq",   kL,       kQuick,           kDn},
+    // Line 8: or, divu, divs, sbcd.
+    {0x80C0, 0xF1C0, "divu",    kW,       kData,            kDn},
+    {0x81C0, 0xF1C0, "divs",    kW,       kData,            kDn},
+    {0x8100, 0xF1F8, "sbcd",    kB,       kDn,              kDn},
+    {0x8108, 0xF1F8, "sbcd",    kB,       kPreDecrement,    kPreDecrement},
+    {0x8000, 0xF100, "or",      kBWL,     kData,            kDn},
+    {0x8100, 0xF100, "or",      kBWL,     kDn,              kMemoryAlterable},
+    // Line 9: sub, suba, subx.
+    {0x90C0, 0xF0C0, "suba",    kWL,      kAll,             kAn},
+    {0x9100, 0xF138, "subx",    kBWL,     kDn,              kDn},
+    {0x9108, 0xF138, "subx",    kBWL,     kPreDecrement,    kPreDecrement},
+    {0x9000, 0xF100, "sub",     kBWL,     kAll,             kDn},
+    {0x9100, 0xF100, "sub",     kBWL,     kDn,              kMemoryAlterable},
+    // Line B: cmp, cmpa, cmpm, eor.
+    {0xB0C0, 0xF0C0, "cmpa",    kWL,      kAll,             kAn},
+    {0xB000, 0xF100, "cmp",     kBWL,     kAll,             kDn},
+    {0xB108, 0xF138, "cmpm",    kBWL,     kPostIncrement,   kPostIncrement},
+    {0xB100, 0xF100, "eor",     kBWL,     kDn,              kDataAlterable},
+    // Line C: and, mulu, muls, abcd, exg.
+    {0xC0C0, 0xF1C0, "mulu",    kW,       kData,            kDn},
+    {0xC1C0, 0xF1C0, "muls",    kW,       kData,            kDn},
+    {0xC100, 0xF1F8, "abcd",    kB,       kDn,              kDn},
+    {0xC108, 0xF1F8, "abcd",    kB,       kPreDecrement,    kPreDecrement},
+    {0xC140, 0xF1F8, "exg",     kL,       kDn,              kDn},
+    {0xC148, 0xF1F8, "exg",     kL,       kAn,              kAn},
+    {0xC188, 0xF1F8, "exg",     kL,       kDn,              kAn},
+    {0xC000, 0xF100, "and",     kBWL,     kData,            kDn},
+    {0xC100, 0xF100, "and",     kBWL,     kDn,              kMemoryAlterable},
+    // Line D: add, adda, addx.
+    {0xD0C0, 0xF0C0, "adda",    kWL,      kAll,             kAn},
+    {0xD100, 0xF138, "addx",    kBWL,     kDn,              kDn},
+    {0xD108, 0xF138, "addx",    kBWL,     kPreDecrement,    kPreDecrement},
+    {0xD000, 0xF100, "add",     kBWL,     kAll,             kDn},
+    {0xD100, 0xF100, "add",     kBWL,     kDn,              kMemoryAlterable},
+    // Line E: shifts and rotates of a word in memory (word bit 11 clear),
+    // and of a data register by a quick count or a data register.
+    {0xE0C0, 0xFFC0, "asr",     kW,       kMemoryAlterable, kNone},
+    {0xE1C0, 0xFFC0, "asl",     kW,       kMemoryAlterable, kNone},
+    {0xE2C0, 0xFFC0, "lsr",     kW,       kMemoryAlterable, kNone},
+    {0xE3C0, 0xFFC0, "lsl",     kW,       kMemoryAlterable, kNone},
+    {0xE4C0, 0xFFC0, "roxr",    kW,       kMemoryAlterable, kNone},
+    {0xE5C0, 0xFFC0, "roxl",    kW,       kMemoryAlterable, kNone},
+    {0xE6C0, 0xFFC0, "ror",     kW,       kMemoryAlterable, kNone},
+    {0xE7C0, 0xFFC0, "rol",     kW,       kMemoryAlterable, kNone},
+    {0xE000, 0xF118, "asr",     kBWL,     kQuick | kDn,     kDn},
+    {0xE100, 0xF118, "asl",     kBWL,     kQuick | kDn,     kDn},
+    {0xE008, 0xF118, "lsr",     kBWL,     kQuick | kDn,     kDn},
+    {0xE108, 0xF118, "lsl",     kBWL,     kQuick | kDn,     kDn},
+    {0xE010, 0xF118, "roxr",    kBWL,     kQuick | kDn,     kDn},
+    {0xE110, 0xF118, "roxl",    kBWL,     kQuick | kDn,     kDn},
+    {0xE018, 0xF118, "ror",     kBWL,     kQuick | kDn,     kDn},
+    {0xE118, 0xF118, "rol",     kBWL,     kQuick | kDn,     kDn},
+    // Lines A and F have no rows: every word of them is an emulator trap.
+};
+
+constexpr std::size_t kFormCount = std::size(kLegalForms);
+
+constexpr int LineOf(const LegalForm& form) { return form.match >> 12; }
+
+// Each row's mask covers its line, so the rows of a line are all that can
+// match a word of it: the ranges of rows by line, derived from the table.
+struct LineRange {
+  std::uint8_t begin = 0;
+  std::uint8_t end = 0;
+};
+
+constexpr std::array<LineRange, 16> RowsByLine() {
+  std::array<LineRange, 16> ranges{};
+  for (std::size_t k = 0; k < kFormCount; ++k) {
+    const auto line = static_cast<std::size_t>(LineOf(kLegalForms[k]));
+    if (ranges[line].end == 0) ranges[line].begin = static_cast<std::uint8_t>(k);
+    ranges[line].end = static_cast<std::uint8_t>(k + 1);
+  }
+  return ranges;
+}
+
+constexpr bool SortedByLineWithLineMasks() {
+  for (std::size_t k = 0; k < kFormCount; ++k) {
+    if ((kLegalForms[k].mask & 0xF000) != 0xF000 || (kLegalForms[k].match & ~kLegalForms[k].mask) != 0) return false;
+    if (k > 0 && LineOf(kLegalForms[k]) < LineOf(kLegalForms[k - 1])) return false;
+  }
+  return true;
+}
+static_assert(SortedByLineWithLineMasks(), "every row names its line, the rows in line order");
+static_assert(kFormCount < 256, "row indexes fit in a byte");
+
+constexpr std::array<LineRange, 16> kRowsByLine = RowsByLine();
+
+constexpr std::string_view kConditionFamily = "<cc>";
+
+// The decoded mnemonic against the row's; a condition family against its
+// prefix and the condition of word bits 11-8.
+bool MnemonicMatches(std::string_view form, std::string_view decoded, std::uint16_t word) {
+  if (!form.ends_with(kConditionFamily)) return form == decoded;
+  const std::string_view prefix = form.substr(0, form.size() - kConditionFamily.size());
+  const std::string_view condition = ConditionNames[(word >> 8) & 0x0F];
+  return decoded.size() == prefix.size() + condition.size() && decoded.starts_with(prefix) &&
+         decoded.ends_with(condition);
+}
+
+bool OperandFits(OperandSet allowed, const Operand& operand) {
+  return (allowed & Of(operand.kind)) != 0;
+}
+
+bool Fits(const LegalForm& form, const Instruction& instruction, std::uint16_t word) {
+  const int expectedOperands = (form.first != kNone) + (form.second != kNone);
+  if (instruction.operandCount != expectedOperands) return false;
+  if ((form.sizes & SizeOf(instruction.size)) == 0) return false;
+  if (expectedOperands >= 1 && !OperandFits(form.first, instruction.operandList[0])) return false;
+  if (expectedOperands == 2 && !OperandFits(form.second, instruction.operandList[1])) return false;
+  return MnemonicMatches(form.mnemonic, instruction.mnemonic(), word);
+}
+
+// The whole-word rules, before the table.
+
+// illegal (4AFC) is the instruction whose purpose is to trap; no row lists it.
+constexpr std::uint16_t kIllegalWord = 0x4AFC;
+
+// Line 0's immediate and static bit instructions (word bit 8 clear) with mode
+// field 001 name an address register, which none of them allows; the listing
+// shows those words with another operand (a displacement or a data register).
+bool LineZeroAddressRegisterMode(std::uint16_t word) {
+  return (word & 0xF100) == 0x0000 && (word & 0x0038) == 0x0008;
+}
+
+// No instruction has an address register as a byte operand (movea.b, addq.b
+// to an address register, a byte add, sub or cmp from one).
+bool ByteAddressRegister(const Instruction& instruction) {
+  if (instruction.size != 'b') return false;
+  for (const Operand& operand : instruction.operands()) {
+    if (operand.kind == OperandKind::AddressRegister) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsLegal(const Instruction& instruction) {
+  // An invalid word (lines A and F among them) traps; an instruction that
+  // runs past the end of the image is not this instruction but whatever lies
+  // behind the image.
+  if (!instruction.valid || instruction.bytesInImage < instruction.length) return false;
+  const auto word = static_cast<std::uint16_t>(instruction.bytes[0] << 8 | instruction.bytes[1]);
+  if (word == kIllegalWord || LineZeroAddressRegisterMode(word) || ByteAddressRegister(instruction)) return false;
+
+  const LineRange rows = kRowsByLine[word >> 12];
+  for (std::size_t k = rows.begin; k < rows.end; ++k) {
+    const LegalForm& form = kLegalForms[k];
+    if ((word & form.mask) == form.match && Fits(form, instruction, word)) return true;
+  }
+  return false;
+}
+
+}  // namespace varodine
