@@ -33,7 +33,9 @@ jmp, bra to a function's name) leads to it from a function that a vector of
 the table points at; it is reached through pointers when its address is taken
 in code (lea, pea, move.l #) or held in data, by a function reached either way
 or in any data section; the rest is never reached. The exit code is 77 when
-the compiler is not installed.
+the compiler is not installed. Where each instruction of the code starts is
+objdump's decoding of the ELF (a black box here), which starts afresh at every
+symbol and local label.
 """
 
 import argparse
@@ -82,6 +84,7 @@ class Tools:
         self.readelf = prefix + "readelf"
         self.nm = prefix + "nm"
         self.objcopy = prefix + "objcopy"
+        self.objdump = prefix + "objdump"
 
 
 # --- The compiler's assembler output -------------------------------------
@@ -299,6 +302,19 @@ def Truth(tools, name, level, base, elf, binary, asm_paths):
     for t in tables:
         length = t["entries"] * t["entry_size"]
         kinds[t["offset"]:t["offset"] + length] = b"t" * length
+    # Where each instruction of the code starts: objdump's decoding of the
+    # ELF, which starts afresh at every symbol and every local label, so that
+    # it is back in step after each table.
+    instructions = []
+    for line in Run([tools.objdump, "-d", "-j", ".text", elf]).splitlines():
+        # An instruction's line, not a line of the bytes of a long one or of
+        # an object's bytes: address, bytes, mnemonic.
+        m = re.match(r"\s*([0-9a-f]+):\t[0-9a-f ]+\t\S", line)
+        if m:
+            offset = Offset(int(m.group(1), 16))
+            if offset < size and kinds[offset] == ord("c"):
+                instructions.append(offset)
+
     runs = []
     names = {"c": "code", "d": "data", "t": "table", "p": "padding"}
     start = 0
@@ -357,6 +373,7 @@ def Truth(tools, name, level, base, elf, binary, asm_paths):
         "sections": [{"name": s["name"], "start": Offset(s["address"]), "end": Offset(s["address"]) + s["size"]}
                      for s in sections],
         "vectors": vectors, "functions": functions, "tables": tables, "bytes": runs,
+        "instructions": instructions,
     }
 
 

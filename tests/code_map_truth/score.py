@@ -12,6 +12,8 @@ the pointer pass on. For each map the table gives
     data>code  bytes of data (the vector table, the header, constant and
                initialised data, the zero fill, objects inside the code)
                that the map calls code
+    step       instructions of the map inside the code that start where the
+               compiler's do not (out of step)
     tables     jump tables found with their exact start, length and form
     flow       functions reached by flow whose first instruction is code
     pointer    functions reached only through pointers whose first
@@ -20,7 +22,7 @@ the pointer pass on. For each map the table gives
     conflicts  the conflicts the map reports
 
 What must hold, in both maps: no data byte called code, no byte of a jump
-table called code, every table found exactly, every function reached by flow
+table called code, no instruction out of step, every table found exactly, every function reached by flow
 found, the map made (status ok, the vector table used); with the pointer
 pass, every function reached only through pointers found too. Each broken
 must is named on a line of its own with the smallest piece of evidence
@@ -160,6 +162,17 @@ def Score(truth, map_, pointer_pass):
                 if f not in found:
                     broken.append("function %s at $%06X (%s, %s) not found: the map has %s" % (
                         f["name"], f["start"], reach, f["via"], Describe(RegionAt(f["start"]), base)))
+    # Instructions of the map that start inside the code but where the
+    # compiler put none: the map decoded out of step.
+    starts = set(truth["instructions"])
+    out_of_step = sorted(o for o in map_.instructions if 0 <= o < size and o not in starts and
+                         any(start <= o < end and kind == "code" for start, end, kind in truth["bytes"]))
+    figures["out_of_step"] = len(out_of_step)
+    if out_of_step:
+        o = out_of_step[0]
+        function = next((f for f in truth["functions"] if f["start"] <= o < f["end"]), None)
+        broken.append("%d instructions out of step with the compiler's, the first at $%06X (in %s), in the map's %s" % (
+            len(out_of_step), o, function["name"] if function else "?", Describe(RegionAt(o), base)))
     figures["conflicts"] = len(map_.conflicts)
     return figures, broken
 
@@ -169,8 +182,8 @@ def Row(name, pass_name, figures):
         return "%-20s %-8s no map" % (name, pass_name)
     code = "%d/%d %5.1f%%" % (figures["code"], figures["code_total"],
                               100.0 * figures["code"] / max(1, figures["code_total"]))
-    return "%-20s %-8s %-17s %9d %7d %7s %7s %8s %6s %9d" % (
-        name, pass_name, code, figures["data_as_code"], figures["table_as_code"],
+    return "%-20s %-8s %-17s %9d %8d %6d %7s %7s %8s %6s %9d" % (
+        name, pass_name, code, figures["data_as_code"], figures["table_as_code"], figures["out_of_step"],
         "%d/%d" % figures["tables"], "%d/%d" % figures["flow"], "%d/%d" % figures["pointer"],
         "%d/%d" % figures["none"], figures["conflicts"])
 
@@ -192,8 +205,8 @@ def main():
         print("no test images listed in %s" % index)
         return 1
 
-    print("%-20s %-8s %-17s %9s %7s %7s %7s %8s %6s %9s" % (
-        "image", "pass", "code", "data>code", "tbl>code", "tables", "flow", "pointer", "never", "conflicts"))
+    print("%-20s %-8s %-17s %9s %8s %6s %7s %7s %8s %6s %9s" % (
+        "image", "pass", "code", "data>code", "tbl>code", "step", "tables", "flow", "pointer", "never", "conflicts"))
     all_broken = []
     for name in names:
         with open(os.path.join(arguments.images, name + ".truth.json")) as f:

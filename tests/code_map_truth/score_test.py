@@ -22,6 +22,7 @@ TRUTH = {
                   {"name": "second", "start": 40, "end": 48, "reach": "flow", "via": "called by first"},
                   {"name": "handler", "start": 48, "end": 56, "reach": "pointer", "via": "held in data"}],
     "bytes": [[0, 16, "data"], [16, 24, "code"], [24, 30, "table"], [30, 56, "code"], [56, 64, "data"]],
+    "instructions": [16, 20, 30, 34, 40, 44, 48, 52],
 }
 
 GOOD = """map ok -1 0x00001000 64 used
@@ -63,6 +64,8 @@ class ScoreTest(unittest.TestCase):
             ("table base wrong", "word_offsets 0x00001018", "word_offsets 0x0000101A", "table t.c:.L4"),
             ("flow function missed", "instruction 40\n", "", "function second at $000028 (flow"),
             ("pointer function missed", "instruction 48\n", "", "function handler at $000030 (pointer"),
+            ("instruction out of step", "instruction 40\n", "instruction 40\ninstruction 42\n",
+             "1 instructions out of step with the compiler's, the first at $00002A (in second)"),
             ("map refused", "map ok", "map entry_odd", "map status entry_odd"),
             ("vectors not used", "64 used", "64 reset_odd", "map status ok, vector table reset_odd"),
         ]

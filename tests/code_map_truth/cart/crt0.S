@@ -117,7 +117,7 @@ vblank_isr:
 	.type	trap0_isr, @function
 trap0_isr:
 	cmp.w	#3,%d0
-	bhi.s	9f
+	bhi.s	trap0_unknown
 	add.w	%d0,%d0
 	add.w	%d0,%d0
 	jmp	2(%pc,%d0.w)
@@ -128,7 +128,8 @@ jumptable_bra_trap0:
 	bra.w	sys_beep
 	bra.w	sys_ticks
 	.size	jumptable_bra_trap0, . - jumptable_bra_trap0
-9:	moveq	#-1,%d0
+trap0_unknown:
+	moveq	#-1,%d0
 	rte
 sys_reset_pad:
 	move.b	#0x40,0xA10009
@@ -152,12 +153,13 @@ sys_ticks:
 	.type	trap1_isr, @function
 trap1_isr:
 	cmp.w	#2,%d1
-	bcc.s	8f
+	bcc.s	trap1_unknown
 	add.w	%d1,%d1
 	add.w	%d1,%d1
 	move.l	jumptable_long_trap1(%pc,%d1.w),%a0
 	jmp	(%a0)
-8:	rte
+trap1_unknown:
+	rte
 	.type	jumptable_long_trap1, @object
 jumptable_long_trap1:
 	.long	svc_mute
