@@ -9,6 +9,7 @@
 #include <ostream>
 #include <streambuf>
 
+#include "bindings/c/c_buffers.h"
 #include "varodine/instruction.h"
 #include "varodine/varodine.h"
 
@@ -51,14 +52,7 @@ static_assert(VARODINE_MAX_OPERANDS == kMaxOperands);
 static_assert(VARODINE_MAX_INSTRUCTION_BYTES == kMaxInstructionBytes);
 static_assert(VARODINE_TEXT_SIZE == kMaxTextLength + 1);
 
-// Copies `text` into a C buffer of `size` bytes with its NUL, cut short if it
-// ever had to be.
-template <std::size_t size>
-void CopyText(std::string_view text, char (&buffer)[size]) {
-  const std::size_t length = std::min(text.size(), size - 1);
-  std::memcpy(buffer, text.data(), length);
-  buffer[length] = '\0';
-}
+using c_interface::CopyText;
 
 // These two fill in a structure already zeroed.
 void ToC(const Operand& operand, varodine_operand& c) {
@@ -91,35 +85,6 @@ void ToC(const Instruction& instruction, varodine_instruction& c) {
   for (std::size_t k = 0; k < instruction.operands().size(); ++k) ToC(instruction.operands()[k], c.operands[k]);
 }
 
-// A stream buffer over the caller's buffer that takes the first `room` bytes
-// written and counts all of them.
-class CallerBuffer final : public std::streambuf {
- public:
-  CallerBuffer(char* buffer, std::size_t room) : buffer_(buffer), room_(room) {}
-
-  std::size_t Written() const { return written_; }
-
- protected:
-  std::streamsize xsputn(const char* data, std::streamsize count) override {
-    const auto bytes = static_cast<std::size_t>(count);
-    if (written_ < room_) std::memcpy(buffer_ + written_, data, std::min(bytes, room_ - written_));
-    written_ += bytes;
-    return count;
-  }
-
-  int_type overflow(int_type byte) override {
-    if (traits_type::eq_int_type(byte, traits_type::eof())) return traits_type::not_eof(byte);
-    const char one = traits_type::to_char_type(byte);
-    xsputn(&one, 1);
-    return byte;
-  }
-
- private:
-  char* buffer_;
-  std::size_t room_;
-  std::size_t written_ = 0;
-};
-
 }  // namespace
 
 }  // namespace varodine
@@ -137,6 +102,14 @@ const char* varodine_error_text(int code) {
       return "buffer too small for the listing";
     case VARODINE_ERROR_MEMORY:
       return "out of memory";
+    case VARODINE_ERROR_ENTRY:
+      return "entry point outside the image or odd";
+    case VARODINE_ERROR_RANGE:
+      return "linear range outside the image";
+    case VARODINE_ERROR_INDEX:
+      return "index past the count";
+    case VARODINE_ERROR_SIZE:
+      return "image of 2,147,483,648 bytes or more";
     default:
       return "unknown error code";
   }
@@ -166,16 +139,14 @@ int varodine_listing(const uint8_t* image, size_t image_size, int32_t start, int
   const std::size_t room = capacity > 0 ? capacity - 1 : 0;
   std::size_t written = 0;
   try {
-    varodine::CallerBuffer target(buffer, room);
+    varodine::c_interface::CallerBuffer target(buffer, room);
     std::ostream out(&target);
     if (!varodine::WriteListing(varodine::Image(image, image_size), start, end, out)) return VARODINE_ERROR_MEMORY;
     written = target.Written();
   } catch (...) {
     return VARODINE_ERROR_MEMORY;
   }
-  if (capacity > 0) buffer[std::min(written, room)] = '\0';
-  if (length != nullptr) *length = written;
-  return written < capacity ? VARODINE_OK : VARODINE_ERROR_BUFFER;
+  return varodine::c_interface::FinishText(buffer, capacity, written, length);
 }
 
 }  // extern "C"

@@ -1,0 +1,20 @@
+#pragma once
+
+// The code map's options and statuses between the C interface and the C++
+// one, shared by varodine_map_code and varodine_source (code_map_c.cpp).
+#include <cstddef>
+#include <cstdint>
+
+#include "varodine/code_map.h"
+#include "varodine/varodine_c.h"
+
+namespace varodine::c_interface {
+
+// The C++ options of the C ones (the defaults for NULL).
+MapOptions ToMapOptions(const varodine_map_options* options);
+// VARODINE_OK, or the error code of arguments that no map can be made of.
+int CheckMapArguments(const std::uint8_t* image, std::size_t imageSize, const varodine_map_options* options);
+// The C code of a map's status.
+int MapStatusCode(MapStatus status);
+
+}  // namespace varodine::c_interface
