@@ -43,6 +43,7 @@ int char_class(unsigned char c);
 int decode_input(unsigned char pad);
 long apply_op(int op, long a, long b);
 int sound_for(int event);
+void play_effect(int kind);
 
 /* handlers.c: reached through pointers only */
 void step_state(struct game *g);

@@ -89,3 +89,19 @@ int sound_for(int event)
   }
   return 0x90 | (last_sound & 15);
 }
+
+/* 6 cases and no bound test at all: the caller promises a kind below 6, so
+   the table's length shows only in the table itself and the code after
+   it. */
+void play_effect(int kind)
+{
+  switch (kind) {
+  case 0: PSG = 0x9F; break;
+  case 1: PSG = 0x90; tempo = 1; break;
+  case 2: put_char(2, 26, '~'); break;
+  case 3: last_sound = 3; PSG = 0x93; break;
+  case 4: tempo += 4; break;
+  case 5: print_at(4, 26, messages[3]); break;
+  default: __builtin_unreachable();
+  }
+}
