@@ -14,17 +14,20 @@ the pointer pass on. For each map the table gives
                that the map calls code
     step       instructions of the map inside the code that start where the
                compiler's do not (out of step)
-    tables     jump tables found with their exact start, length and form
+    tables     jump tables found with their exact start, length and form, of
+               those in functions that the map can reach (by flow; with the
+               pointer pass, through pointers too)
     flow       functions reached by flow whose first instruction is code
     pointer    functions reached only through pointers whose first
                instruction is code
     never      functions that nothing reaches, called code all the same
     conflicts  the conflicts the map reports
 
-What must hold, in both maps: no data byte called code, no byte of a jump
-table called code, no instruction out of step, every table found exactly, every function reached by flow
-found, the map made (status ok, the vector table used); with the pointer
-pass, every function reached only through pointers found too. Each broken
+What must hold, in both maps: the map made (status ok, the vector table
+used), no data byte called code, no byte of a jump table called code, no
+instruction out of step, every table that the map can reach found exactly,
+every function reached by flow found; with the pointer pass, every function
+reached only through pointers found too. Each broken
 must is named on a line of its own with the smallest piece of evidence
 (offset, what the truth says is there, what the map says and why). The exit
 code is 1 when a must is broken (0 with --no-must, which only reports), 77
@@ -137,8 +140,13 @@ def Score(truth, map_, pointer_pass):
     def RegionAt(offset):
         return map_.regions[index[offset]] if 0 <= offset < size and index[offset] >= 0 else None
 
+    # The tables that the map can reach: those of functions that flow
+    # reaches, and with the pointer pass those reached through pointers too.
+    reach_of = {f["name"]: f["reach"] for f in truth["functions"]}
+    reachable = ("flow", "pointer") if pointer_pass else ("flow",)
+    expected = [t for t in truth["tables"] if reach_of.get(t["function"]) in reachable]
     tables_found = 0
-    for t in truth["tables"]:
+    for t in expected:
         length = t["entries"] * t["entry_size"]
         r = RegionAt(t["offset"])
         good = (r is not None and r["kind"] == "jump_table" and r["start"] == t["offset"] and
@@ -151,7 +159,7 @@ def Score(truth, map_, pointer_pass):
                 t["label"], t["offset"], t["entries"], t["form"], t["function"], Describe(r, base),
                 "" if r is None or r["kind"] != "jump_table" else
                 ", entries of %d bytes, %s, base $%08X" % (r["entry_size"], r["form"], r["table_base"])))
-    figures["tables"] = (tables_found, len(truth["tables"]))
+    figures["tables"] = (tables_found, len(expected))
 
     for reach in ("flow", "pointer", "none"):
         functions = [f for f in truth["functions"] if f["reach"] == reach]

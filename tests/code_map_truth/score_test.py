@@ -86,6 +86,17 @@ class ScoreTest(unittest.TestCase):
         self.assertEqual(Broken(text, pointer_pass=False), [])
         self.assertTrue(Broken(text, pointer_pass=True))
 
+    def test_tables_of_pointer_functions_are_a_must_only_with_the_pointer_pass(self):
+        truth = dict(TRUTH, functions=[dict(f, reach="pointer") if f["name"] == "first" else f
+                                       for f in TRUTH["functions"]])
+        text = GOOD.replace("region 24 30 jump_table table_read 20 3 2 word_offsets 0x00001018",
+                            "region 24 30 data unreached -1 0 1 none 0x00000000")
+        figures, broken = score.Score(truth, score.Map(text), False)
+        self.assertEqual((figures["tables"], broken), ((0, 0), []))
+        figures, broken = score.Score(truth, score.Map(text), True)
+        self.assertEqual(figures["tables"], (0, 1))
+        self.assertTrue(any(b.startswith("table t.c:.L4") for b in broken), broken)
+
     def test_gaps_in_the_regions(self):
         broken = Broken(GOOD.replace("region 56 64 string reference 16 0 1 none 0x00000000\n", ""))
         self.assertIn("the regions cover 56 bytes of 64", broken)
