@@ -5,7 +5,8 @@
 
 The cartridge (cart/crt0.S, the C files of cart/, linked by cart/cart.ld) is
 compiled with m68k-linux-gnu-gcc -m68000 at -O0, -O1, -O2 and -Os, loaded at
-0, and at -O2 and -Os once more at $00FC0000. Nothing else is linked in (the
+0, at -O2 once more with -fno-function-cse, and at -O2 and -Os once more at
+$00FC0000. Nothing else is linked in (the
 long arithmetic that gcc calls is cart/arith.c: Debian's libgcc for m68k is
 68020 code). For each image NAME, OUTDIR
 holds:
@@ -52,14 +53,17 @@ CART = os.path.join(HERE, "cart")
 C_FILES = ["main.c", "video.c", "interp.c", "handlers.c", "world.c", "tables.c", "arith.c"]
 ASM_FILES = ["crt0.S"]
 
-# (name, optimisation level, load address)
+# (name, compiler options, load address). gcc at -O1 and above calls a
+# function that it calls several times through a register (lea put_char,a3;
+# jsr (a3)); with -fno-function-cse every call names its target.
 IMAGES = [
-    ("cart_O0", "-O0", 0x00000000),
-    ("cart_O1", "-O1", 0x00000000),
-    ("cart_O2", "-O2", 0x00000000),
-    ("cart_Os", "-Os", 0x00000000),
-    ("cart_O2_at_FC0000", "-O2", 0x00FC0000),
-    ("cart_Os_at_FC0000", "-Os", 0x00FC0000),
+    ("cart_O0", ["-O0"], 0x00000000),
+    ("cart_O1", ["-O1"], 0x00000000),
+    ("cart_O2", ["-O2"], 0x00000000),
+    ("cart_Os", ["-Os"], 0x00000000),
+    ("cart_O2_direct_calls", ["-O2", "-fno-function-cse"], 0x00000000),
+    ("cart_O2_at_FC0000", ["-O2"], 0x00FC0000),
+    ("cart_Os_at_FC0000", ["-Os"], 0x00FC0000),
 ]
 
 CFLAGS = ["-m68000", "-ffreestanding", "-fno-pic", "-nostdlib", "-fno-builtin", "-Wall", "-Wextra"]
@@ -205,7 +209,7 @@ def ReadSymbols(tools, elf):
 
 # --- Building and the truth ------------------------------------------------
 
-def Build(tools, outdir, name, level, base):
+def Build(tools, outdir, name, options, base):
     work = os.path.join(outdir, name + ".work")
     os.makedirs(work, exist_ok=True)
     objects, asm_paths = [], []
@@ -213,7 +217,7 @@ def Build(tools, outdir, name, level, base):
         stem = os.path.splitext(c_file)[0]
         asm = os.path.join(work, stem + ".s")
         obj = os.path.join(work, stem + ".o")
-        Run([tools.gcc] + CFLAGS + [level, "-S", "-o", asm, os.path.join(CART, c_file)])
+        Run([tools.gcc] + CFLAGS + options + ["-S", "-o", asm, os.path.join(CART, c_file)])
         Run([tools.gcc, "-m68000", "-c", "-Wa,-L", "-o", obj, asm])
         objects.append(obj)
         asm_paths.append(asm)
@@ -235,7 +239,7 @@ def Build(tools, outdir, name, level, base):
     return elf, binary, asm_paths
 
 
-def Truth(tools, name, level, base, elf, binary, asm_paths):
+def Truth(tools, name, options, base, elf, binary, asm_paths):
     with open(binary, "rb") as f:
         image = f.read()
     size = len(image)
@@ -365,15 +369,25 @@ def Truth(tools, name, level, base, elf, binary, asm_paths):
         how, via = reach.get(f["name"], ("none", "never called or pointed at"))
         functions.append(dict(f, reach=how, via=via))
 
+    # Tables of handlers: objects of data whose every long is a function's
+    # address.
+    starts = {f["start"] for f in funcs.values()}
+    pointer_tables = []
+    for s in symbols:
+        start = Offset(s["value"])
+        if (s["type"] == "OBJECT" and s["size"] and s["size"] % 4 == 0 and start + s["size"] <= size and
+                kinds[start] == ord("d") and
+                all(Offset(int.from_bytes(image[o:o + 4], "big")) in starts for o in range(start, start + s["size"], 4))):
+            pointer_tables.append({"name": s["name"], "offset": start, "entries": s["size"] // 4})
     objects = sorted(({"name": s["name"], "start": Offset(s["value"]), "end": Offset(s["value"]) + s["size"]}
                       for s in symbols if s["type"] == "OBJECT" and Offset(s["value"]) < size),
                      key=lambda o: o["start"])
     return {
-        "name": name, "level": level, "base": base, "size": size, "objects": objects,
+        "name": name, "options": options, "base": base, "size": size, "objects": objects,
         "sections": [{"name": s["name"], "start": Offset(s["address"]), "end": Offset(s["address"]) + s["size"]}
                      for s in sections],
         "vectors": vectors, "functions": functions, "tables": tables, "bytes": runs,
-        "instructions": instructions,
+        "instructions": instructions, "pointer_tables": sorted(pointer_tables, key=lambda t: t["offset"]),
     }
 
 
@@ -389,11 +403,11 @@ def main():
     tools = Tools(arguments.gcc)
     os.makedirs(arguments.outdir, exist_ok=True)
     built = []
-    for name, level, base in IMAGES:
+    for name, options, base in IMAGES:
         if arguments.only and name not in arguments.only:
             continue
-        elf, binary, asm_paths = Build(tools, arguments.outdir, name, level, base)
-        truth = Truth(tools, name, level, base, elf, binary, asm_paths)
+        elf, binary, asm_paths = Build(tools, arguments.outdir, name, options, base)
+        truth = Truth(tools, name, options, base, elf, binary, asm_paths)
         with open(os.path.join(arguments.outdir, name + ".truth.json"), "w") as f:
             json.dump(truth, f, indent=1)
         built.append(name)

@@ -17,6 +17,8 @@ the pointer pass on. For each map the table gives
     tables     jump tables found with their exact start, length and form, of
                those in functions that the map can reach (by flow; with the
                pointer pass, through pointers too)
+    handlers   tables of handlers in data (every long a function's address)
+               that one region of pointers or of a jump table covers exactly
     flow       functions reached by flow whose first instruction is code
     pointer    functions reached only through pointers whose first
                instruction is code
@@ -161,6 +163,16 @@ def Score(truth, map_, pointer_pass):
                 ", entries of %d bytes, %s, base $%08X" % (r["entry_size"], r["form"], r["table_base"])))
     figures["tables"] = (tables_found, len(expected))
 
+    # Tables of handlers in data: reported, not a must (the map may call
+    # them pointers or, read by a dispatch, a jump table).
+    handler_tables = 0
+    for t in truth["pointer_tables"]:
+        r = RegionAt(t["offset"])
+        if (r is not None and r["kind"] in ("pointers", "jump_table") and r["start"] == t["offset"] and
+                r["end"] == t["offset"] + 4 * t["entries"]):
+            handler_tables += 1
+    figures["handler_tables"] = (handler_tables, len(truth["pointer_tables"]))
+
     for reach in ("flow", "pointer", "none"):
         functions = [f for f in truth["functions"] if f["reach"] == reach]
         found = [f for f in functions if f["start"] in map_.instructions and kinds[f["start"]] == "code"]
@@ -190,9 +202,9 @@ def Row(name, pass_name, figures):
         return "%-20s %-8s no map" % (name, pass_name)
     code = "%d/%d %5.1f%%" % (figures["code"], figures["code_total"],
                               100.0 * figures["code"] / max(1, figures["code_total"]))
-    return "%-20s %-8s %-17s %9d %8d %6d %7s %7s %8s %6s %9d" % (
+    return "%-20s %-8s %-17s %9d %8d %6d %7s %9s %7s %8s %6s %9d" % (
         name, pass_name, code, figures["data_as_code"], figures["table_as_code"], figures["out_of_step"],
-        "%d/%d" % figures["tables"], "%d/%d" % figures["flow"], "%d/%d" % figures["pointer"],
+        "%d/%d" % figures["tables"], "%d/%d" % figures["handler_tables"], "%d/%d" % figures["flow"], "%d/%d" % figures["pointer"],
         "%d/%d" % figures["none"], figures["conflicts"])
 
 
@@ -213,8 +225,8 @@ def main():
         print("no test images listed in %s" % index)
         return 1
 
-    print("%-20s %-8s %-17s %9s %8s %6s %7s %7s %8s %6s %9s" % (
-        "image", "pass", "code", "data>code", "tbl>code", "step", "tables", "flow", "pointer", "never", "conflicts"))
+    print("%-20s %-8s %-17s %9s %8s %6s %7s %9s %7s %8s %6s %9s" % (
+        "image", "pass", "code", "data>code", "tbl>code", "step", "tables", "handlers", "flow", "pointer", "never", "conflicts"))
     all_broken = []
     for name in names:
         with open(os.path.join(arguments.images, name + ".truth.json")) as f:

@@ -23,6 +23,7 @@ TRUTH = {
                   {"name": "handler", "start": 48, "end": 56, "reach": "pointer", "via": "held in data"}],
     "bytes": [[0, 16, "data"], [16, 24, "code"], [24, 30, "table"], [30, 56, "code"], [56, 64, "data"]],
     "instructions": [16, 20, 30, 34, 40, 44, 48, 52],
+    "pointer_tables": [],
 }
 
 GOOD = """map ok -1 0x00001000 64 used
