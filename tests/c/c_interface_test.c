@@ -1,6 +1,8 @@
 /* The C interface as a C11 program sees it: decoded instructions field by
  * field, every error code, the listing into buffers too small and large
- * enough, and the whole listing of an image against its expected file.
+ * enough, the whole listing of an image against its expected file, the code
+ * map of small traced images item by item with its errors, and the source
+ * into buffers as the listing.
  *   c_interface_test IMAGE EXPECTED_LISTING
  * (tests/data/all_families.bin and tests/data/all_families.asm). */
 #include <varodine/varodine_c.h>
@@ -110,6 +112,10 @@ static void TestErrorTexts(void) {
   CHECK(strcmp(varodine_error_text(VARODINE_ERROR_OFFSET), "offset outside the image") == 0);
   CHECK(strcmp(varodine_error_text(VARODINE_ERROR_BUFFER), "buffer too small for the listing") == 0);
   CHECK(strcmp(varodine_error_text(VARODINE_ERROR_MEMORY), "out of memory") == 0);
+  CHECK(strcmp(varodine_error_text(VARODINE_ERROR_ENTRY), "entry point outside the image or odd") == 0);
+  CHECK(strcmp(varodine_error_text(VARODINE_ERROR_RANGE), "linear range outside the image") == 0);
+  CHECK(strcmp(varodine_error_text(VARODINE_ERROR_INDEX), "index past the count") == 0);
+  CHECK(strcmp(varodine_error_text(VARODINE_ERROR_SIZE), "image of 2,147,483,648 bytes or more") == 0);
   CHECK(strcmp(varodine_error_text(-100), "unknown error code") == 0);
 }
 
@@ -158,6 +164,262 @@ static void TestListingErrors(void) {
   CHECK(varodine_listing(kCode, sizeof kCode, -1, 0, buffer, sizeof buffer, &length) == VARODINE_ERROR_OFFSET &&
         length == 0);
   CHECK(strcmp(buffer, "###") == 0);
+}
+
+/* bsr.w to the moveq at $C; lea of the text at $10; rts; a nop that no path
+ * reaches; moveq #5,d0; rts; the text and eight zeros. */
+static const uint8_t kMapCode[] = {0x61, 0x00, 0x00, 0x0A, 0x41, 0xFA, 0x00, 0x0A, 0x4E, 0x75, 0x4E, 0x71,
+                                   0x70, 0x05, 0x4E, 0x75, 'H',  'E',  'L',  'L',  'O',  ' ',  'W',  'O',
+                                   'R',  'L',  'D',  '!',  0,    0,    0,    0,    0,    0,    0,    0};
+/* The stack pointer, the reset vector ($1008 at a base of $1000) and an rts. */
+static const uint8_t kVectorCode[] = {0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x10, 0x08, 0x4E, 0x75};
+
+static int IsZeroBytes(const void* data, size_t size) {
+  const unsigned char* bytes = (const unsigned char*)data;
+  size_t k;
+  for (k = 0; k < size; ++k) {
+    if (bytes[k] != 0) return 0;
+  }
+  return 1;
+}
+
+/* The regions lie in order, without gaps or overlaps, over the whole image. */
+static int RegionsCover(const varodine_code_map* map, int32_t size) {
+  int32_t next = 0;
+  size_t k;
+  for (k = 0; k < varodine_code_map_region_count(map); ++k) {
+    varodine_region region;
+    if (varodine_code_map_region(map, k, &region) != VARODINE_OK || region.start != next || region.end <= next) {
+      return 0;
+    }
+    next = region.end;
+  }
+  return next == size;
+}
+
+static void TestMapFromAnEntry(void) {
+  static const int32_t kInstructions[] = {0, 4, 8, 12, 14};
+  varodine_map_options options;
+  varodine_code_map* map = NULL;
+  varodine_label label;
+  varodine_reference reference;
+  varodine_region region;
+  const uint32_t entry = 0;
+  size_t k;
+  varodine_map_options_init(&options);
+  options.vectors = 0;
+  options.entries = &entry;
+  options.entry_count = 1;
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_OK && map != NULL);
+  CHECK(varodine_code_map_vector_table(map) == VARODINE_VECTORS_TURNED_OFF);
+  CHECK(RegionsCover(map, (int32_t)sizeof kMapCode));
+
+  CHECK(varodine_code_map_instruction_count(map) == sizeof kInstructions / sizeof kInstructions[0]);
+  for (k = 0; k < sizeof kInstructions / sizeof kInstructions[0]; ++k) {
+    int32_t offset = -1;
+    CHECK(varodine_code_map_instruction(map, k, &offset) == VARODINE_OK && offset == kInstructions[k]);
+  }
+  CHECK(varodine_code_map_kind_at(map, 0) == VARODINE_REGION_CODE);
+  CHECK(varodine_code_map_kind_at(map, 15) == VARODINE_REGION_CODE);
+  CHECK(varodine_code_map_kind_at(map, 10) != VARODINE_REGION_CODE);
+  CHECK(varodine_code_map_kind_at(map, 16) != VARODINE_REGION_CODE);
+  CHECK(varodine_code_map_kind_at(map, (int32_t)sizeof kMapCode - 1) != VARODINE_REGION_CODE);
+
+  CHECK(varodine_code_map_region(map, 0, &region) == VARODINE_OK);
+  CHECK(region.start == 0 && region.end == 10 && region.kind == VARODINE_REGION_CODE);
+  CHECK(region.evidence.kind == VARODINE_EVIDENCE_ENTRY && region.evidence.detail == 0);
+
+  /* The entry, the call target and the text that lea takes, by address. */
+  CHECK(varodine_code_map_label_count(map) == 3);
+  CHECK(varodine_code_map_label(map, 0, &label) == VARODINE_OK && label.address == 0 &&
+        label.kind == VARODINE_LABEL_ENTRY && strcmp(label.name, "entry_000000") == 0);
+  CHECK(varodine_code_map_label(map, 1, &label) == VARODINE_OK && label.address == 12 && label.offset == 12 &&
+        label.kind == VARODINE_LABEL_CALL && strcmp(label.name, "sub_00000C") == 0);
+  CHECK(varodine_code_map_label(map, 2, &label) == VARODINE_OK && label.address == 16 &&
+        (label.kind == VARODINE_LABEL_STRING || label.kind == VARODINE_LABEL_DATA));
+  CHECK(varodine_code_map_reference_count(map) == 2);
+  CHECK(varodine_code_map_reference(map, 0, &reference) == VARODINE_OK && reference.from == 0 &&
+        reference.to == 12 && reference.kind == VARODINE_REFERENCE_CALL);
+  CHECK(varodine_code_map_reference(map, 1, &reference) == VARODINE_OK && reference.from == 4 &&
+        reference.to == 16 && reference.kind == VARODINE_REFERENCE_ADDRESS_TAKEN);
+  CHECK(varodine_code_map_conflict_count(map) == 0);
+  varodine_code_map_free(map);
+}
+
+static void TestMapFromTheVectorTable(void) {
+  varodine_map_options options;
+  varodine_code_map* map = NULL;
+  varodine_region region;
+  varodine_label label;
+  char text[64];
+  varodine_map_options_init(&options);
+  options.base = 0x1000;
+  CHECK(varodine_map_code(kVectorCode, sizeof kVectorCode, &options, &map) == VARODINE_OK);
+  CHECK(varodine_code_map_vector_table(map) == VARODINE_VECTORS_USED);
+  CHECK(RegionsCover(map, (int32_t)sizeof kVectorCode));
+  CHECK(varodine_code_map_region(map, 0, &region) == VARODINE_OK && region.kind != VARODINE_REGION_CODE &&
+        region.evidence.kind == VARODINE_EVIDENCE_VECTOR_TABLE);
+  CHECK(varodine_code_map_region(map, varodine_code_map_region_count(map) - 1, &region) == VARODINE_OK);
+  CHECK(region.start == 8 && region.end == 10 && region.kind == VARODINE_REGION_CODE);
+  CHECK(region.evidence.kind == VARODINE_EVIDENCE_VECTOR && region.evidence.detail == 1);
+  CHECK(varodine_evidence_text(&region.evidence, 0x1000, text, sizeof text) == (int)strlen("vector 1 (reset)"));
+  CHECK(strcmp(text, "vector 1 (reset)") == 0);
+  CHECK(varodine_code_map_label_count(map) == 1 && varodine_code_map_label(map, 0, &label) == VARODINE_OK);
+  CHECK(label.address == 0x1008 && label.offset == 8 && label.kind == VARODINE_LABEL_VECTOR &&
+        strcmp(label.name, "vec_reset") == 0);
+  varodine_code_map_free(map);
+
+  /* At base 0 the reset address lies outside the image: nothing is code. */
+  CHECK(varodine_map_code(kVectorCode, sizeof kVectorCode, NULL, &map) == VARODINE_OK);
+  CHECK(varodine_code_map_vector_table(map) == VARODINE_VECTORS_RESET_OUTSIDE);
+  CHECK(varodine_code_map_instruction_count(map) == 0 && RegionsCover(map, (int32_t)sizeof kVectorCode));
+  varodine_code_map_free(map);
+}
+
+static void TestMapErrors(void) {
+  static const uint32_t kOutside[] = {0, 0x100};
+  static const uint32_t kOdd[] = {3};
+  varodine_map_options options;
+  varodine_code_map* map = NULL;
+  varodine_code_map* empty = NULL;
+  varodine_region region;
+  varodine_label label;
+  varodine_reference reference;
+  varodine_conflict conflict;
+  int32_t offset = 0;
+
+  varodine_map_options_init(&options);
+  CHECK(options.base == 0 && options.entries == NULL && options.entry_count == 0 && options.vectors == 1 &&
+        options.pointer_scan == 0 && options.linear == 0 && options.linear_start == 0 && options.linear_end == 0);
+  varodine_map_options_init(NULL);
+
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, NULL, NULL) == VARODINE_ERROR_NULL);
+  map = (varodine_code_map*)&options;
+  CHECK(varodine_map_code(NULL, 4, NULL, &map) == VARODINE_ERROR_NULL && map == NULL);
+  options.entry_count = 1;
+  map = (varodine_code_map*)&options;
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_ERROR_NULL && map == NULL);
+  options.entries = kOutside;
+  options.entry_count = 2;
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_ERROR_ENTRY && map == NULL);
+  options.entries = kOdd;
+  options.entry_count = 1;
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_ERROR_ENTRY && map == NULL);
+  varodine_map_options_init(&options);
+  options.linear = 1;
+  options.linear_start = 8;
+  options.linear_end = (int32_t)sizeof kMapCode + 2;
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_ERROR_RANGE && map == NULL);
+  options.linear_start = -2;
+  options.linear_end = 0;
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_ERROR_RANGE && map == NULL);
+  /* Refused by its size alone: not one byte of it is read. */
+  CHECK(varodine_map_code(kMapCode, (size_t)1 << 31, NULL, &map) == VARODINE_ERROR_SIZE && map == NULL);
+
+  /* An empty image has an empty map. */
+  CHECK(varodine_map_code(NULL, 0, NULL, &empty) == VARODINE_OK && empty != NULL);
+  CHECK(varodine_code_map_region_count(empty) == 0 && varodine_code_map_instruction_count(empty) == 0);
+  CHECK(varodine_code_map_vector_table(empty) == VARODINE_VECTORS_TOO_SMALL);
+  CHECK(varodine_code_map_kind_at(empty, 0) == VARODINE_ERROR_OFFSET);
+
+  /* Items past the count, and a NULL map: zeroed, and an error. */
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, NULL, &map) == VARODINE_OK);
+  memset(&region, 0x5A, sizeof region);
+  CHECK(varodine_code_map_region(map, varodine_code_map_region_count(map), &region) == VARODINE_ERROR_INDEX &&
+        IsZeroBytes(&region, sizeof region));
+  memset(&region, 0x5A, sizeof region);
+  CHECK(varodine_code_map_region(NULL, 0, &region) == VARODINE_ERROR_NULL && IsZeroBytes(&region, sizeof region));
+  CHECK(varodine_code_map_region(map, 0, NULL) == VARODINE_ERROR_NULL);
+  offset = 77;
+  CHECK(varodine_code_map_instruction(empty, 0, &offset) == VARODINE_ERROR_INDEX && offset == 0);
+  memset(&label, 0x5A, sizeof label);
+  CHECK(varodine_code_map_label(empty, 0, &label) == VARODINE_ERROR_INDEX && IsZeroBytes(&label, sizeof label));
+  memset(&reference, 0x5A, sizeof reference);
+  CHECK(varodine_code_map_reference(NULL, 0, &reference) == VARODINE_ERROR_NULL &&
+        IsZeroBytes(&reference, sizeof reference));
+  memset(&conflict, 0x5A, sizeof conflict);
+  CHECK(varodine_code_map_conflict(empty, 5, &conflict) == VARODINE_ERROR_INDEX &&
+        IsZeroBytes(&conflict, sizeof conflict));
+  CHECK(varodine_code_map_region_count(NULL) == 0 && varodine_code_map_instruction_count(NULL) == 0 &&
+        varodine_code_map_label_count(NULL) == 0 && varodine_code_map_reference_count(NULL) == 0 &&
+        varodine_code_map_conflict_count(NULL) == 0);
+  CHECK(varodine_code_map_vector_table(NULL) == VARODINE_ERROR_NULL);
+  CHECK(varodine_code_map_kind_at(NULL, 0) == VARODINE_ERROR_NULL);
+  CHECK(varodine_code_map_kind_at(map, -1) == VARODINE_ERROR_OFFSET);
+  CHECK(varodine_code_map_kind_at(map, (int32_t)sizeof kMapCode) == VARODINE_ERROR_OFFSET);
+  varodine_code_map_free(map);
+  varodine_code_map_free(empty);
+  varodine_code_map_free(NULL);
+}
+
+static void TestMapTexts(void) {
+  static const char* const kKinds[] = {"code", "string", "fill", "pointers", "jump table", "data"};
+  varodine_evidence evidence = {VARODINE_EVIDENCE_TABLE_READ, 0x10, 12};
+  char text[80];
+  char small[8];
+  const char* expected = "read by the dispatch at $00FC0010, 12 entries";
+  const int length = (int)strlen(expected);
+  int kind;
+  for (kind = 0; kind < 6; ++kind) CHECK(strcmp(varodine_region_kind_name(kind), kKinds[kind]) == 0);
+  CHECK(strcmp(varodine_region_kind_name(6), "") == 0 && strcmp(varodine_region_kind_name(-1), "") == 0);
+  CHECK(strcmp(varodine_vector_name(1), "reset") == 0 && strcmp(varodine_vector_name(47), "trap 15") == 0);
+  CHECK(strcmp(varodine_vector_name(256), "") == 0 && strcmp(varodine_vector_name(-1), "") == 0);
+
+  CHECK(varodine_evidence_text(&evidence, 0x00FC0000, text, sizeof text) == length && strcmp(text, expected) == 0);
+  /* As snprintf: the length whatever the room, the first bytes and a NUL. */
+  memset(small, '#', sizeof small);
+  CHECK(varodine_evidence_text(&evidence, 0x00FC0000, small, 5) == length);
+  CHECK(memcmp(small, "read", 4) == 0 && small[4] == '\0' && small[5] == '#');
+  CHECK(varodine_evidence_text(&evidence, 0x00FC0000, NULL, 0) == length);
+  CHECK(varodine_evidence_text(&evidence, 0, NULL, 4) == VARODINE_ERROR_NULL);
+  CHECK(varodine_evidence_text(NULL, 0, text, sizeof text) == VARODINE_ERROR_NULL);
+  evidence.kind = 99;
+  CHECK(varodine_evidence_text(&evidence, 0, text, sizeof text) == 0 && text[0] == '\0');
+}
+
+static void TestSourceBuffers(void) {
+  const uint32_t entry = 0;
+  varodine_map_options options;
+  size_t length = 0;
+  size_t again = 0;
+  char* source;
+  char before[4] = "###";
+  varodine_map_options_init(&options);
+  options.vectors = 0;
+  options.entries = &entry;
+  options.entry_count = 1;
+
+  CHECK(varodine_source(kMapCode, sizeof kMapCode, &options, "map.bin", NULL, 0, &length) == VARODINE_ERROR_BUFFER);
+  CHECK(length > 0);
+  source = malloc(length + 2);
+  CHECK(source != NULL);
+  if (source == NULL) return;
+  memset(source, '#', length + 2);
+  CHECK(varodine_source(kMapCode, sizeof kMapCode, &options, "map.bin", source, length + 1, &again) == VARODINE_OK);
+  CHECK(again == length && source[length] == '\0' && source[length + 1] == '#' && strlen(source) == length);
+  CHECK(strstr(source, "map.bin") != NULL && strstr(source, "sub_00000C") != NULL);
+  CHECK(strstr(source, "bsr.w") != NULL && strstr(source, "moveq.l") != NULL);
+  /* One byte short: the first length - 1 bytes and a NUL, nothing behind. */
+  memset(source, '#', length + 2);
+  CHECK(varodine_source(kMapCode, sizeof kMapCode, &options, "map.bin", source, length, &again) ==
+        VARODINE_ERROR_BUFFER);
+  CHECK(again == length && source[length - 1] == '\0' && source[length] == '#');
+  free(source);
+
+  options.entries = NULL;
+  length = 7;
+  CHECK(varodine_source(kMapCode, sizeof kMapCode, &options, NULL, before, sizeof before, &length) ==
+        VARODINE_ERROR_NULL && length == 0);
+  options.entries = &entry;
+  options.linear = 1;
+  options.linear_start = (int32_t)sizeof kMapCode + 2;
+  CHECK(varodine_source(kMapCode, sizeof kMapCode, &options, NULL, before, sizeof before, &length) ==
+        VARODINE_ERROR_RANGE && length == 0);
+  CHECK(varodine_source(NULL, 2, NULL, NULL, before, sizeof before, &length) == VARODINE_ERROR_NULL);
+  CHECK(varodine_source(kMapCode, sizeof kMapCode, NULL, NULL, NULL, 2, &length) == VARODINE_ERROR_NULL);
+  CHECK(varodine_source(kMapCode, (size_t)1 << 31, NULL, NULL, before, sizeof before, &length) ==
+        VARODINE_ERROR_SIZE && length == 0);
+  CHECK(strcmp(before, "###") == 0);
 }
 
 /* The whole file, or NULL; `size` gets its length. */
@@ -216,6 +478,11 @@ int main(int argc, char** argv) {
   TestErrorTexts();
   TestListingBuffers();
   TestListingErrors();
+  TestMapFromAnEntry();
+  TestMapFromTheVectorTable();
+  TestMapErrors();
+  TestMapTexts();
+  TestSourceBuffers();
   TestWholeListing(argv[1], argv[2]);
   printf("c_interface: %d passed, %d failed\n", passed, failed);
   return failed == 0 ? 0 : 1;
