@@ -1,19 +1,19 @@
-# What `cmake --install` puts under the prefix: the program, the decoder
-# library with its public header, a CMake package (find_package(varodine),
-# target varodine::varodine), a pkg-config file, the manual page and the
-# licence. A Windows build installs what its .zip holds: the program, the
-# README and the licence, side by side.
+# What `cmake --install` puts under the prefix: the two programs (varodine
+# and varodine-source), the decoder library with its public header, a CMake
+# package (find_package(varodine), target varodine::varodine), a pkg-config
+# file, the manual pages and the licence. A Windows build installs what its
+# .zip holds: the two programs, the README and the licence, side by side.
 include(CMakePackageConfigHelpers)
 
 set_target_properties(varodine_core PROPERTIES OUTPUT_NAME varodine EXPORT_NAME varodine)
 
 if(WIN32)
-  install(TARGETS varodine RUNTIME DESTINATION .)
+  install(TARGETS varodine varodine-source RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
   return()
 endif()
 
-install(TARGETS varodine RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS varodine varodine-source RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS varodine_core EXPORT varodineTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
@@ -34,7 +34,8 @@ string(REGEX REPLACE "/$" "" VARODINE_PC_TO_PREFIX "${VARODINE_PC_TO_PREFIX}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/varodine.pc.in ${PROJECT_BINARY_DIR}/varodine.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/varodine.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-install(FILES ${PROJECT_SOURCE_DIR}/man/varodine.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/man/varodine.1 ${PROJECT_SOURCE_DIR}/man/varodine-source.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # Named as Debian wants it (/usr/share/doc/varodine/copyright in the .deb); the
 # .tar.gz has the same layout.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
