@@ -28,7 +28,8 @@ image: functions are the FUNC symbols and their sizes; data is every byte of
 the sections other than .text and the objects inside .text; a jump table is a
 label of the compiler's output followed by `.word .Lcase-.Ltable` lines (its
 exact length is their count), or one of crt0's jumptable_bra_* (bra.w
-instructions) and jumptable_long_* (long code addresses) objects. A function
+instructions), jumptable_long_* (long code addresses) and jumptable_word_*
+(word offsets from the table's start) objects. A function
 is reached by flow when a chain of direct calls and jumps (jsr, bsr, jra,
 jmp, bra to a function's name) leads to it from a function that a vector of
 the table points at; it is reached through pointers when its address is taken
@@ -139,7 +140,7 @@ class AsmFile:
                     self.calls.setdefault(current, set())
                     self.taken.setdefault(current, set())
                 entries = 0
-                while i + entries < len(lines) and re.match(
+                while label.startswith(".L") and i + entries < len(lines) and re.match(
                         r"\s*\.word\s+[\w.$]+\s*-\s*%s\s*$" % re.escape(label), lines[i + entries]):
                     entries += 1
                 if entries:
@@ -282,11 +283,14 @@ def Truth(tools, name, options, base, elf, binary, asm_paths):
             address = by_file[(asm.file_name, label)]
             tables.append({"offset": Offset(address), "entries": entries, "entry_size": 2,
                            "form": "word_offsets", "table_base": address, "label": "%s:%s" % (asm.file_name, label)})
+    hand_written = (("jumptable_bra_", "branch_instructions", 4), ("jumptable_long_", "long_addresses", 4),
+                    ("jumptable_word_", "word_offsets", 2))
     for s in symbols:
-        for prefix, form in (("jumptable_bra_", "branch_instructions"), ("jumptable_long_", "long_addresses")):
+        for prefix, form, entry_size in hand_written:
             if s["name"].startswith(prefix) and s["type"] == "OBJECT":
-                tables.append({"offset": Offset(s["value"]), "entries": s["size"] // 4, "entry_size": 4,
-                               "form": form, "table_base": 0, "label": s["name"]})
+                tables.append({"offset": Offset(s["value"]), "entries": s["size"] // entry_size,
+                               "entry_size": entry_size, "form": form,
+                               "table_base": s["value"] if form == "word_offsets" else 0, "label": s["name"]})
     tables.sort(key=lambda t: t["offset"])
     for t in tables:
         t["function"] = next(f["name"] for f in funcs.values() if f["start"] <= t["offset"] < f["end"])
@@ -402,6 +406,10 @@ def main():
         return SKIPPED
     tools = Tools(arguments.gcc)
     os.makedirs(arguments.outdir, exist_ok=True)
+    # No index until every image is built and described.
+    index = os.path.join(arguments.outdir, "index.txt")
+    if os.path.exists(index):
+        os.remove(index)
     built = []
     for name, options, base in IMAGES:
         if arguments.only and name not in arguments.only:
@@ -411,7 +419,7 @@ def main():
         with open(os.path.join(arguments.outdir, name + ".truth.json"), "w") as f:
             json.dump(truth, f, indent=1)
         built.append(name)
-    with open(os.path.join(arguments.outdir, "index.txt"), "w") as f:
+    with open(index, "w") as f:
         f.write("".join(n + "\n" for n in built))
     return 0
 

@@ -1,10 +1,12 @@
 | The start of the cartridge: the 68000 exception vector table at offset 0,
 | a Mega-Drive-like header at $100, the reset code and the interrupt and
-| trap handlers, and two hand-written dispatches (a table of bra.w
-| instructions and a table of long code addresses).
+| trap handlers, and three hand-written dispatches (a table of bra.w
+| instructions, a table of long code addresses, a table of word offsets
+| whose address is in a register).
 |
-| Symbols named jumptable_bra_* and jumptable_long_* mark those two tables
-| for the truth (make_images.py): their .size is the exact table.
+| Symbols named jumptable_bra_*, jumptable_long_* and jumptable_word_* mark
+| those tables for the truth (make_images.py): their .size is the exact
+| table.
 
 	.section .vectors,"a"
 	.globl	vector_table
@@ -29,8 +31,9 @@ vector_table:
 	.long	default_isr		| 31: level 7
 	.long	trap0_isr		| 32: trap #0 (system calls)
 	.long	trap1_isr		| 33: trap #1
-	.rept	64 - 34
-	.long	default_isr		| 34 to 63: traps 2 to 15, reserved
+	.long	trap2_isr		| 34: trap #2
+	.rept	64 - 35
+	.long	default_isr		| 35 to 63: traps 3 to 15, reserved
 	.endr
 	.size	vector_table, . - vector_table
 
@@ -172,6 +175,39 @@ svc_unmute:
 	move.b	#0x90,0xC00011
 	rte
 	.size	trap1_isr, . - trap1_isr
+
+| trap #2: effect d0 (0 to 4) through a table of word offsets from the
+| table's start, its address in a0 (lea and an indexed jmp); a number past
+| 4 returns.
+	.type	trap2_isr, @function
+trap2_isr:
+	cmpi.w	#5,%d0
+	bcc.s	trap2_unknown
+	lea	jumptable_word_trap2(%pc),%a0
+	add.w	%d0,%d0
+	move.w	(%a0,%d0.w),%d0
+	jmp	(%a0,%d0.w)
+	.type	jumptable_word_trap2, @object
+jumptable_word_trap2:
+	.word	fx_none - jumptable_word_trap2
+	.word	fx_flash - jumptable_word_trap2
+	.word	fx_shake - jumptable_word_trap2
+	.word	fx_none - jumptable_word_trap2
+	.word	fx_fade - jumptable_word_trap2
+	.size	jumptable_word_trap2, . - jumptable_word_trap2
+fx_flash:
+	move.w	#0x8C81,0xC00004
+	rte
+fx_shake:
+	move.w	#0x8B00,0xC00004
+	rte
+fx_fade:
+	subq.w	#1,hblank_count
+	bpl.s	fx_fade
+fx_none:
+trap2_unknown:
+	rte
+	.size	trap2_isr, . - trap2_isr
 
 	.bss
 	.globl	hblank_count
