@@ -51,11 +51,21 @@ struct JumpTable {
   std::int32_t dispatch = 0;   // the instruction that jumps through it
 };
 
+// A dispatch whose table has no bound test: read once the paths of its
+// strength are all followed, so that their labels and code can end it.
+struct PendingTable {
+  Region::TableForm form = Region::TableForm::None;
+  std::uint32_t table = 0;
+  std::uint32_t base = 0;
+  std::int32_t dispatch = 0;  // the jump or call through the table
+  bool call = false;
+};
+
 // A run of instructions reached one after another by fall-through, the last
 // few kept for the recognition of a dispatch.
 class RecentInstructions {
  public:
-  static constexpr int kCapacity = 8;
+  static constexpr int kCapacity = 16;
   void Clear() { count_ = 0; }
   // Room for the next instruction, the oldest given up when full.
   Instruction& Next() {
@@ -94,6 +104,7 @@ struct MapBuilder {
   std::vector<Task> work;                   // paths of the current strength
   std::vector<Task> tableWork;              // table targets, followed once the stronger paths are done
   std::vector<JumpTable> tables;
+  std::vector<PendingTable> pendingTables;
   std::vector<std::pair<std::int32_t, int>> vectorTargets;  // (offset, vector number), first one named
   RecentInstructions recent;
 
@@ -133,7 +144,16 @@ void MarkLinearRange(MapBuilder& builder);
 // When the newest of the recent instructions jumps (or calls) through a
 // register or an index, recognises the jump table it reads, reads its
 // entries as far as the evidence allows and queues their targets.
-void FollowDispatch(MapBuilder& builder);
+// `evidence` is the path's, for a target that the instructions before the
+// jump make known (jmp (an) after lea).
+void FollowDispatch(MapBuilder& builder, std::int32_t evidence);
+// A flow target of the instruction queued as a path of the same evidence,
+// with its reference and label mark.
+void QueueFlowTarget(MapBuilder& builder, const Instruction& instruction, std::uint32_t address,
+                     std::int32_t evidence);
+// Reads the tables that wait for the end of their paths' strength,
+// queueing their targets.
+void ReadPendingTables(MapBuilder& builder);
 // The regions, instructions and labels of the finished state.
 void BuildRegions(MapBuilder& builder);
 void BuildLabels(MapBuilder& builder);

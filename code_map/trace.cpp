@@ -11,8 +11,7 @@
 namespace varodine::code_map_internal {
 
 bool Executes(const Instruction& instruction) {
-  // `legal` is the processor's own answer once the decoder gives it.
-  return instruction.valid && instruction.length > 0 && instruction.bytesInImage == instruction.length;
+  return instruction.legal && instruction.length > 0 && instruction.bytesInImage == instruction.length;
 }
 
 namespace {
@@ -55,9 +54,10 @@ void RecordOperandReferences(MapBuilder& builder, const Instruction& instruction
   }
 }
 
-// A flow target queued as a path of the same evidence.
-void QueueTarget(MapBuilder& builder, const Instruction& instruction, std::int32_t evidence) {
-  const std::uint32_t address = *instruction.target;
+}  // namespace
+
+void QueueFlowTarget(MapBuilder& builder, const Instruction& instruction, std::uint32_t address,
+                     std::int32_t evidence) {
   const ReferenceKind kind = instruction.flow == Flow::Call     ? ReferenceKind::Call
                              : instruction.flow == Flow::Branch ? ReferenceKind::Branch
                                                                 : ReferenceKind::Jump;
@@ -71,6 +71,8 @@ void QueueTarget(MapBuilder& builder, const Instruction& instruction, std::int32
   builder.marks[static_cast<std::size_t>(target)] |= kind == ReferenceKind::Call ? kMarkCall : kMarkJump;
   builder.work.push_back({target, instruction.offset, evidence});
 }
+
+namespace {
 
 // Whether the bytes of the instruction after its first are all free.
 bool BodyFree(const MapBuilder& builder, std::int32_t offset, std::int32_t length) {
@@ -123,17 +125,17 @@ void FollowPath(MapBuilder& builder, const Task& task) {
         return;
       case Flow::Jump:
         if (instruction.target) {
-          QueueTarget(builder, instruction, task.evidence);
+          QueueFlowTarget(builder, instruction, *instruction.target, task.evidence);
         } else {
-          FollowDispatch(builder);
+          FollowDispatch(builder, task.evidence);
         }
         return;
       case Flow::Branch:
       case Flow::Call:
         if (instruction.target) {
-          QueueTarget(builder, instruction, task.evidence);
+          QueueFlowTarget(builder, instruction, *instruction.target, task.evidence);
         } else {
-          FollowDispatch(builder);
+          FollowDispatch(builder, task.evidence);
         }
         break;
       case Flow::None:
@@ -153,6 +155,8 @@ void TraceAll(MapBuilder& builder) {
       const Task task = builder.work.back();
       builder.work.pop_back();
       FollowPath(builder, task);
+    } else if (!builder.pendingTables.empty()) {
+      ReadPendingTables(builder);
     } else if (!builder.tableWork.empty()) {
       // The table targets in the order their tables were read.
       builder.work.insert(builder.work.end(), builder.tableWork.rbegin(), builder.tableWork.rend());
