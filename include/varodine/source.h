@@ -7,6 +7,7 @@
 //   m68k-linux-gnu-ld -Ttext=BASE -o image.elf image.o
 //   m68k-linux-gnu-objcopy -O binary -j .text image.elf image.bin
 
+#include <array>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -16,6 +17,9 @@
 #include "varodine/instruction.h"
 
 namespace varodine {
+
+// Room for the rules under which an instruction is kept as dc.w words.
+inline constexpr int kMaxKeptWordRules = 12;
 
 struct SourceOptions {
   MapOptions map;               // base, entries, vectors, pointer pass, linear range
@@ -37,7 +41,13 @@ struct SourceResult {
   std::int64_t dataLines = 0;      // dc, dcb lines
   std::int64_t keptWords = 0;      // instructions of the map written as dc.w: their encoding would not round trip
   std::int64_t labels = 0;
+  // keptWords by the rule that kept them (KeptWordRuleText names each).
+  std::array<std::int64_t, kMaxKeptWordRules> keptByRule{};
 };
+
+// The reason of a rule of keptByRule ("" past the last one): which field the
+// assembler would encode otherwise.
+std::string_view KeptWordRuleText(int rule);
 
 // Writes the source of the image to `out` with "\n" line ends (a stream
 // opened as text gets the platform's). The status is WriteFailed when the

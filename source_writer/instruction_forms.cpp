@@ -1,0 +1,374 @@
+// The instruction texts of the source: the operand forms (one row per
+// operand kind), the mnemonics whose size the assembler does not take, and
+// the kept-word table (the forms that GNU as would encode otherwise).
+
+#include "source_writer/instruction_forms.h"
+
+#include <algorithm>
+#include <array>
+
+namespace varodine::source_internal {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Operand forms. Upper-case letters are fields, everything else is written
+// as it stands:
+//   N  the register number            D  a signed 16-bit displacement
+//   B  a signed 8-bit displacement    X  the index register ("d0.w")
+//   W  an absolute short address      L  an absolute long address
+//   P  a pc-relative address          I  an immediate of the instruction's size
+//   Q  a quick number                 R  a register list
+//   T  a branch target
+constexpr std::array<std::string_view, 18> kOperandForms = {
+    "dN",       // DataRegister
+    "aN",       // AddressRegister
+    "(aN)",     // Indirect
+    "(aN)+",    // PostIncrement
+    "-(aN)",    // PreDecrement
+    "D(aN)",    // Displacement
+    "B(aN,X)",  // Indexed
+    "W",        // AbsoluteShort
+    "L",        // AbsoluteLong
+    "P(pc)",    // PcDisplacement
+    "P(pc,X)",  // PcIndexed
+    "#I",       // Immediate
+    "#Q",       // Quick
+    "R",        // RegisterList
+    "ccr",      // Ccr
+    "sr",       // Sr
+    "usp",      // Usp
+    "T",        // BranchTarget
+};
+static_assert(kOperandForms.size() == static_cast<std::size_t>(OperandKind::BranchTarget) + 1);
+
+// Mnemonics that the assembler refuses with a size suffix, though the
+// listing shows one.
+constexpr std::array<std::string_view, 3> kMnemonicsWithoutSize = {"exg", "abcd", "sbcd"};
+
+bool Is(const Instruction& instruction, std::string_view mnemonic) { return instruction.mnemonic() == mnemonic; }
+
+// An address as the source names it: the label, else an expression that the
+// assembler takes as that address: "*+$12" from the instruction's own
+// address (for pc-relative and branch fields), else the number.
+void AppendRelativeAddress(SourceBuffer& out, std::uint32_t address, const Instruction& instruction,
+                           const LabelLookup& labels) {
+  if (const Label* label = labels.At(address)) {
+    out.Text(label->name());
+    return;
+  }
+  const auto distance = static_cast<std::int32_t>(address - instruction.address);
+  out.Char('*');
+  if (distance >= 0) out.Char('+');
+  out.SignedHex(distance);
+}
+
+// Absolute short addresses name a label only where the sign-extended word
+// is the label's address as a 16-bit field can hold it.
+bool ShortAddressFits(std::uint32_t address) { return address < 0x8000u || address >= 0xFFFF8000u; }
+
+void AppendImmediate(SourceBuffer& out, const Operand& operand, const Instruction& instruction,
+                     const LabelLookup& labels) {
+  switch (instruction.size) {
+    case 'b':
+      out.Hex(operand.value & 0xFF, 2);
+      return;
+    case 'w':
+      out.Hex(operand.value & 0xFFFF, 4);
+      return;
+    case 'l':
+      // An address that the map knows as taken here gets its label.
+      if (const Label* label = labels.At(operand.value);
+          label != nullptr && labels.HasReference(instruction.offset, operand.value)) {
+        out.Text(label->name());
+      } else {
+        out.Hex(operand.value, 8);
+      }
+      return;
+    default:
+      // Unsized: link's displacement is signed; the bit number of a bit
+      // instruction and stop's word are not.
+      if (Is(instruction, "link")) {
+        out.SignedHex(static_cast<std::int16_t>(operand.value & 0xFFFF));
+      } else {
+        out.ShortHex(operand.value);
+      }
+      return;
+  }
+}
+
+void AppendQuick(SourceBuffer& out, const Operand& operand, const Instruction& instruction) {
+  if (Is(instruction, "moveq")) {
+    out.SignedHex(static_cast<std::int8_t>(operand.value & 0xFF));
+  } else if (Is(instruction, "trap")) {
+    out.Decimal(operand.value);
+  } else {
+    out.ShortHex(operand.value);
+  }
+}
+
+// "d0-d3/d7/a0-a6": runs of three or more as ranges, each register file by
+// itself.
+void AppendRegisterList(SourceBuffer& out, std::uint16_t registers) {
+  bool first = true;
+  for (int file = 0; file < 2; ++file) {
+    const char letter = file == 0 ? 'd' : 'a';
+    for (int reg = 0; reg < 8;) {
+      if ((registers & (1u << (8 * file + reg))) == 0) {
+        ++reg;
+        continue;
+      }
+      int last = reg;
+      while (last + 1 < 8 && (registers & (1u << (8 * file + last + 1))) != 0) ++last;
+      if (!first) out.Char('/');
+      first = false;
+      out.Char(letter);
+      out.Char(static_cast<char>('0' + reg));
+      if (last > reg) {
+        out.Char('-');
+        out.Char(letter);
+        out.Char(static_cast<char>('0' + last));
+      }
+      reg = last + 1;
+    }
+  }
+}
+
+void AppendOperand(SourceBuffer& out, const Operand& operand, const Instruction& instruction,
+                   const LabelLookup& labels) {
+  for (const char field : kOperandForms[static_cast<std::size_t>(operand.kind)]) {
+    switch (field) {
+      case 'N':
+        out.Char(static_cast<char>('0' + operand.reg));
+        break;
+      case 'D':
+        // A zero displacement written as a number is assembled as (aN):
+        // the explicit word size keeps the field.
+        if (operand.displacement == 0) {
+          out.Text("$0.w");
+        } else {
+          out.SignedHex(operand.displacement);
+        }
+        break;
+      case 'B':
+        out.SignedHex(operand.displacement);
+        break;
+      case 'X':
+        out.Char(operand.index.address ? 'a' : 'd');
+        out.Char(static_cast<char>('0' + operand.index.reg));
+        out.Char('.');
+        out.Char(operand.index.size);
+        break;
+      case 'W': {
+        const Label* label = ShortAddressFits(operand.address) ? labels.At(operand.address) : nullptr;
+        if (label != nullptr) {
+          out.Text(label->name());
+        } else {
+          out.Hex(operand.value & 0xFFFF, 4);
+        }
+        out.Text(".w");
+        break;
+      }
+      case 'L':
+        if (const Label* label = labels.At(operand.address)) {
+          out.Text(label->name());
+        } else {
+          out.Hex(operand.address, 8);
+        }
+        out.Text(".l");
+        break;
+      case 'P':
+      case 'T':
+        AppendRelativeAddress(out, operand.address, instruction, labels);
+        break;
+      case 'I':
+        AppendImmediate(out, operand, instruction, labels);
+        break;
+      case 'Q':
+        AppendQuick(out, operand, instruction);
+        break;
+      case 'R':
+        AppendRegisterList(out, operand.registers);
+        break;
+      default:
+        out.Char(field);
+        break;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Extension words: what the assembler writes for each operand's fields,
+// against the bytes of the image. A difference is a bit that the 68000
+// ignores and the text cannot carry.
+
+std::uint16_t WordAt(const Instruction& instruction, int at) {
+  return static_cast<std::uint16_t>((instruction.bytes[static_cast<std::size_t>(at)] << 8) |
+                                    instruction.bytes[static_cast<std::size_t>(at) + 1]);
+}
+
+// The bytes of extension that the operand takes, and whether the ones there
+// are what its fields encode to.
+int ExtensionBytes(const Operand& operand, const Instruction& instruction) {
+  switch (operand.kind) {
+    case OperandKind::Displacement:
+    case OperandKind::Indexed:
+    case OperandKind::AbsoluteShort:
+    case OperandKind::PcDisplacement:
+    case OperandKind::PcIndexed:
+    case OperandKind::RegisterList:
+      return 2;
+    case OperandKind::AbsoluteLong:
+      return 4;
+    case OperandKind::Immediate:
+      return instruction.size == 'l' ? 4 : 2;
+    case OperandKind::BranchTarget:
+      // dbcc and the word branches carry a displacement word; a byte branch
+      // holds it in its first word.
+      return instruction.size == 'b' ? 0 : 2;
+    default:
+      return 0;
+  }
+}
+
+bool ExtensionAsEncoded(const Operand& operand, const Instruction& instruction, int at) {
+  switch (operand.kind) {
+    case OperandKind::Indexed:
+    case OperandKind::PcIndexed: {
+      const auto expected = static_cast<std::uint16_t>(
+          (operand.index.address ? 0x8000 : 0) | (operand.index.reg << 12) | (operand.index.size == 'l' ? 0x0800 : 0) |
+          (static_cast<std::uint32_t>(operand.displacement) & 0xFF));
+      return WordAt(instruction, at) == expected;
+    }
+    case OperandKind::Immediate:
+      return instruction.size == 'l' || WordAt(instruction, at) == (operand.value & 0xFFFF);
+    default:
+      return true;
+  }
+}
+
+// Whether the extension words are the ones that the operands' texts encode
+// to, and all of them account for the instruction's length. movem's list
+// word comes first, whatever the order of the text.
+bool ExtensionWordsAsEncoded(const Instruction& instruction) {
+  int at = 2;
+  for (const Operand& operand : instruction.operands()) {
+    if (operand.kind == OperandKind::RegisterList) at += 2;
+  }
+  for (const Operand& operand : instruction.operands()) {
+    if (operand.kind == OperandKind::RegisterList) continue;
+    const int bytes = ExtensionBytes(operand, instruction);
+    if (at + bytes > instruction.length || !ExtensionAsEncoded(operand, instruction, at)) return false;
+    at += bytes;
+  }
+  return at == instruction.length;
+}
+
+bool IsOneOf(const Instruction& instruction, std::initializer_list<std::string_view> mnemonics) {
+  return std::find(mnemonics.begin(), mnemonics.end(), instruction.mnemonic()) != mnemonics.end();
+}
+
+bool FirstOperandIs(const Instruction& instruction, OperandKind kind) {
+  return instruction.operandCount > 0 && instruction.operandList[0].kind == kind;
+}
+
+bool SecondOperandIs(const Instruction& instruction, OperandKind kind) {
+  return instruction.operandCount > 1 && instruction.operandList[1].kind == kind;
+}
+
+// ---------------------------------------------------------------------------
+// The kept-word table: each row a form that the assembler would encode to
+// other bytes (or refuse), and the field it would choose otherwise.
+
+struct KeptFormRow {
+  std::string_view reason;
+  bool (*applies)(const Instruction& instruction);
+};
+
+constexpr std::array<KeptFormRow, kKeptFormCount> kKeptForms = {{
+    {"an instruction at an odd offset: the assembler aligns instructions to a word (written as dc.b)",
+     [](const Instruction& in) { return (in.offset & 1) != 0; }},
+    {"not a 68000 instruction (the decoder renders its bit fields; legal is false)",
+     [](const Instruction& in) { return !in.valid || !in.legal; }},
+    {"add, sub, and, or, cmp of an immediate to a data register: the assembler takes the immediate form "
+     "(addi, subi, andi, ori, cmpi; addq, subq for 1 to 8)",
+     [](const Instruction& in) {
+       return IsOneOf(in, {"add", "sub", "and", "or", "cmp"}) && FirstOperandIs(in, OperandKind::Immediate);
+     }},
+    {"move.l of an immediate from -128 to 127 to a data register: the assembler takes moveq",
+     [](const Instruction& in) {
+       if (!Is(in, "move") || in.size != 'l' || !FirstOperandIs(in, OperandKind::Immediate) ||
+           !SecondOperandIs(in, OperandKind::DataRegister)) {
+         return false;
+       }
+       const auto value = static_cast<std::int32_t>(in.operandList[0].value);
+       return value >= -128 && value <= 127;
+     }},
+    {"an extension word with bits that the 68000 ignores (the high byte of a byte immediate or bit number, "
+     "bits 10 to 8 of an index word): the assembler writes them as zeros",
+     [](const Instruction& in) { return !ExtensionWordsAsEncoded(in); }},
+    {"a byte branch of displacement -1 (the byte $FF): the assembler refuses it (a long branch on later "
+     "processors)",
+     [](const Instruction& in) {
+       return in.size == 'b' && FirstOperandIs(in, OperandKind::BranchTarget) && in.operandList[0].displacement == -1;
+     }},
+    {"a pc-relative index operand of displacement 0 or -1: the assembler refuses them (as it refuses a byte "
+     "branch's)",
+     [](const Instruction& in) {
+       return std::any_of(in.operands().begin(), in.operands().end(), [](const Operand& operand) {
+         return operand.kind == OperandKind::PcIndexed && (operand.displacement == 0 || operand.displacement == -1);
+       });
+     }},
+    {"movem with an empty register list: no text names it",
+     [](const Instruction& in) {
+       return Is(in, "movem") && std::any_of(in.operands().begin(), in.operands().end(), [](const Operand& operand) {
+                return operand.kind == OperandKind::RegisterList && operand.registers == 0;
+              });
+     }},
+}};
+
+}  // namespace
+
+int KeptForm(const Instruction& instruction) {
+  for (int form = 0; form < kKeptFormCount; ++form) {
+    if (kKeptForms[static_cast<std::size_t>(form)].applies(instruction)) return form;
+  }
+  return -1;
+}
+
+std::string_view KeptFormText(int form) {
+  return form >= 0 && form < kKeptFormCount ? kKeptForms[static_cast<std::size_t>(form)].reason : std::string_view();
+}
+
+const Label* LabelLookup::At(std::uint32_t address) const {
+  if (map == nullptr || address - base >= static_cast<std::uint32_t>(imageSize)) return nullptr;
+  return map->LabelAt(address);
+}
+
+bool LabelLookup::HasReference(std::int32_t from, std::uint32_t to) const {
+  if (map == nullptr) return false;
+  const auto& references = map->references;
+  auto found = std::lower_bound(references.begin(), references.end(), std::make_pair(to, from),
+                                [](const Reference& reference, const std::pair<std::uint32_t, std::int32_t>& key) {
+                                  return reference.to < key.first || (reference.to == key.first && reference.from < key.second);
+                                });
+  return found != references.end() && found->to == to && found->from == from;
+}
+
+void AppendInstruction(SourceBuffer& out, const Instruction& instruction, const LabelLookup& labels) {
+  out.Text(instruction.mnemonic());
+  const bool sizeTaken = std::find(kMnemonicsWithoutSize.begin(), kMnemonicsWithoutSize.end(),
+                                   instruction.mnemonic()) == kMnemonicsWithoutSize.end();
+  if (instruction.size != 0 && sizeTaken) {
+    out.Char('.');
+    out.Char(instruction.size);
+  }
+  const char* separator = " ";
+  for (const Operand& operand : instruction.operands()) {
+    out.Text(separator);
+    separator = ",";
+    AppendOperand(out, operand, instruction, labels);
+  }
+}
+
+}  // namespace varodine::source_internal

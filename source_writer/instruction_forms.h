@@ -1,0 +1,44 @@
+#pragma once
+
+// How an instruction of the code map is written in the source: as an
+// instruction that GNU as (-m68000 --mri) encodes to the same bytes, or, when
+// a rule of the kept-word table says it would not, as dc.w with the
+// listing's text beside it.
+
+#include <cstdint>
+#include <string_view>
+
+#include "source_writer/source_buffer.h"
+#include "varodine/code_map.h"
+#include "varodine/instruction.h"
+
+namespace varodine::source_internal {
+
+// The rules under which an instruction is kept as dc.w words, in the order
+// they are tested; kKeptFormCount rows (see KeptFormText).
+inline constexpr int kKeptFormCount = 8;
+
+// The row of the kept-word table that applies to the instruction, or -1 when
+// it is written as an instruction.
+int KeptForm(const Instruction& instruction);
+
+// The reason of a row: "not a 68000 instruction", ...
+std::string_view KeptFormText(int form);
+
+// Labels of the map, for operands that name an address inside the image.
+struct LabelLookup {
+  const CodeMap* map = nullptr;
+  std::uint32_t base = 0;
+  std::int32_t imageSize = 0;
+  // The label of an address inside the image, or null.
+  const Label* At(std::uint32_t address) const;
+  // Whether the map has a reference from `from` to `to`.
+  bool HasReference(std::int32_t from, std::uint32_t to) const;
+};
+
+// The instruction's text as the assembler takes it: "bsr.w sub_000412",
+// "lea.l str_0012A0(pc),a0", "moveq.l #-$10,d0". Only for instructions for
+// which KeptForm is -1.
+void AppendInstruction(SourceBuffer& out, const Instruction& instruction, const LabelLookup& labels);
+
+}  // namespace varodine::source_internal

@@ -1,0 +1,535 @@
+// WriteSource: the header comment, then the image region by region in the
+// code map's order: instructions for code, data directives of the region's
+// kind for the rest, a label line wherever the map names an address.
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "source_writer/instruction_forms.h"
+#include "source_writer/source_buffer.h"
+#include "varodine/source.h"
+
+namespace varodine {
+
+namespace {
+
+using source_internal::AppendInstruction;
+using source_internal::KeptForm;
+using source_internal::LabelLookup;
+using source_internal::SourceBuffer;
+
+static_assert(source_internal::kKeptFormCount <= kMaxKeptWordRules);
+
+// CRC-32 (the reflected polynomial $EDB88320 of zip and PNG).
+constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
+  std::array<std::uint32_t, 256> table{};
+  for (std::uint32_t n = 0; n < 256; ++n) {
+    std::uint32_t c = n;
+    for (int bit = 0; bit < 8; ++bit) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    table[n] = c;
+  }
+  return table;
+}();
+
+std::uint32_t Crc32(Image image) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (const std::uint8_t byte : image) crc = kCrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+  return crc ^ 0xFFFFFFFFu;
+}
+
+std::string_view ReferenceKindText(ReferenceKind kind) {
+  switch (kind) {
+    case ReferenceKind::Call: return "call";
+    case ReferenceKind::Branch: return "branch";
+    case ReferenceKind::Jump: return "jump";
+    case ReferenceKind::Table: return "table";
+    case ReferenceKind::Read: return "read";
+    case ReferenceKind::AddressTaken: return "address";
+    case ReferenceKind::Vector: return "vector";
+  }
+  return "";
+}
+
+// Rows of plain data: this many bytes at most; strings a little longer.
+constexpr std::int32_t kDataRowBytes = 16;
+constexpr std::int32_t kStringRowBytes = 48;
+// Cross-references named at a label; the rest are counted.
+constexpr int kReferencesShown = 8;
+
+bool Printable(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
+
+class SourceWriter {
+ public:
+  SourceWriter(Image image, const SourceOptions& options, const CodeMap& map, SourceBuffer& out)
+      : image_(image), options_(options), map_(map), out_(out) {
+    labels_.map = &map;
+    labels_.base = map.base;
+    labels_.imageSize = map.imageSize;
+    // The labels in image order (their addresses may wrap past 2^32).
+    labelOrder_.resize(map.labels.size());
+    for (std::size_t k = 0; k < labelOrder_.size(); ++k) labelOrder_[k] = static_cast<std::int32_t>(k);
+    std::stable_sort(labelOrder_.begin(), labelOrder_.end(), [&map](std::int32_t a, std::int32_t b) {
+      return map.labels[static_cast<std::size_t>(a)].offset < map.labels[static_cast<std::size_t>(b)].offset;
+    });
+  }
+
+  void Header();
+  void Body();
+  SourceResult result;
+
+ private:
+  // Offsets and addresses as the comments show them.
+  void Offset(std::int32_t offset) {
+    out_.Text("offset ");
+    out_.Hex(static_cast<std::uint32_t>(offset), 8);
+  }
+  void Address(std::int32_t offset) { out_.Hex(map_.base + static_cast<std::uint32_t>(offset), 8); }
+  void DataLineEnd(std::int32_t offset) {
+    out_.Text("\t; ");
+    Offset(offset);
+    out_.EndLine();
+    ++result.dataLines;
+  }
+
+  const Label& LabelInOrder(std::size_t k) const {
+    return map_.labels[static_cast<std::size_t>(labelOrder_[k])];
+  }
+  // The offset of the next label not yet written, or INT_MAX.
+  std::int32_t NextLabel() const {
+    return nextLabel_ < labelOrder_.size() ? LabelInOrder(nextLabel_).offset : INT_MAX;
+  }
+  // The labels of the bytes from `offset` to `offset + length`: the one at
+  // `offset` on a line of its own, the ones inside (a data address in the
+  // middle of an instruction or table entry) as equates of the location.
+  void Labels(std::int32_t offset, std::int32_t length);
+  void LabelLine(const Label& label);
+
+  void RegionComment(const Region& region);
+  void Code(std::int32_t start, std::int32_t end);
+  // One instruction of the map, decoded: as an instruction or kept words.
+  void InstructionLine(const Instruction& instruction);
+  void Bytes(std::int32_t start, std::int32_t end);
+  void Strings(std::int32_t start, std::int32_t end);
+  void Fill(std::int32_t start, std::int32_t end);
+  void Longs(std::int32_t start, std::int32_t end, bool vectors);
+  void WordOffsets(const Region& region);
+  void Branches(std::int32_t start, std::int32_t end);
+  // A long as dc.l: the label of the address, else the number.
+  void LongValue(std::uint32_t value);
+
+  Image image_;
+  const SourceOptions& options_;
+  const CodeMap& map_;
+  SourceBuffer& out_;
+  LabelLookup labels_;
+  std::vector<std::int32_t> labelOrder_;
+  std::size_t nextLabel_ = 0;
+  std::size_t nextInstruction_ = 0;
+};
+
+void SourceWriter::Header() {
+  out_.Text("; Assembler source of ");
+  out_.Text(options_.inputName.empty() ? std::string_view("an image") : options_.inputName);
+  out_.Text(", written by varodine from its code map.");
+  out_.EndLine();
+  out_.Text(";");
+  out_.EndLine();
+  out_.Text("; Size:         ");
+  out_.Decimal(map_.imageSize);
+  out_.Text(" bytes, CRC-32 ");
+  out_.Hex(Crc32(image_), 8);
+  out_.EndLine();
+  out_.Text("; Base:         ");
+  out_.Hex(map_.base, 8);
+  out_.EndLine();
+  out_.Text("; Entries:      ");
+  if (options_.map.entries.empty()) out_.Text("none given");
+  for (std::size_t k = 0; k < options_.map.entries.size(); ++k) {
+    if (k > 0) out_.Text(", ");
+    out_.Hex(options_.map.entries[k], 8);
+    out_.Text(" (the caller's entry ");
+    out_.Decimal(static_cast<std::int64_t>(k));
+    out_.Char(')');
+  }
+  out_.EndLine();
+  out_.Text("; Vector table: ");
+  out_.Text(VectorTableUseText(map_.vectorTable));
+  out_.EndLine();
+  if (options_.map.linear) {
+    const std::int32_t end = options_.map.linearEnd <= 0 ? map_.imageSize : options_.map.linearEnd;
+    out_.Text("; Linear range: ");
+    Address(options_.map.linearStart);
+    out_.Text(" to ");
+    Address(end);
+    out_.Text(", decoded one instruction after another");
+    out_.EndLine();
+  }
+  out_.Text("; Code map:     ");
+  out_.Decimal(static_cast<std::int64_t>(map_.regions.size()));
+  out_.Text(" regions, ");
+  out_.Decimal(static_cast<std::int64_t>(map_.instructions.size()));
+  out_.Text(" instructions, ");
+  out_.Decimal(static_cast<std::int64_t>(map_.labels.size()));
+  out_.Text(" labels, ");
+  out_.Decimal(static_cast<std::int64_t>(map_.conflicts.size()));
+  out_.Text(" conflicts");
+  out_.EndLine();
+  out_.Text(";");
+  out_.EndLine();
+  out_.Text("; To assemble it into the same bytes (GNU binutils for m68k):");
+  out_.EndLine();
+  out_.Text(";   m68k-linux-gnu-as -m68000 --mri -o image.o image.s");
+  out_.EndLine();
+  out_.Text(";   m68k-linux-gnu-ld -Ttext=0x");
+  out_.HexDigits(map_.base, 8);
+  out_.Text(" -o image.elf image.o");
+  out_.EndLine();
+  out_.Text(";   m68k-linux-gnu-objcopy -O binary -j .text image.elf image.bin");
+  out_.EndLine();
+  out_.Text(";");
+  out_.EndLine();
+  out_.Text("; The code goes to the default section (.text); the linker puts it at the base.");
+  out_.EndLine();
+  out_.Text("; Words kept as dc.w are instructions that the assembler would encode otherwise.");
+  out_.EndLine();
+  out_.EndLine();
+}
+
+void SourceWriter::Body() {
+  for (const Region& region : map_.regions) {
+    RegionComment(region);
+    switch (region.kind) {
+      case RegionKind::Code:
+        Code(region.start, region.end);
+        break;
+      case RegionKind::String:
+        Strings(region.start, region.end);
+        break;
+      case RegionKind::Fill:
+        Fill(region.start, region.end);
+        break;
+      case RegionKind::Pointers:
+        Longs(region.start, region.end, false);
+        break;
+      case RegionKind::JumpTable:
+        if (region.tableForm == Region::TableForm::WordOffsets) {
+          WordOffsets(region);
+        } else if (region.tableForm == Region::TableForm::BranchInstructions) {
+          Branches(region.start, region.end);
+        } else if (region.tableForm == Region::TableForm::LongAddresses) {
+          Longs(region.start, region.end, false);
+        } else {
+          Bytes(region.start, region.end);
+        }
+        break;
+      case RegionKind::Data:
+        if (region.evidence.kind == EvidenceKind::VectorTable) {
+          Longs(region.start, region.end, true);
+        } else {
+          Bytes(region.start, region.end);
+        }
+        break;
+    }
+  }
+  // Labels past the last region (none in a map that covers the image).
+  while (nextLabel_ < labelOrder_.size()) Labels(NextLabel(), 0);
+  out_.EndLine();
+  out_.Text("\tend");
+  out_.EndLine();
+}
+
+void SourceWriter::RegionComment(const Region& region) {
+  out_.EndLine();
+  out_.Text("; ");
+  out_.Text(RegionKindName(region.kind));
+  out_.Text(", ");
+  Address(region.start);
+  out_.Text(" to ");
+  Address(region.end);
+  out_.Text(": ");
+  out_.Text(EvidenceText(region.evidence, map_.base));
+  out_.EndLine();
+}
+
+void SourceWriter::LabelLine(const Label& label) {
+  out_.Text(label.name());
+  ++result.labels;
+  const auto& references = map_.references;
+  auto reference = std::lower_bound(references.begin(), references.end(), label.address,
+                                    [](const Reference& r, std::uint32_t to) { return r.to < to; });
+  int shown = 0;
+  std::int64_t more = 0;
+  for (; reference != references.end() && reference->to == label.address; ++reference) {
+    if (shown == kReferencesShown) {
+      ++more;
+      continue;
+    }
+    out_.Text(shown == 0 ? "\t; " : ", ");
+    out_.Text(ReferenceKindText(reference->kind));
+    out_.Text(" from ");
+    Address(reference->from);
+    ++shown;
+  }
+  if (more > 0) {
+    out_.Text(" and ");
+    out_.Decimal(more);
+    out_.Text(" more");
+  }
+  out_.EndLine();
+}
+
+void SourceWriter::Labels(std::int32_t offset, std::int32_t length) {
+  while (nextLabel_ < labelOrder_.size()) {
+    const Label& label = LabelInOrder(nextLabel_);
+    if (label.offset == offset) {
+      LabelLine(label);
+    } else if (label.offset < offset + length || label.offset < offset) {
+      // Inside the line's bytes (or, in a map whose regions skip it, before them).
+      out_.Text(label.name());
+      out_.Text("\tequ *");
+      out_.Char(label.offset >= offset ? '+' : '-');
+      out_.SignedHex(label.offset >= offset ? label.offset - offset : offset - label.offset);
+      out_.EndLine();
+      ++result.labels;
+    } else {
+      return;
+    }
+    ++nextLabel_;
+  }
+}
+
+void SourceWriter::Code(std::int32_t start, std::int32_t end) {
+  const auto& starts = map_.instructions;
+  std::int32_t offset = start;
+  while (offset < end) {
+    while (nextInstruction_ < starts.size() && starts[nextInstruction_] < offset) ++nextInstruction_;
+    if (nextInstruction_ < starts.size() && starts[nextInstruction_] == offset) {
+      ++nextInstruction_;
+      const Instruction instruction = Decode(image_, offset, map_.base);
+      if (instruction.length > 0 && instruction.bytesInImage == instruction.length &&
+          offset + instruction.length <= end) {
+        InstructionLine(instruction);
+        offset += instruction.length;
+        continue;
+      }
+    }
+    // Bytes of a code region that no instruction of the map covers.
+    const std::int32_t next = nextInstruction_ < starts.size() ? std::min(starts[nextInstruction_], end) : end;
+    Bytes(offset, std::max(next, offset + 1));
+    offset = std::max(next, offset + 1);
+  }
+}
+
+void SourceWriter::InstructionLine(const Instruction& instruction) {
+  Labels(instruction.offset, instruction.length);
+  const int form = KeptForm(instruction);
+  out_.Char('\t');
+  if (form < 0) {
+    AppendInstruction(out_, instruction, labels_);
+    ++result.codeLines;
+  } else {
+    const bool odd = (instruction.offset & 1) != 0;
+    out_.Text(odd ? "dc.b " : "dc.w ");
+    for (std::int32_t at = 0; at < instruction.length; at += odd ? 1 : 2) {
+      if (at > 0) out_.Char(',');
+      const auto k = static_cast<std::size_t>(at);
+      if (odd) {
+        out_.Hex(instruction.bytes[k], 2);
+      } else {
+        out_.Hex(static_cast<std::uint32_t>(instruction.bytes[k] << 8 | instruction.bytes[k + 1]), 4);
+      }
+    }
+    out_.Text("\t; ");
+    out_.Text(instruction.text());
+    ++result.keptWords;
+    ++result.keptByRule[static_cast<std::size_t>(form)];
+  }
+  out_.EndLine();
+  if (instruction.flow == Flow::Return || instruction.flow == Flow::Jump) out_.EndLine();
+}
+
+void SourceWriter::Bytes(std::int32_t start, std::int32_t end) {
+  std::int32_t offset = start;
+  while (offset < end) {
+    Labels(offset, 1);
+    std::int32_t rowEnd = std::min({end, NextLabel(), offset + kDataRowBytes});
+    // dc.w only at even offsets (the assembler aligns it), the odd byte
+    // before or after a row of words as dc.b.
+    if ((offset & 1) != 0 || rowEnd - offset == 1) {
+      out_.Text("\tdc.b ");
+      out_.Hex(image_[static_cast<std::size_t>(offset)], 2);
+      DataLineEnd(offset);
+      ++offset;
+      continue;
+    }
+    rowEnd = offset + ((rowEnd - offset) & ~1);
+    out_.Text("\tdc.w ");
+    for (std::int32_t at = offset; at < rowEnd; at += 2) {
+      if (at > offset) out_.Char(',');
+      const auto k = static_cast<std::size_t>(at);
+      out_.Hex(static_cast<std::uint32_t>(image_[k] << 8 | image_[k + 1]), 4);
+    }
+    DataLineEnd(offset);
+    offset = rowEnd;
+  }
+}
+
+void SourceWriter::Strings(std::int32_t start, std::int32_t end) {
+  std::int32_t offset = start;
+  while (offset < end) {
+    Labels(offset, 1);
+    const std::int32_t rowEnd = std::min({end, NextLabel(), offset + kStringRowBytes});
+    out_.Text("\tdc.b ");
+    bool quoted = false;
+    for (std::int32_t at = offset; at < rowEnd; ++at) {
+      const std::uint8_t byte = image_[static_cast<std::size_t>(at)];
+      if (Printable(byte)) {
+        if (!quoted) {
+          if (at > offset) out_.Char(',');
+          out_.Char('\'');
+          quoted = true;
+        }
+        // A quote inside quotes is written twice.
+        if (byte == '\'') out_.Char('\'');
+        out_.Char(static_cast<char>(byte));
+      } else {
+        if (quoted) out_.Char('\'');
+        quoted = false;
+        if (at > offset) out_.Char(',');
+        out_.Hex(byte, 2);
+      }
+    }
+    if (quoted) out_.Char('\'');
+    DataLineEnd(offset);
+    offset = rowEnd;
+  }
+}
+
+void SourceWriter::Fill(std::int32_t start, std::int32_t end) {
+  std::int32_t offset = start;
+  while (offset < end) {
+    Labels(offset, 1);
+    const std::int32_t runEnd = std::min(end, NextLabel());
+    out_.Text("\tdcb.b ");
+    out_.Decimal(runEnd - offset);
+    out_.Char(',');
+    out_.Hex(image_[static_cast<std::size_t>(offset)], 2);
+    DataLineEnd(offset);
+    offset = runEnd;
+  }
+}
+
+void SourceWriter::LongValue(std::uint32_t value) {
+  if (const Label* label = labels_.At(value)) {
+    out_.Text(label->name());
+  } else {
+    out_.Hex(value, 8);
+  }
+}
+
+void SourceWriter::Longs(std::int32_t start, std::int32_t end, bool vectors) {
+  std::int32_t offset = start;
+  while (offset + 4 <= end && (offset & 1) == 0) {
+    Labels(offset, 4);
+    const auto k = static_cast<std::size_t>(offset);
+    const std::uint32_t value = static_cast<std::uint32_t>(image_[k]) << 24 | image_[k + 1] << 16 |
+                                image_[k + 2] << 8 | image_[k + 3];
+    out_.Text("\tdc.l ");
+    LongValue(value);
+    out_.Text("\t; ");
+    if (vectors && (offset & 3) == 0) {
+      const int vector = offset / 4;
+      out_.Text("vector ");
+      out_.Decimal(vector);
+      if (!VectorName(vector).empty()) {
+        out_.Char(' ');
+        out_.Text(VectorName(vector));
+      }
+      out_.Text(", ");
+    }
+    Offset(offset);
+    out_.EndLine();
+    ++result.dataLines;
+    offset += 4;
+  }
+  Bytes(offset, end);
+}
+
+void SourceWriter::WordOffsets(const Region& region) {
+  const Label* base = labels_.At(region.tableBase);
+  std::int32_t offset = region.start;
+  while (offset + 2 <= region.end && (offset & 1) == 0) {
+    Labels(offset, 2);
+    const auto k = static_cast<std::size_t>(offset);
+    const auto word = static_cast<std::uint16_t>(image_[k] << 8 | image_[k + 1]);
+    const std::uint32_t target = region.tableBase + static_cast<std::uint32_t>(static_cast<std::int16_t>(word));
+    const Label* label = labels_.At(target);
+    out_.Text("\tdc.w ");
+    if (base != nullptr && label != nullptr) {
+      out_.Text(label->name());
+      out_.Char('-');
+      out_.Text(base->name());
+    } else {
+      out_.Hex(word, 4);
+    }
+    DataLineEnd(offset);
+    offset += 2;
+  }
+  Bytes(offset, region.end);
+}
+
+void SourceWriter::Branches(std::int32_t start, std::int32_t end) {
+  std::int32_t offset = start;
+  while (offset + 4 <= end) {
+    const Instruction instruction = Decode(image_, offset, map_.base);
+    if (instruction.length != 4 || instruction.flow != Flow::Jump || instruction.mnemonic() != "bra") break;
+    InstructionLine(instruction);
+    offset += 4;
+  }
+  Bytes(offset, end);
+}
+
+}  // namespace
+
+std::string_view KeptWordRuleText(int rule) { return source_internal::KeptFormText(rule); }
+
+namespace {
+
+SourceResult Write(Image image, const SourceOptions& options, SourceBuffer& out) {
+  SourceResult result;
+  const CodeMap map = MapCode(image, options.map);
+  if (map.status != MapStatus::Ok) {
+    result.status = SourceStatus::MapRefused;
+    result.mapStatus = map.status;
+    result.failedEntry = map.failedEntry;
+    return result;
+  }
+  SourceWriter writer(image, options, map, out);
+  writer.Header();
+  writer.Body();
+  return writer.result;
+}
+
+}  // namespace
+
+SourceResult WriteSource(Image image, const SourceOptions& options, std::ostream& out) {
+  SourceBuffer buffer(&out, 0);
+  SourceResult result = Write(image, options, buffer);
+  buffer.Flush();
+  out.flush();
+  if (!out) result.status = SourceStatus::WriteFailed;
+  return result;
+}
+
+std::string SourceText(Image image, const SourceOptions& options, SourceResult* result) {
+  // About 20 characters a byte of code, fewer for data.
+  SourceBuffer buffer(nullptr, image.size() * 20 + 4096);
+  SourceResult written = Write(image, options, buffer);
+  if (result != nullptr) *result = written;
+  return buffer.Take();
+}
+
+}  // namespace varodine
