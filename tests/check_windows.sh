@@ -1,29 +1,33 @@
 #!/usr/bin/env bash
-# Cross-compiles varodine.exe with MinGW-w64, checks that it needs no MinGW
-# DLL, makes the .zip that Windows users download and checks what it holds,
-# lists the example with the unpacked program under Wine, and runs the
-# command-line tests of the debug build against it: listing lines and console
-# messages end in CR LF, messages and exit codes as on Linux. Run from
-# tests/run_all.sh, after the debug build.
+# Cross-compiles varodine.exe and varodine-source.exe with MinGW-w64, checks
+# that they need no MinGW DLL, makes the .zip that Windows users download and
+# checks what it holds, lists the example and writes its source with the
+# unpacked programs under Wine (the source assembled back by GNU as gives the
+# example's bytes), and runs the command-line tests of the debug build against
+# both: listing and source lines and console messages end in CR LF, messages
+# and exit codes as on Linux. Run from tests/run_all.sh, after the debug build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
 exe="${PWD}/build/mingw/varodine.exe"
+source_exe="${PWD}/build/mingw/varodine-source.exe"
 
 echo "== windows: cross-compile (mingw preset)"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j "${jobs}"
 
 # A statically linked program imports system DLLs only.
-imports=$(grep -a -o -i '[a-z0-9_+-]*\.dll' "${exe}" | sort -u | tr '\n' ' ')
-echo "windows: varodine.exe names ${imports}"
-if grep -q -i -E 'libstdc|libgcc|libwinpthread' <<<"${imports}"; then
-  echo "varodine.exe needs a MinGW DLL" >&2
-  exit 1
-fi
+for program in "${exe}" "${source_exe}"; do
+  imports=$(grep -a -o -i '[a-z0-9_+-]*\.dll' "${program}" | sort -u | tr '\n' ' ')
+  echo "windows: $(basename "${program}") names ${imports}"
+  if grep -q -i -E 'libstdc|libgcc|libwinpthread' <<<"${imports}"; then
+    echo "$(basename "${program}") needs a MinGW DLL" >&2
+    exit 1
+  fi
+done
 
-# The .zip holds one folder with the program, the README and the licence.
+# The .zip holds one folder with the programs, the README and the licence.
 echo "== windows: the .zip"
 rm -f build/mingw/varodine-*.zip
 packed=$(cd build/mingw && cpack 2>&1) || { echo "${packed}" >&2; echo "cpack failed for the mingw build" >&2; exit 1; }
@@ -32,7 +36,7 @@ unpacked="${PWD}/build/mingw/unpacked"
 rm -rf "${unpacked}" && mkdir "${unpacked}"
 (cd "${unpacked}" && cmake -E tar xf "../$(basename "${zip}")")
 folder=$(ls -d "${unpacked}"/*/)
-for file in varodine.exe README.md LICENSE; do
+for file in varodine.exe varodine-source.exe README.md LICENSE; do
   [ -f "${folder}${file}" ] || { echo "not in $(basename "${zip}"): ${file}" >&2; exit 1; }
 done
 echo "windows: $(basename "${zip}") holds $(cd "${folder}" && find . -type f | sort | tr '\n' ' ')"
@@ -67,9 +71,26 @@ echo "== windows: the program from the .zip lists the example"
 sed 's/\r$//' "${unpacked}/checksum.asm" | cmp - examples/checksum.asm
 cmp <(sed 's/$/\r/' examples/checksum.asm) "${unpacked}/checksum.asm" || { echo "the listing's lines do not end in CR LF" >&2; exit 1; }
 
+# The source program from the .zip: CR LF lines, which GNU as (given LF
+# lines) assembles back into the example's bytes.
+echo "== windows: the source program from the .zip, its source assembled back"
+"${wine}" "${folder}varodine-source.exe" examples/checksum.bin "${unpacked}/checksum.s" --linear </dev/null >/dev/null
+if grep -q -v $'\r$' "${unpacked}/checksum.s"; then
+  echo "the source's lines do not end in CR LF" >&2
+  exit 1
+fi
+sed 's/\r$//' "${unpacked}/checksum.s" >"${unpacked}/checksum-lf.s"
+m68k-linux-gnu-as -m68000 --mri -o "${unpacked}/checksum.o" "${unpacked}/checksum-lf.s"
+m68k-linux-gnu-ld -Ttext=0 -o "${unpacked}/checksum.elf" "${unpacked}/checksum.o" 2>/dev/null
+m68k-linux-gnu-objcopy -O binary -j .text "${unpacked}/checksum.elf" "${unpacked}/checksum.round-trip.bin"
+cmp "${unpacked}/checksum.round-trip.bin" examples/checksum.bin
+
 # The front-end suites; the bad-input matrix is about POSIX file kinds (FIFOs,
 # /dev/zero, users and modes) and its listing rules expect "\n", so it runs on
 # Linux only.
 echo "== windows: command-line tests against varodine.exe under Wine"
 VARODINE_TEST_PROGRAM="${exe}" VARODINE_TEST_LAUNCHER="${wine}" \
   ctest --test-dir build/debug -L cli -R '^(FrontEnd|RefusedRun)\.' -j "${jobs}" --output-on-failure --no-tests=error
+echo "== windows: command-line tests against varodine-source.exe under Wine"
+VARODINE_TEST_PROGRAM="${source_exe}" VARODINE_TEST_LAUNCHER="${wine}" \
+  ctest --test-dir build/debug -L cli_source -R '^SourceProgram\.' -j "${jobs}" --output-on-failure --no-tests=error
