@@ -6,7 +6,12 @@
 // varodine_listing lists into buffers of capacity 0, 1, the length of the
 // listing and one more, each ending where its heap block ends, so that the
 // address sanitizer reports any byte written past it, and must give the
-// bytes of ListImage. A broken rule aborts with its text.
+// bytes of ListImage. varodine_map_code maps the image with options taken
+// from the start and end offsets and must give what MapCode gives, item by
+// item, or the same refusal; varodine_source of a small image must give the
+// bytes of SourceText into buffers that end where their blocks end. A broken
+// rule aborts with its text.
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +21,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_case.h"
+#include "varodine/code_map.h"
 #include "varodine/instruction.h"
+#include "varodine/source.h"
 #include "varodine/varodine.h"
 #include "varodine/varodine_c.h"
 
@@ -107,6 +114,185 @@ std::string CheckListing(const std::vector<std::uint8_t>& image, const FuzzCase&
   return {};
 }
 
+// The map's options of a case: the end offset is the base, the start offset
+// an entry (odd or outside the image now and then) and its low bits the
+// switches.
+MapOptions MapOptionsOf(const FuzzCase& fuzzCase) {
+  MapOptions options;
+  options.base = static_cast<std::uint32_t>(fuzzCase.endOffset);
+  const auto start = static_cast<std::uint32_t>(fuzzCase.startOffset);
+  options.vectors = (start & 1U) == 0;
+  options.pointerScan = (start & 2U) != 0;
+  if ((start & 4U) != 0) options.entries.push_back(options.base + (start & ~7U) / 8);
+  if ((start & 8U) != 0) {
+    options.linear = true;
+    options.linearStart = static_cast<std::int32_t>((start >> 4) & 0xFFFU);
+    options.linearEnd = static_cast<std::int32_t>((start >> 16) & 0xFFFU);
+  }
+  return options;
+}
+
+varodine_map_options ToC(const MapOptions& options) {
+  varodine_map_options c;
+  varodine_map_options_init(&c);
+  c.base = options.base;
+  c.entries = options.entries.data();
+  c.entry_count = options.entries.size();
+  c.vectors = options.vectors ? 1 : 0;
+  c.pointer_scan = options.pointerScan ? 1 : 0;
+  c.linear = options.linear ? 1 : 0;
+  c.linear_start = options.linearStart;
+  c.linear_end = options.linearEnd;
+  return c;
+}
+
+int ExpectedCode(MapStatus status) {
+  switch (status) {
+    case MapStatus::Ok: return VARODINE_OK;
+    case MapStatus::EntryOutsideImage:
+    case MapStatus::EntryOdd: return VARODINE_ERROR_ENTRY;
+    case MapStatus::RangeOutsideImage: return VARODINE_ERROR_RANGE;
+    case MapStatus::ImageTooLarge: return VARODINE_ERROR_SIZE;
+  }
+  return 1;
+}
+
+bool SameRegion(const varodine_region& c, const Region& region) {
+  return c.start == region.start && c.end == region.end && c.kind == static_cast<int>(region.kind) &&
+         c.evidence.kind == static_cast<int>(region.evidence.kind) && c.evidence.from == region.evidence.from &&
+         c.evidence.detail == region.evidence.detail && c.entry_size == region.entrySize &&
+         c.table_base == region.tableBase && c.table_form == static_cast<int>(region.tableForm);
+}
+
+bool SameLabel(const varodine_label& c, const Label& label) {
+  return c.address == label.address && c.offset == label.offset && c.kind == static_cast<int>(label.kind) &&
+         std::memchr(c.name, '\0', sizeof c.name) != nullptr && c.name == label.name();
+}
+
+// Every item of the C map against the C++ one, and the C calls past them.
+std::string CompareMaps(const varodine_code_map* c, const CodeMap& map) {
+  if (varodine_code_map_vector_table(c) != static_cast<int>(map.vectorTable)) return "the vector table use differs";
+  if (varodine_code_map_region_count(c) != map.regions.size() ||
+      varodine_code_map_instruction_count(c) != map.instructions.size() ||
+      varodine_code_map_label_count(c) != map.labels.size() ||
+      varodine_code_map_reference_count(c) != map.references.size() ||
+      varodine_code_map_conflict_count(c) != map.conflicts.size()) {
+    return "a count differs";
+  }
+  std::array<char, 128> text{};
+  for (std::size_t k = 0; k < map.regions.size(); ++k) {
+    varodine_region region;
+    const Region& expected = map.regions[k];
+    if (varodine_code_map_region(c, k, &region) != VARODINE_OK || !SameRegion(region, expected)) {
+      return "region " + std::to_string(k) + " differs";
+    }
+    const std::string evidence = EvidenceText(expected.evidence, map.base);
+    if (varodine_evidence_text(&region.evidence, map.base, text.data(), text.size()) !=
+            static_cast<int>(evidence.size()) ||
+        evidence.compare(0, text.size() - 1, text.data()) != 0) {
+      return "the evidence text of region " + std::to_string(k) + " differs";
+    }
+    for (const std::int32_t offset : {expected.start, expected.end - 1}) {
+      if (varodine_code_map_kind_at(c, offset) != static_cast<int>(map.KindAt(offset))) {
+        return "kind_at differs at offset " + std::to_string(offset);
+      }
+    }
+  }
+  for (std::size_t k = 0; k < map.instructions.size(); ++k) {
+    std::int32_t offset = -1;
+    if (varodine_code_map_instruction(c, k, &offset) != VARODINE_OK || offset != map.instructions[k]) {
+      return "instruction " + std::to_string(k) + " differs";
+    }
+  }
+  for (std::size_t k = 0; k < map.labels.size(); ++k) {
+    varodine_label label;
+    if (varodine_code_map_label(c, k, &label) != VARODINE_OK || !SameLabel(label, map.labels[k])) {
+      return "label " + std::to_string(k) + " differs";
+    }
+  }
+  for (std::size_t k = 0; k < map.references.size(); ++k) {
+    varodine_reference reference;
+    const Reference& expected = map.references[k];
+    if (varodine_code_map_reference(c, k, &reference) != VARODINE_OK || reference.from != expected.from ||
+        reference.to != expected.to || reference.kind != static_cast<int>(expected.kind)) {
+      return "reference " + std::to_string(k) + " differs";
+    }
+  }
+  for (std::size_t k = 0; k < map.conflicts.size(); ++k) {
+    varodine_conflict conflict;
+    const Conflict& expected = map.conflicts[k];
+    if (varodine_code_map_conflict(c, k, &conflict) != VARODINE_OK || conflict.offset != expected.offset ||
+        conflict.from != expected.from || conflict.kind != static_cast<int>(expected.kind)) {
+      return "conflict " + std::to_string(k) + " differs";
+    }
+  }
+  varodine_region past;
+  std::memset(&past, 0x5A, sizeof past);
+  if (varodine_code_map_region(c, map.regions.size(), &past) != VARODINE_ERROR_INDEX ||
+      !IsZeroed(&past, sizeof past)) {
+    return "the region past the count gives no zeroed index error";
+  }
+  if (varodine_code_map_kind_at(c, -1) != VARODINE_ERROR_OFFSET ||
+      varodine_code_map_kind_at(c, map.imageSize) != VARODINE_ERROR_OFFSET) {
+    return "kind_at outside the image gives no offset error";
+  }
+  return {};
+}
+
+// The source of an image no larger than this is made through both faces.
+constexpr std::size_t kLargestSourceImage = 4096;
+
+std::string CheckSource(const std::vector<std::uint8_t>& image, const MapOptions& options,
+                        const varodine_map_options& c, int expectedCode) {
+  SourceOptions sourceOptions;
+  sourceOptions.map = options;
+  sourceOptions.inputName = "fuzz.bin";
+  SourceResult result;
+  const std::string expected = SourceText(image, sourceOptions, &result);
+  for (const std::size_t capacity : {kNoBuffer, std::size_t{1}, expected.size(), expected.size() + 1}) {
+    std::unique_ptr<char[]> block;
+    if (capacity != kNoBuffer) block = std::make_unique<char[]>(capacity);
+    const std::size_t room = capacity == kNoBuffer ? 0 : capacity;
+    std::size_t length = 1;
+    const int code = varodine_source(image.data(), image.size(), &c, "fuzz.bin", block.get(), room, &length);
+    const std::string where = " into a buffer of " + std::to_string(room) + " bytes";
+    if (expectedCode != VARODINE_OK) {
+      if (code != expectedCode || length != 0) return "varodine_source gives no refusal" + where;
+      continue;
+    }
+    if (length != expected.size()) return "varodine_source gives the wrong length" + where;
+    const bool fits = expected.size() < room;
+    if (code != (fits ? VARODINE_OK : VARODINE_ERROR_BUFFER)) return "varodine_source gives the wrong code" + where;
+    if (room == 0) continue;
+    const std::size_t kept = fits ? expected.size() : room - 1;
+    if (expected.compare(0, kept, block.get(), kept) != 0 || block[kept] != '\0') {
+      return "varodine_source writes other bytes than SourceText" + where;
+    }
+  }
+  return {};
+}
+
+std::string CheckMap(const std::vector<std::uint8_t>& image, const FuzzCase& fuzzCase) {
+  const MapOptions options = MapOptionsOf(fuzzCase);
+  const varodine_map_options c = ToC(options);
+  const CodeMap map = MapCode(image, options);
+  varodine_code_map* made = nullptr;
+  const int code = varodine_map_code(image.data(), image.size(), &c, &made);
+  const int expectedCode = ExpectedCode(map.status);
+  std::string fault;
+  if (code != expectedCode) {
+    fault = "varodine_map_code returns " + std::to_string(code) + " for the status " +
+            std::string(MapStatusText(map.status));
+  } else if (code != VARODINE_OK && made != nullptr) {
+    fault = "varodine_map_code refuses but gives a map";
+  } else if (code == VARODINE_OK) {
+    fault = CompareMaps(made, map);
+  }
+  varodine_code_map_free(made);
+  if (fault.empty() && image.size() <= kLargestSourceImage) fault = CheckSource(image, options, c, expectedCode);
+  return fault;
+}
+
 constexpr std::int64_t kDecodedStart = 1024;
 constexpr std::int64_t kDecodedEnd = 32;
 
@@ -142,7 +328,7 @@ std::string CheckCInterface(const FuzzCase& fuzzCase) {
       length != 0) {
     return "varodine_listing from a negative start gives no offset error";
   }
-  return {};
+  return CheckMap(image, fuzzCase);
 }
 
 }  // namespace
