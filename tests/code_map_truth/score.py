@@ -24,6 +24,8 @@ the pointer pass on. For each map the table gives
                instruction is code
     never      functions that nothing reaches, called code all the same
     conflicts  the conflicts the map reports
+    stray      labels (other than vectors' and entries') inside the vector
+               table or the header, which no code of the cartridge reads
 
 What must hold, in both maps: the map made (status ok, the vector table
 used), no data byte called code, no byte of a jump table called code, no
@@ -193,6 +195,13 @@ def Score(truth, map_, pointer_pass):
         function = next((f for f in truth["functions"] if f["start"] <= o < f["end"]), None)
         broken.append("%d instructions out of step with the compiler's, the first at $%06X (in %s), in the map's %s" % (
             len(out_of_step), o, function["name"] if function else "?", Describe(RegionAt(o), base)))
+    # Labels inside the vector table or the header, which no code of the
+    # cartridge reads (at base 0, `pea 26.w` pushes a number that is also
+    # an address there): reported, not a must.
+    unread = [(x["start"], x["end"]) for x in truth["sections"] if x["name"] in (".vectors", ".header")]
+    figures["stray_labels"] = sum(1 for label in map_.labels
+                                  if label[2] not in ("vector", "entry") and
+                                  any(start <= int(label[1]) < end for start, end in unread))
     figures["conflicts"] = len(map_.conflicts)
     return figures, broken
 
@@ -202,10 +211,10 @@ def Row(name, pass_name, figures):
         return "%-20s %-8s no map" % (name, pass_name)
     code = "%d/%d %5.1f%%" % (figures["code"], figures["code_total"],
                               100.0 * figures["code"] / max(1, figures["code_total"]))
-    return "%-20s %-8s %-17s %9d %8d %6d %7s %9s %7s %8s %6s %9d" % (
+    return "%-20s %-8s %-17s %9d %8d %6d %7s %9s %7s %8s %6s %9d %6d" % (
         name, pass_name, code, figures["data_as_code"], figures["table_as_code"], figures["out_of_step"],
         "%d/%d" % figures["tables"], "%d/%d" % figures["handler_tables"], "%d/%d" % figures["flow"], "%d/%d" % figures["pointer"],
-        "%d/%d" % figures["none"], figures["conflicts"])
+        "%d/%d" % figures["none"], figures["conflicts"], figures["stray_labels"])
 
 
 def main():
@@ -225,8 +234,8 @@ def main():
         print("no test images listed in %s" % index)
         return 1
 
-    print("%-20s %-8s %-17s %9s %8s %6s %7s %9s %7s %8s %6s %9s" % (
-        "image", "pass", "code", "data>code", "tbl>code", "step", "tables", "handlers", "flow", "pointer", "never", "conflicts"))
+    print("%-20s %-8s %-17s %9s %8s %6s %7s %9s %7s %8s %6s %9s %6s" % (
+        "image", "pass", "code", "data>code", "tbl>code", "step", "tables", "handlers", "flow", "pointer", "never", "conflicts", "stray"))
     all_broken = []
     for name in names:
         with open(os.path.join(arguments.images, name + ".truth.json")) as f:

@@ -98,6 +98,11 @@ class ScoreTest(unittest.TestCase):
         self.assertEqual(figures["tables"], (0, 1))
         self.assertTrue(any(b.startswith("table t.c:.L4") for b in broken), broken)
 
+    def test_labels_in_the_vector_table_are_counted(self):
+        text = GOOD + "label 0x00001004 4 data dat_001004\nlabel 0x00001010 16 vector vec_reset\n"
+        figures, broken = score.Score(TRUTH, score.Map(text), True)
+        self.assertEqual((figures["stray_labels"], broken), (1, []))
+
     def test_gaps_in_the_regions(self):
         broken = Broken(GOOD.replace("region 56 64 string reference 16 0 1 none 0x00000000\n", ""))
         self.assertIn("the regions cover 56 bytes of 64", broken)
