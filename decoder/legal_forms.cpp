@@ -95,7 +95,7 @@ struct LegalForm {
   OperandSet second;  // the second (the destination), or none
 };
 
-// Sorted by opcode line (word bits 15-12), as the reference's opcode map.
+// By opcode line (word bits 15-12), as the reference's opcode map.
 constexpr LegalForm kLegalForms[] = {
     // match   mask    mnemonic  sizes     first            second
     // Line 0: immediate, bit and movep.
@@ -228,60 +228,93 @@ constexpr LegalForm kLegalForms[] = {
 
 constexpr std::size_t kFormCount = std::size(kLegalForms);
 
-constexpr int LineOf(const LegalForm& form) { return form.match >> 12; }
+constexpr std::string_view kConditionFamily = "<cc>";
 
-// Each row's mask covers its line, so the rows of a line are all that can
-// match a word of it: the ranges of rows by line, derived from the table.
-struct LineRange {
-  std::uint8_t begin = 0;
-  std::uint8_t end = 0;
-};
-
-constexpr std::array<LineRange, 16> RowsByLine() {
-  std::array<LineRange, 16> ranges{};
-  for (std::size_t k = 0; k < kFormCount; ++k) {
-    const auto line = static_cast<std::size_t>(LineOf(kLegalForms[k]));
-    if (ranges[line].end == 0) ranges[line].begin = static_cast<std::uint8_t>(k);
-    ranges[line].end = static_cast<std::uint8_t>(k + 1);
-  }
-  return ranges;
+// The rows that can match a word of each first byte, in table order: those
+// whose match and mask agree with the byte (at most 14 of them, for 4E), each
+// with the part of its match and mask that the second byte must meet, so that
+// a word is tried against a few rows only. Derived from the table.
+constexpr bool CanMatchFirstByte(const LegalForm& form, unsigned first) {
+  return ((first << 8) & form.mask & 0xFF00) == (form.match & 0xFF00);
 }
 
-constexpr bool SortedByLineWithLineMasks() {
-  for (std::size_t k = 0; k < kFormCount; ++k) {
-    if ((kLegalForms[k].mask & 0xF000) != 0xF000 || (kLegalForms[k].match & ~kLegalForms[k].mask) != 0) return false;
-    if (k > 0 && LineOf(kLegalForms[k]) < LineOf(kLegalForms[k - 1])) return false;
+struct Candidate {
+  std::uint8_t secondMask = 0;
+  std::uint8_t secondMatch = 0;
+  std::uint8_t row = 0;
+  bool conditionFamily = false;  // the row's mnemonic ends in "<cc>"
+};
+
+constexpr std::size_t CandidateCount() {
+  std::size_t count = 0;
+  for (unsigned first = 0; first < 256; ++first) {
+    for (const LegalForm& form : kLegalForms) count += CanMatchFirstByte(form, first) ? 1 : 0;
+  }
+  return count;
+}
+
+struct RowsByFirstByte {
+  std::array<std::uint16_t, 257> begin{};  // rows[begin[b]] to rows[begin[b + 1]] for first byte b
+  std::array<Candidate, CandidateCount()> rows{};
+};
+
+constexpr RowsByFirstByte IndexRowsByFirstByte() {
+  RowsByFirstByte index;
+  std::size_t next = 0;
+  for (unsigned first = 0; first < 256; ++first) {
+    index.begin[first] = static_cast<std::uint16_t>(next);
+    for (std::size_t k = 0; k < kFormCount; ++k) {
+      const LegalForm& form = kLegalForms[k];
+      if (!CanMatchFirstByte(form, first)) continue;
+      index.rows[next++] = {static_cast<std::uint8_t>(form.mask), static_cast<std::uint8_t>(form.match),
+                            static_cast<std::uint8_t>(k), form.mnemonic.ends_with(kConditionFamily)};
+    }
+  }
+  index.begin[256] = static_cast<std::uint16_t>(next);
+  return index;
+}
+
+constexpr bool MatchWithinMask() {
+  for (const LegalForm& form : kLegalForms) {
+    if ((form.match & ~form.mask) != 0) return false;
   }
   return true;
 }
-static_assert(SortedByLineWithLineMasks(), "every row names its line, the rows in line order");
+static_assert(MatchWithinMask(), "every row's match lies within its mask");
 static_assert(kFormCount < 256, "row indexes fit in a byte");
 
-constexpr std::array<LineRange, 16> kRowsByLine = RowsByLine();
+constexpr RowsByFirstByte kRowsByFirstByte = IndexRowsByFirstByte();
 
-constexpr std::string_view kConditionFamily = "<cc>";
+// Mnemonics are a few characters: compared in place.
+bool SameText(std::string_view a, const char* b, std::size_t size) {
+  if (a.size() != size) return false;
+  for (std::size_t k = 0; k < size; ++k) {
+    if (a[k] != b[k]) return false;
+  }
+  return true;
+}
 
 // The decoded mnemonic against the row's; a condition family against its
 // prefix and the condition of word bits 11-8.
-bool MnemonicMatches(std::string_view form, std::string_view decoded, std::uint16_t word) {
-  if (!form.ends_with(kConditionFamily)) return form == decoded;
+bool MnemonicMatches(std::string_view form, bool conditionFamily, std::string_view decoded, std::uint16_t word) {
+  if (!conditionFamily) return SameText(form, decoded.data(), decoded.size());
   const std::string_view prefix = form.substr(0, form.size() - kConditionFamily.size());
   const std::string_view condition = ConditionNames[(word >> 8) & 0x0F];
-  return decoded.size() == prefix.size() + condition.size() && decoded.starts_with(prefix) &&
-         decoded.ends_with(condition);
+  return decoded.size() == prefix.size() + condition.size() && SameText(prefix, decoded.data(), prefix.size()) &&
+         SameText(condition, decoded.data() + prefix.size(), condition.size());
 }
 
 bool OperandFits(OperandSet allowed, const Operand& operand) {
   return (allowed & Of(operand.kind)) != 0;
 }
 
-bool Fits(const LegalForm& form, const Instruction& instruction, std::uint16_t word) {
+bool Fits(const LegalForm& form, bool conditionFamily, const Instruction& instruction, std::uint16_t word) {
   const int expectedOperands = (form.first != kNone) + (form.second != kNone);
   if (instruction.operandCount != expectedOperands) return false;
   if ((form.sizes & SizeOf(instruction.size)) == 0) return false;
   if (expectedOperands >= 1 && !OperandFits(form.first, instruction.operandList[0])) return false;
   if (expectedOperands == 2 && !OperandFits(form.second, instruction.operandList[1])) return false;
-  return MnemonicMatches(form.mnemonic, instruction.mnemonic(), word);
+  return MnemonicMatches(form.mnemonic, conditionFamily, instruction.mnemonic(), word);
 }
 
 // The whole-word rules, before the table.
@@ -316,10 +349,12 @@ bool IsLegal(const Instruction& instruction) {
   const auto word = static_cast<std::uint16_t>(instruction.bytes[0] << 8 | instruction.bytes[1]);
   if (word == kIllegalWord || LineZeroAddressRegisterMode(word) || ByteAddressRegister(instruction)) return false;
 
-  const LineRange rows = kRowsByLine[word >> 12];
-  for (std::size_t k = rows.begin; k < rows.end; ++k) {
-    const LegalForm& form = kLegalForms[k];
-    if ((word & form.mask) == form.match && Fits(form, instruction, word)) return true;
+  const unsigned first = instruction.bytes[0];
+  const unsigned second = instruction.bytes[1];
+  for (std::size_t k = kRowsByFirstByte.begin[first]; k < kRowsByFirstByte.begin[first + 1]; ++k) {
+    const Candidate& candidate = kRowsByFirstByte.rows[k];
+    if ((second & candidate.secondMask) != candidate.secondMatch) continue;
+    if (Fits(kLegalForms[candidate.row], candidate.conditionFamily, instruction, word)) return true;
   }
   return false;
 }
