@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs a release build into a staging prefix and makes the .deb and the
-# .tar.gz; then builds examples/embed against the staged package only (by
+# .tar.gz, checks that both carry both programs and their manual pages, and
+# assembles the installed varodine-source's source of the example back into
+# its bytes; then builds examples/embed against the staged package only (by
 # CMake and by pkg-config) and against the unpacked .tar.gz, and the C
 # interface test from C, runs each build and compares its output. Run from
 # tests/run_all.sh.
@@ -20,29 +22,49 @@ cmake --build "${build}" -j "${jobs}" >/dev/null
 cmake --install "${build}" --prefix "${stage}" >/dev/null
 (cd "${build}" && cpack -G "DEB;TGZ" >/dev/null 2>&1) || { echo "cpack failed" >&2; exit 1; }
 
-for path in bin/varodine lib/libvarodine.a include/varodine/varodine.h include/varodine/varodine_c.h \
+for path in bin/varodine bin/varodine-source lib/libvarodine.a include/varodine/varodine.h \
+    include/varodine/varodine_c.h include/varodine/source.h include/varodine/code_map.h \
     lib/cmake/varodine/varodineConfig.cmake \
     lib/cmake/varodine/varodineConfigVersion.cmake lib/cmake/varodine/varodineTargets.cmake \
-    lib/pkgconfig/varodine.pc share/man/man1/varodine.1; do
+    lib/pkgconfig/varodine.pc share/man/man1/varodine.1 share/man/man1/varodine-source.1; do
   [ -f "${stage}/${path}" ] || { echo "not installed: ${path}" >&2; exit 1; }
 done
 deb=$(ls "${build}"/varodine_*.deb)
 tgz=$(ls "${build}"/varodine-*.tar.gz)
 contents=$(dpkg-deb -c "${deb}")
-for path in bin/varodine lib/libvarodine.a include/varodine/varodine.h include/varodine/instruction.h \
-    include/varodine/varodine_c.h lib/pkgconfig/varodine.pc lib/cmake/varodine/varodineConfig.cmake \
-    share/man/man1/varodine.1 share/doc/varodine/copyright; do
+tarred=$(tar -tzf "${tgz}")
+for path in bin/varodine bin/varodine-source lib/libvarodine.a include/varodine/varodine.h \
+    include/varodine/instruction.h include/varodine/varodine_c.h include/varodine/source.h \
+    lib/pkgconfig/varodine.pc lib/cmake/varodine/varodineConfig.cmake \
+    share/man/man1/varodine.1 share/man/man1/varodine-source.1 share/doc/varodine/copyright; do
   grep -q " \./usr/${path}\$" <<<"${contents}" || { echo "not in $(basename "${deb}"): ${path}" >&2; exit 1; }
+  grep -q "^[^/]*/${path}\$" <<<"${tarred}" || { echo "not in $(basename "${tgz}"): ${path}" >&2; exit 1; }
 done
 echo "package: $(basename "${deb}") depends on: $(dpkg-deb -f "${deb}" Depends)"
 
-echo "== package: manual page"
-warnings=$(groff -man -Tutf8 -wall -z "${stage}/share/man/man1/varodine.1" 2>&1)
-[ -z "${warnings}" ] || { echo "${warnings}" >&2; exit 1; }
+echo "== package: manual pages"
+for page in varodine.1 varodine-source.1; do
+  warnings=$(groff -man -Tutf8 -wall -z "${stage}/share/man/man1/${page}" 2>&1)
+  [ -z "${warnings}" ] || { echo "${page}: ${warnings}" >&2; exit 1; }
+done
 
 echo "== package: the installed program"
 "${stage}/bin/varodine" examples/checksum.bin "${build}/checksum.asm" </dev/null >/dev/null
 cmp "${build}/checksum.asm" examples/checksum.asm
+
+echo "== package: the installed varodine-source, its source assembled back"
+# Traced from the code map and taken linearly, at base 0 and at a base across
+# the sign bit: GNU as, ld and objcopy give the example's bytes back.
+for run in "0" "0 --linear" "0x7FFFF000 --linear"; do
+  read -r base options <<<"${run}"
+  read -r -a extra <<<"${options:-}"
+  "${stage}/bin/varodine-source" examples/checksum.bin "${build}/checksum.s" --base "${base}" "${extra[@]}" >/dev/null
+  m68k-linux-gnu-as -m68000 --mri -o "${build}/checksum.o" "${build}/checksum.s"
+  m68k-linux-gnu-ld -Ttext="${base}" -o "${build}/checksum.elf" "${build}/checksum.o" 2>/dev/null
+  m68k-linux-gnu-objcopy -O binary -j .text "${build}/checksum.elf" "${build}/checksum.round-trip.bin"
+  cmp "${build}/checksum.round-trip.bin" examples/checksum.bin || { echo "round trip at base ${base} ${options}" >&2; exit 1; }
+done
+"${stage}/bin/varodine-source" --version | grep -q -x "varodine-source $(sed -n 's/^project(varodine VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)"
 
 echo "== package: examples/embed against the staged package (CMake)"
 cmake -S examples/embed -B "${build}/embed-cmake" -DCMAKE_PREFIX_PATH="${stage}" \
