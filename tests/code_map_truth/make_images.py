@@ -87,7 +87,6 @@ class Tools:
         self.gcc = gcc
         prefix = gcc[:-3] if gcc.endswith("gcc") else ""
         self.readelf = prefix + "readelf"
-        self.nm = prefix + "nm"
         self.objcopy = prefix + "objcopy"
         self.objdump = prefix + "objdump"
 
@@ -179,7 +178,7 @@ class AsmFile:
         return "".join(out)
 
 
-# --- The ELF and the linker's map ------------------------------------------
+# --- The ELF ---------------------------------------------------------------
 
 def ReadSections(tools, elf):
     sections = []
