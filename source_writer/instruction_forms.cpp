@@ -64,15 +64,46 @@ void AppendRelativeAddress(SourceBuffer& out, std::uint32_t address, const Instr
 }
 
 // Absolute short addresses name a label only where the sign-extended word
-// is the label's address as a 16-bit field can hold it.
-bool ShortAddressFits(std::uint32_t address) { return address < 0x8000u || address >= 0xFFFF8000u; }
+// is the label's address, and where its offset in the section fits a
+// signed word as well: the assembler checks the field against the offset
+// before the linker adds the base.
+bool ShortAddressFits(std::uint32_t address, std::uint32_t base) {
+  return (address < 0x8000u || address >= 0xFFFF8000u) && address - base < 0x8000u;
+}
+
+std::uint16_t WordAt(const Instruction& instruction, int at) {
+  return static_cast<std::uint16_t>((instruction.bytes[static_cast<std::size_t>(at)] << 8) |
+                                    instruction.bytes[static_cast<std::size_t>(at) + 1]);
+}
+
+bool IsOneOf(const Instruction& instruction, std::initializer_list<std::string_view> mnemonics) {
+  return std::find(mnemonics.begin(), mnemonics.end(), instruction.mnemonic()) != mnemonics.end();
+}
+
+// A byte immediate, and the bit number of a bit instruction, fill a word of
+// which the 68000 reads the low byte: the assembler writes #$xx as $00xx
+// and a negative number as $FFxx. Such an immediate is always the first
+// operand, in the word after the instruction's.
+bool IsByteField(const Instruction& instruction) {
+  return instruction.size == 'b' || IsOneOf(instruction, {"btst", "bchg", "bclr", "bset"});
+}
+
+void AppendByteField(SourceBuffer& out, const Instruction& instruction) {
+  const std::uint16_t word = WordAt(instruction, 2);
+  if ((word >> 8) == 0xFF) {
+    out.SignedHex(static_cast<std::int16_t>(word));
+  } else {
+    out.Hex(word & 0xFF, 2);
+  }
+}
 
 void AppendImmediate(SourceBuffer& out, const Operand& operand, const Instruction& instruction,
                      const LabelLookup& labels) {
+  if (IsByteField(instruction)) {
+    AppendByteField(out, instruction);
+    return;
+  }
   switch (instruction.size) {
-    case 'b':
-      out.Hex(operand.value & 0xFF, 2);
-      return;
     case 'w':
       out.Hex(operand.value & 0xFFFF, 4);
       return;
@@ -86,8 +117,7 @@ void AppendImmediate(SourceBuffer& out, const Operand& operand, const Instructio
       }
       return;
     default:
-      // Unsized: link's displacement is signed; the bit number of a bit
-      // instruction and stop's word are not.
+      // Unsized: link's displacement is signed, stop's word is not.
       if (Is(instruction, "link")) {
         out.SignedHex(static_cast<std::int16_t>(operand.value & 0xFFFF));
       } else {
@@ -160,7 +190,7 @@ void AppendOperand(SourceBuffer& out, const Operand& operand, const Instruction&
         out.Char(operand.index.size);
         break;
       case 'W': {
-        const Label* label = ShortAddressFits(operand.address) ? labels.At(operand.address) : nullptr;
+        const Label* label = ShortAddressFits(operand.address, labels.base) ? labels.At(operand.address) : nullptr;
         if (label != nullptr) {
           out.Text(label->name());
         } else {
@@ -202,11 +232,6 @@ void AppendOperand(SourceBuffer& out, const Operand& operand, const Instruction&
 // against the bytes of the image. A difference is a bit that the 68000
 // ignores and the text cannot carry.
 
-std::uint16_t WordAt(const Instruction& instruction, int at) {
-  return static_cast<std::uint16_t>((instruction.bytes[static_cast<std::size_t>(at)] << 8) |
-                                    instruction.bytes[static_cast<std::size_t>(at) + 1]);
-}
-
 // The bytes of extension that the operand takes, and whether the ones there
 // are what its fields encode to.
 int ExtensionBytes(const Operand& operand, const Instruction& instruction) {
@@ -240,8 +265,11 @@ bool ExtensionAsEncoded(const Operand& operand, const Instruction& instruction, 
           (static_cast<std::uint32_t>(operand.displacement) & 0xFF));
       return WordAt(instruction, at) == expected;
     }
-    case OperandKind::Immediate:
-      return instruction.size == 'l' || WordAt(instruction, at) == (operand.value & 0xFFFF);
+    case OperandKind::Immediate: {
+      const std::uint16_t word = WordAt(instruction, at);
+      if (IsByteField(instruction)) return at == 2 && ((word >> 8) == 0x00 || (word >> 8) == 0xFF);
+      return instruction.size == 'l' || word == (operand.value & 0xFFFF);
+    }
     default:
       return true;
   }
@@ -262,10 +290,6 @@ bool ExtensionWordsAsEncoded(const Instruction& instruction) {
     at += bytes;
   }
   return at == instruction.length;
-}
-
-bool IsOneOf(const Instruction& instruction, std::initializer_list<std::string_view> mnemonics) {
-  return std::find(mnemonics.begin(), mnemonics.end(), instruction.mnemonic()) != mnemonics.end();
 }
 
 bool FirstOperandIs(const Instruction& instruction, OperandKind kind) {
@@ -304,8 +328,8 @@ constexpr std::array<KeptFormRow, kKeptFormCount> kKeptForms = {{
        const auto value = static_cast<std::int32_t>(in.operandList[0].value);
        return value >= -128 && value <= 127;
      }},
-    {"an extension word with bits that the 68000 ignores (the high byte of a byte immediate or bit number, "
-     "bits 10 to 8 of an index word): the assembler writes them as zeros",
+    {"an extension word with bits that the 68000 ignores (a byte immediate or bit number whose high byte is "
+     "neither $00 nor $FF, bits 10 to 8 of an index word): the assembler writes them from the number",
      [](const Instruction& in) { return !ExtensionWordsAsEncoded(in); }},
     {"a byte branch of displacement -1 (the byte $FF): the assembler refuses it (a long branch on later "
      "processors)",

@@ -236,9 +236,7 @@ void SourceWriter::Body() {
   }
   // Labels past the last region (none in a map that covers the image).
   while (nextLabel_ < labelOrder_.size()) Labels(NextLabel(), 0);
-  out_.EndLine();
-  out_.Text("\tend");
-  out_.EndLine();
+  // No `end` directive: in MRI mode it pads the section to an even size.
 }
 
 void SourceWriter::RegionComment(const Region& region) {

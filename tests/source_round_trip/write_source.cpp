@@ -10,7 +10,7 @@
 //
 // Prints one line of "name value" pairs: the lines of code, of data, the
 // kept instructions (and each rule's count), the labels written and the
-// labels and instructions of the map.
+// labels of the map and its instructions that the image holds whole.
 
 #include <cstdio>
 #include <cstdlib>
@@ -112,10 +112,17 @@ int main(int argc, char** argv) {
     return 1;
   }
   const varodine::CodeMap map = varodine::MapCode(image, options.map);
+  // The map's instructions that the image holds whole (one cut by the
+  // image's end can only be bytes).
+  std::size_t whole = 0;
+  for (const std::int32_t offset : map.instructions) {
+    const varodine::Instruction instruction = varodine::Decode(image, offset, map.base);
+    if (instruction.length > 0 && instruction.bytesInImage == instruction.length) ++whole;
+  }
   std::printf("code %lld data %lld kept %lld labels %lld map_labels %zu map_instructions %zu\n",
               static_cast<long long>(result.codeLines), static_cast<long long>(result.dataLines),
               static_cast<long long>(result.keptWords), static_cast<long long>(result.labels), map.labels.size(),
-              map.instructions.size());
+              whole);
   if (keptForms != nullptr && !WriteKeptForms(image, map, keptForms)) {
     std::fprintf(stderr, "%s: cannot write %s\n", argv[0], keptForms);
     return 1;
