@@ -63,7 +63,15 @@ VectorTableUse QueueVectors(MapBuilder& builder) {
       builder.AddReference(slot, address, ReferenceKind::Vector);
       continue;
     }
-    if ((target & 1) != 0 || target < slot + 4) continue;  // odd, or into the table already read
+    if ((target & 1) != 0) {
+      builder.AddConflict(target, slot, ConflictKind::OddTarget);
+      continue;
+    }
+    if (target < slot + 4) {
+      // Into the table already read; an unused vector left at 0 says nothing.
+      if (address != 0 || vector == 1) builder.AddConflict(target, slot, ConflictKind::IntoData);
+      continue;
+    }
     if (target < tableEnd) tableEnd = target;
     builder.AddReference(slot, address, ReferenceKind::Vector);
     const std::int32_t evidence = builder.AddEvidence({EvidenceKind::Vector, slot, vector});

@@ -1,4 +1,7 @@
-// The bytes that no path reached, cut where code refers into them.
+// The bytes that no path reached, cut where code refers into them, each piece
+// told apart as fill (a run of one byte value), text, a table of pointers
+// into the image, or plain data.
+#include <algorithm>
 #include <cstdint>
 
 #include "code_map/data_kinds.h"
@@ -7,21 +10,126 @@
 
 namespace varodine::code_map_internal {
 
-void ClassifyData(MapBuilder& builder, std::int32_t start, std::int32_t end) {
+namespace {
+
+// The shortest runs that are taken for what they look like.
+constexpr std::int32_t kShortestFill = 8;
+constexpr std::int32_t kShortestText = 6;
+constexpr std::int32_t kShortestReferencedText = 2;  // text that code points at, ended by a zero
+constexpr std::int32_t kFewestLetters = 4;
+constexpr std::int32_t kFewestPointers = 3;
+
+bool IsText(std::uint8_t byte) { return (byte >= 0x20 && byte < 0x7F) || byte == '\t' || byte == '\n' || byte == '\r'; }
+bool IsLetter(std::uint8_t byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
+
+std::int32_t FillLength(const MapBuilder& builder, std::int32_t offset, std::int32_t end) {
+  const std::uint8_t value = builder.image[static_cast<std::size_t>(offset)];
+  std::int32_t next = offset + 1;
+  while (next < end && builder.image[static_cast<std::size_t>(next)] == value) ++next;
+  return next - offset;
+}
+
+// The length of the text at `offset` with its ending zero, or 0 when it is
+// not text enough.
+std::int32_t TextLength(const MapBuilder& builder, std::int32_t offset, std::int32_t end, bool referenced) {
+  std::int32_t next = offset;
+  std::int32_t letters = 0;
+  while (next < end && IsText(builder.image[static_cast<std::size_t>(next)])) {
+    letters += IsLetter(builder.image[static_cast<std::size_t>(next)]) ? 1 : 0;
+    ++next;
+  }
+  const std::int32_t length = next - offset;
+  const bool ended = next < end && builder.image[static_cast<std::size_t>(next)] == 0;
+  const bool enough = (length >= kShortestText && letters >= kFewestLetters) ||
+                      (referenced && ended && length >= kShortestReferencedText && letters > 0);
+  if (!enough) return 0;
+  return length + (ended ? 1 : 0);
+}
+
+// A long that may be a pointer into the image: an address inside it, not 0.
+bool PointsIntoImage(const MapBuilder& builder, std::uint32_t value) {
+  return value != 0 && builder.OffsetOf(value) >= 0;
+}
+
+std::int32_t PointerCount(const MapBuilder& builder, std::int32_t offset, std::int32_t end) {
+  if ((offset & 1) != 0) return 0;
+  std::int32_t count = 0;
+  bool differ = false;
+  const std::uint32_t first = offset + 4 <= end ? builder.LongAt(offset) : 0;
+  while (offset + 4 * (count + 1) <= end) {
+    const std::uint32_t value = builder.LongAt(offset + 4 * count);
+    if (!PointsIntoImage(builder, value)) break;
+    differ |= value != first;
+    ++count;
+  }
+  return count >= kFewestPointers && differ ? count : 0;
+}
+
+void AddRegion(CodeMap& map, std::int32_t start, std::int32_t end, RegionKind kind, Evidence evidence) {
+  Region region;
+  region.start = start;
+  region.end = end;
+  region.kind = kind;
+  region.evidence = evidence;
+  region.entrySize = kind == RegionKind::Pointers ? 4 : 1;
+  map.regions.push_back(region);
+}
+
+// One piece of unreached bytes, which code refers to at its start or not.
+void ClassifyPiece(MapBuilder& builder, std::int32_t start, std::int32_t end, Evidence evidence) {
   CodeMap& map = *builder.map;
+  std::int32_t plain = start;  // where the plain data not yet given a region starts
+  std::int32_t offset = start;
+  auto emit = [&](std::int32_t length, RegionKind kind) {
+    if (plain < offset) {
+      AddRegion(map, plain, offset, RegionKind::Data, evidence);
+      evidence = {};
+    }
+    AddRegion(map, offset, offset + length, kind, evidence);
+    evidence = {};
+    offset += length;
+    plain = offset;
+  };
+  while (offset < end) {
+    const std::int32_t fill = FillLength(builder, offset, end);
+    if (fill >= kShortestFill) {
+      emit(fill, RegionKind::Fill);
+      continue;
+    }
+    const bool runStart = offset == start || !IsText(builder.image[static_cast<std::size_t>(offset) - 1]);
+    if (runStart) {
+      const std::int32_t text = TextLength(builder, offset, end, offset == start && evidence.kind == EvidenceKind::Reference);
+      if (text > 0) {
+        emit(text, RegionKind::String);
+        continue;
+      }
+    }
+    const std::int32_t pointers = PointerCount(builder, offset, end);
+    if (pointers > 0) {
+      for (std::int32_t k = 0; k < pointers; ++k) {
+        const std::int32_t entry = offset + 4 * k;
+        builder.pointerReferences.push_back({entry, builder.LongAt(entry), ReferenceKind::Table});
+      }
+      emit(4 * pointers, RegionKind::Pointers);
+      continue;
+    }
+    ++offset;
+  }
+  if (plain < end) AddRegion(map, plain, end, RegionKind::Data, evidence);
+}
+
+}  // namespace
+
+void ClassifyData(MapBuilder& builder, std::int32_t start, std::int32_t end) {
   std::int32_t offset = start;
   while (offset < end) {
-    Region region;
-    region.start = offset;
-    region.kind = RegionKind::Data;
     const std::int32_t from = (builder.marks[static_cast<std::size_t>(offset)] & (kMarkRead | kMarkTable)) != 0
                                   ? FirstReferenceTo(builder, offset)
                                   : -1;
-    region.evidence = from >= 0 ? Evidence{EvidenceKind::Reference, from, 0} : Evidence{};
+    const Evidence evidence = from >= 0 ? Evidence{EvidenceKind::Reference, from, 0} : Evidence{};
     std::int32_t next = offset + 1;
     while (next < end && (builder.marks[static_cast<std::size_t>(next)] & (kMarkRead | kMarkTable)) == 0) ++next;
-    region.end = next;
-    map.regions.push_back(region);
+    ClassifyPiece(builder, offset, next, evidence);
     offset = next;
   }
 }

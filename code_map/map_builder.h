@@ -105,6 +105,7 @@ struct MapBuilder {
   std::vector<Task> tableWork;              // table targets, followed once the stronger paths are done
   std::vector<JumpTable> tables;
   std::vector<PendingTable> pendingTables;
+  std::vector<Reference> pointerReferences;  // of the pointer tables in data, merged at the end
   std::vector<std::pair<std::int32_t, int>> vectorTargets;  // (offset, vector number), first one named
   RecentInstructions recent;
 

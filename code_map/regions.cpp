@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <tuple>
 
 #include "code_map/data_kinds.h"
 #include "code_map/map_builder.h"
@@ -85,6 +87,18 @@ void BuildRegions(MapBuilder& builder) {
     }
     map.regions.push_back(region);
     offset = region.end;
+  }
+
+  // The pointer tables' references among the others, in order.
+  if (!builder.pointerReferences.empty()) {
+    const auto middle = static_cast<std::ptrdiff_t>(map.references.size());
+    map.references.insert(map.references.end(), builder.pointerReferences.begin(), builder.pointerReferences.end());
+    std::sort(map.references.begin() + middle, map.references.end(),
+              [](const Reference& a, const Reference& b) { return std::tie(a.to, a.from) < std::tie(b.to, b.from); });
+    std::inplace_merge(map.references.begin(), map.references.begin() + middle, map.references.end(),
+                       [](const Reference& a, const Reference& b) {
+                         return std::tie(a.to, a.from, a.kind) < std::tie(b.to, b.from, b.kind);
+                       });
   }
 
   map.instructions.reserve(static_cast<std::size_t>(builder.size / 8));

@@ -13,26 +13,8 @@
 namespace varodine {
 namespace {
 
+using map_test::ExpectWellFormed;
 using map_test::LoadFixture;
-
-// The map's own rules: regions cover the image in order, instructions lie
-// in code regions and do not overlap, labels are sorted and unique.
-void ExpectWellFormed(const CodeMap& map) {
-  std::int32_t next = 0;
-  for (const Region& region : map.regions) {
-    EXPECT_EQ(region.start, next);
-    EXPECT_LT(region.start, region.end);
-    next = region.end;
-  }
-  EXPECT_EQ(next, map.imageSize);
-  std::int32_t previousEnd = 0;
-  for (std::int32_t offset : map.instructions) {
-    EXPECT_GE(offset, previousEnd);
-    EXPECT_EQ(map.KindAt(offset), RegionKind::Code) << offset;
-    previousEnd = offset + 2;
-  }
-  for (std::size_t k = 1; k < map.labels.size(); ++k) EXPECT_LT(map.labels[k - 1].address, map.labels[k].address);
-}
 
 TEST(CodeMapStatus, RefusesBadOptionsWhole) {
   const std::vector<std::uint8_t> bytes = {0x4E, 0x71, 0x4E, 0x75};  // nop; rts
@@ -89,7 +71,7 @@ TEST(CodeMapLinear, DecodesTheRangeLikeTheListing) {
   options.linearEnd = 14;
   const CodeMap map = MapCode(image, options);
   ASSERT_EQ(map.status, MapStatus::Ok);
-  ExpectWellFormed(map);
+  ExpectWellFormed(map, image);
   EXPECT_EQ(map.instructions, (std::vector<std::int32_t>{0, 6, 8, 10, 12}));
   ASSERT_EQ(map.regions.size(), 2U);
   EXPECT_EQ(map.regions[0].kind, RegionKind::Code);
@@ -113,7 +95,7 @@ TEST(CodeMapTrace, FollowsTheVectorsAndTheCalls) {
   const auto fixture = LoadFixture("vectors_basic");
   const CodeMap map = MapCode(fixture.image(), {});
   ASSERT_EQ(map.status, MapStatus::Ok);
-  ExpectWellFormed(map);
+  ExpectWellFormed(map, fixture.image());
   EXPECT_EQ(map.vectorTable, VectorTableUse::Used);
   ASSERT_FALSE(map.regions.empty());
   EXPECT_EQ(map.regions[0].start, 0);
@@ -140,7 +122,7 @@ TEST(CodeMapTrace, FollowsTheVectorsAndTheCalls) {
                                                          {"trap0", "vec_trap_0", LabelKind::Vector},
                                                          {"count", "sub_", LabelKind::Call},
                                                          {"done", "loc_", LabelKind::Jump},
-                                                         {"message", "dat_", LabelKind::Data}}) {
+                                                         {"message", "str_", LabelKind::String}}) {
     const Label* label = map.LabelAt(fixture.Address(expected.symbol));
     ASSERT_NE(label, nullptr) << expected.symbol;
     EXPECT_EQ(label->kind, expected.kind) << expected.symbol;
@@ -153,6 +135,17 @@ TEST(CodeMapTrace, FollowsTheVectorsAndTheCalls) {
     EXPECT_EQ(label->name(), name);
   }
   EXPECT_TRUE(map.conflicts.empty());
+
+  // The text that code reads, with its zero, then the zero fill.
+  const Region* text = map.RegionAt(fixture.Offset("message"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->kind, RegionKind::String);
+  EXPECT_EQ(text->start, fixture.Offset("message"));
+  EXPECT_EQ(text->end - text->start, static_cast<std::int32_t>(sizeof "HELLO WORLD"));
+  EXPECT_EQ(text->evidence.kind, EvidenceKind::Reference);
+  EXPECT_EQ(text->evidence.from, fixture.Offset("reset"));
+  EXPECT_EQ(map.regions.back().kind, RegionKind::Fill);
+  EXPECT_EQ(map.regions.back().end, map.imageSize);
 }
 
 TEST(CodeMapText, NamesAndEvidence) {

@@ -48,4 +48,32 @@ inline Fixture LoadFixture(const std::string& name, std::uint32_t base = 0) {
   return fixture;
 }
 
+// The map's own rules: regions cover the image in order without gaps,
+// instructions ascend inside code regions without overlapping, labels ascend
+// and are unique, references and conflicts are in their order.
+inline void ExpectWellFormed(const CodeMap& map, Image image) {
+  std::int32_t next = 0;
+  for (const Region& region : map.regions) {
+    EXPECT_EQ(region.start, next);
+    EXPECT_LT(region.start, region.end);
+    next = region.end;
+  }
+  EXPECT_EQ(next, map.imageSize);
+  std::int32_t previousEnd = 0;
+  for (std::int32_t offset : map.instructions) {
+    EXPECT_GE(offset, previousEnd);
+    EXPECT_EQ(map.KindAt(offset), RegionKind::Code) << offset;
+    previousEnd = offset + Decode(image, offset, map.base).length;
+  }
+  for (std::size_t k = 1; k < map.labels.size(); ++k) EXPECT_LT(map.labels[k - 1].address, map.labels[k].address);
+  for (std::size_t k = 1; k < map.references.size(); ++k) {
+    const Reference& a = map.references[k - 1];
+    const Reference& b = map.references[k];
+    EXPECT_TRUE(a.to < b.to || (a.to == b.to && a.from <= b.from));
+  }
+  for (std::size_t k = 1; k < map.conflicts.size(); ++k) {
+    EXPECT_LE(map.conflicts[k - 1].offset, map.conflicts[k].offset);
+  }
+}
+
 }  // namespace varodine::map_test
