@@ -8,6 +8,7 @@
     cross_check.py targets --decoder DECODE_TARGETS --objdump OBJDUMP --work DIR --base BASE...
                            [--pattern PATTERN]... [--focused] [--gcc GCC --objcopy OBJCOPY [--header FILE]... SOURCE...]
     cross_check.py legal --decoder DECODE_LEGAL --objdump OBJDUMP --work DIR [--pattern PATTERN]... [--focused]
+                         [--gcc GCC --objcopy OBJCOPY [--header FILE]... SOURCE...]
     cross_check.py rules
     cross_check.py patterns
 
@@ -342,9 +343,12 @@ def Targets(arguments):
     return 1 if totals.disagreements else 0
 
 
-def DecodeLegal(arguments, label, image_path, stride, capstone):
+def DecodeLegal(arguments, label, image_path, stride):
     """The LegalTally of one image: decode_legal against objdump and capstone,
-    at every multiple of `stride`, or along our instructions for None."""
+    at every multiple of `stride`, or along our instructions for None. Each
+    image has a capstone decoder of its own: one is not to be shared between
+    threads."""
+    capstone = legal_check.CapstoneDecoder()
     with open(image_path, "rb") as data:
         image = data.read()
     ours = Run([arguments.decoder, image_path] + ([str(stride)] if stride else [])).stdout.decode("latin-1")
@@ -353,8 +357,7 @@ def DecodeLegal(arguments, label, image_path, stride, capstone):
 
 
 def Legal(arguments):
-    capstone = legal_check.CapstoneDecoder()
-    if capstone is None:
+    if legal_check.CapstoneDecoder() is None:
         print("SKIPPED: capstone's Python binding is not installed (Debian package python3-capstone, which "
               "tests/install_test_deps.sh installs)")
         return SKIPPED
@@ -363,11 +366,25 @@ def Legal(arguments):
     if arguments.focused:
         images += [(name, WriteImage(arguments, name, build())[1], entry_bytes)
                    for name, (build, entry_bytes) in focused_images.IMAGES.items()]
+    compiled = 0
+    with Pool() as pool:
+        if arguments.sources:
+            code = CompiledImages(arguments, pool)
+            compiled = len(code)
+            images += [(label, path, None) for label, path in code]
+        tallies = list(pool.map(lambda image: DecodeLegal(arguments, *image), images))
     totals = legal_check.LegalTally()
-    for label, image_path, stride in images:
-        tally = DecodeLegal(arguments, label, image_path, stride, capstone)
-        tally.Print(label, sys.stdout)
+    compiled_code = legal_check.LegalTally()
+    for index, ((label, _, _), tally) in enumerate(zip(images, tallies)):
+        if index < len(images) - compiled:
+            tally.Print(label, sys.stdout)
+        elif tally.failures:
+            tally.Print(label, sys.stdout)
+        if index >= len(images) - compiled:
+            compiled_code.Add(tally)
         totals.Add(tally)
+    if compiled:
+        compiled_code.Print("compiled code, %d code sections" % compiled, sys.stdout)
     if len(images) > 1:
         totals.Print("all images", sys.stdout)
     if not any(ours for ours, _, _ in totals.classes) or all(ours for ours, _, _ in totals.classes):
@@ -395,7 +412,7 @@ def main():
             command.add_argument("--decoder", required=True, help="the decode_legal program")
         else:
             command.add_argument("--varodine", required=True)
-        if name in ("real", "targets"):
+        if name in ("real", "targets", "legal"):
             # The compiled code: sources, and what compiles them.
             command.add_argument("--gcc", required=name == "real")
             command.add_argument("--objcopy", required=name == "real")
@@ -429,8 +446,8 @@ def main():
         return SKIPPED
     arguments.objdump = found
     os.makedirs(arguments.work, exist_ok=True)
-    if arguments.command == "targets" and arguments.sources and not (arguments.gcc and arguments.objcopy):
-        parser.error("targets: compiling sources needs --gcc and --objcopy")
+    if arguments.command in ("targets", "legal") and arguments.sources and not (arguments.gcc and arguments.objcopy):
+        parser.error("%s: compiling sources needs --gcc and --objcopy" % arguments.command)
     return {"exhaustive": Exhaustive, "focused": Focused, "real": RealCode,
             "targets": Targets, "legal": Legal}[arguments.command](arguments)
 
