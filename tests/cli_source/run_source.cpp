@@ -63,7 +63,6 @@ SourceRun RunSource(const std::vector<std::string>& arguments, const std::string
     execv(argv[0], argv.data());
     _exit(127);
   }
-  close(inputFd);
   close(out[1]);
   close(err[1]);
   SourceRun run;
@@ -73,6 +72,8 @@ SourceRun RunSource(const std::vector<std::string>& arguments, const std::string
   int status = 0;
   waitpid(child, &status, 0);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.inputRead = static_cast<long long>(lseek(inputFd, 0, SEEK_CUR));
+  close(inputFd);
   return run;
 }
 

@@ -11,6 +11,9 @@ struct SourceRun {
   std::string out;
   std::string err;
   int exitCode = -1;
+  // How far the program moved the offset of the file it had as standard
+  // input: 0 when it read none of it.
+  long long inputRead = -1;
 };
 
 // Runs the program under test (the built varodine-source unless

@@ -344,6 +344,40 @@ TEST_F(SourceProgramPosix, UnreadableInputIsRefused) {
   EXPECT_FALSE(FileExists(output_));
 }
 
+// A tool for scripts: it never waits for Enter, so it reads nothing of its
+// standard input (here a file, whose offset would show any read).
+TEST_F(SourceProgramPosix, NeverReadsStandardInput) {
+  const std::string keys = dir_ + "/keys.txt";
+  WriteFileBytes(keys, "\n\n\n");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{input_, output_}, {input_, output_, "--linear"}, {input_, output_, "--entry", "1"},
+        {dir_ + "/missing.bin", output_}, {"--bad"}, {"--help"}, {"--version"}}) {
+    const SourceRun run = RunSource(arguments, keys);
+    EXPECT_EQ(run.inputRead, 0) << Joined(arguments);
+    EXPECT_NE(run.exitCode, -1);
+  }
+}
+
+// Sparse files: refused by their size before any byte is read.
+TEST_F(SourceProgramPosix, InputOf2GiBOrMoreIsTooLarge) {
+  const std::string sparse = dir_ + "/sparse.bin";
+  const std::string fresh = dir_ + "/fresh.s";
+  WriteFileBytes(output_, "an earlier source\n");
+  const std::string before = FileState(output_);
+  for (const off_t size : {off_t{1} << 31, (off_t{1} << 32) + 8}) {
+    WriteFileBytes(sparse, "");
+    ASSERT_EQ(truncate(sparse.c_str(), size), 0);
+    for (const std::string& output : {output_, fresh}) {
+      const SourceRun run = RunSource({sparse, output});
+      EXPECT_EQ(run.exitCode, 1) << size;
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, Error("input file is too large (2 GiB or more): " + sparse));
+    }
+    EXPECT_EQ(FileState(output_), before);
+    EXPECT_FALSE(FileExists(fresh));
+  }
+}
+
 TEST_F(SourceProgramPosix, FullDiskIsAFailedWrite) {
   const SourceRun run = RunSource({input_, "/dev/full"});
   EXPECT_EQ(run.exitCode, 1);
