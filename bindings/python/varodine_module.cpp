@@ -18,13 +18,17 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "varodine/code_map.h"
 #include "varodine/instruction.h"
+#include "varodine/source.h"
 #include "varodine/varodine.h"
 
 namespace py = pybind11;
@@ -38,7 +42,9 @@ constexpr std::int64_t kLargestOffset = std::numeric_limits<std::int32_t>::max()
 // A contiguous one-dimensional buffer of bytes exported by a Python object,
 // held (and the object with it) for as long as this lives. An object without
 // the buffer protocol raises TypeError, a buffer that is not contiguous
-// BufferError, a buffer of wider items or of more dimensions ValueError.
+// BufferError, a buffer of wider items or of more dimensions ValueError, and
+// so does one longer than the offsets reach (as the program refuses such a
+// file).
 class ByteBuffer {
  public:
   explicit ByteBuffer(py::handle object) {
@@ -46,6 +52,11 @@ class ByteBuffer {
     if (view_.ndim != 1 || view_.itemsize != 1) {
       PyBuffer_Release(&view_);
       throw py::value_error("data must be a one-dimensional buffer of bytes");
+    }
+    if (view_.len > kLargestOffset) {
+      const std::string length = std::to_string(view_.len);
+      PyBuffer_Release(&view_);
+      throw py::value_error("data of " + length + " bytes is longer than 2,147,483,647 bytes, the most it may have");
     }
   }
   // The buffer passes to the new holder; releasing the one left is a no-op.
@@ -56,8 +67,8 @@ class ByteBuffer {
   ByteBuffer& operator=(ByteBuffer&&) = delete;
 
   Image Bytes() const { return {static_cast<const std::uint8_t*>(view_.buf), static_cast<std::size_t>(view_.len)}; }
-  // The offsets that the decoder counts: at most the largest 32-bit offset.
-  std::int64_t Length() const { return std::min<std::int64_t>(view_.len, kLargestOffset); }
+  // At most the largest 32-bit offset, as the constructor made sure.
+  std::int64_t Length() const { return view_.len; }
 
  private:
   Py_buffer view_{};
@@ -91,6 +102,24 @@ static_assert(kOperandKindNames.size() == static_cast<std::size_t>(OperandKind::
 constexpr std::array<const char*, 6> kFlowNames = {"none", "jump", "branch", "call", "return", "trap"};
 static_assert(kFlowNames.size() == static_cast<std::size_t>(Flow::Trap) + 1);
 
+// The names of the code map's enumerations, in their order; the region kinds
+// are RegionKindName's with "_" for spaces.
+constexpr std::size_t kRegionKinds = static_cast<std::size_t>(RegionKind::Data) + 1;
+constexpr std::array<const char*, 9> kEvidenceKindNames = {
+    "entry", "vector", "table", "linear", "pointer", "vector_table", "table_read", "reference", "unreached"};
+static_assert(kEvidenceKindNames.size() == static_cast<std::size_t>(EvidenceKind::Unreached) + 1);
+constexpr std::array<const char*, 4> kTableFormNames = {"none", "word_offsets", "branch_instructions",
+                                                        "long_addresses"};
+static_assert(kTableFormNames.size() == static_cast<std::size_t>(Region::TableForm::LongAddresses) + 1);
+constexpr std::array<const char*, 7> kLabelKindNames = {"vector", "entry", "call", "jump", "table", "string", "data"};
+static_assert(kLabelKindNames.size() == static_cast<std::size_t>(LabelKind::Data) + 1);
+constexpr std::array<const char*, 7> kReferenceKindNames = {"call", "branch", "jump",  "table",
+                                                            "read", "address_taken", "vector"};
+static_assert(kReferenceKindNames.size() == static_cast<std::size_t>(ReferenceKind::Vector) + 1);
+constexpr std::array<const char*, 4> kConflictKindNames = {"into_instruction", "invalid_word", "into_data",
+                                                           "odd_target"};
+static_assert(kConflictKindNames.size() == static_cast<std::size_t>(ConflictKind::OddTarget) + 1);
+
 // The module's types and the names its attributes return, made once when it
 // is loaded. Every object of the module holds the capsule that owns them, so
 // they outlive the last object.
@@ -99,8 +128,20 @@ struct ModuleTypes {
   py::object operand;
   py::object indexRegister;
   py::object disassembly;
+  py::object codeMap;
+  py::object mapSequence;
+  py::object region;
+  py::object label;
+  py::object xref;
+  py::object conflict;
   std::array<py::object, kOperandKindNames.size()> kindNames;
   std::array<py::object, kFlowNames.size()> flowNames;
+  std::array<py::object, kRegionKinds> regionKindNames;
+  std::array<py::object, kEvidenceKindNames.size()> evidenceKindNames;
+  std::array<py::object, kTableFormNames.size()> tableFormNames;
+  std::array<py::object, kLabelKindNames.size()> labelKindNames;
+  std::array<py::object, kReferenceKindNames.size()> referenceKindNames;
+  std::array<py::object, kConflictKindNames.size()> conflictKindNames;
 };
 
 // What each object of the module's own types begins with.
@@ -128,6 +169,48 @@ struct DisassemblyObject {
   std::int64_t limit;  // a line that takes the cursor here or past it is the last
   std::uint32_t base;
   bool done;
+};
+
+// The code map and its items. A CodeMap keeps MapCode's varodine::CodeMap as
+// it is; its lists are sequences over it that make an item's object only
+// when it is read, and `labels` is a dict made the first time it is read.
+struct CodeMapObject {
+  ObjectHead head;
+  CodeMap map;
+  PyObject* labels;  // the dict, or nullptr until it is first read
+
+  ~CodeMapObject() { Py_XDECREF(labels); }
+};
+
+enum class MapList : std::uint8_t { Regions, Instructions, References, Conflicts };
+
+struct MapSequenceObject {
+  ObjectHead head;
+  PyObject* map;  // the CodeMap, held
+  MapList list;
+
+  ~MapSequenceObject() { Py_DECREF(map); }
+};
+
+struct RegionObject {
+  ObjectHead head;
+  Region region;
+  std::uint32_t base;  // for the evidence's text
+};
+
+struct LabelObject {
+  ObjectHead head;
+  Label label;
+};
+
+struct XrefObject {
+  ObjectHead head;
+  Reference reference;
+};
+
+struct ConflictObject {
+  ObjectHead head;
+  Conflict conflict;
 };
 
 template <typename Object>
@@ -416,6 +499,502 @@ py::object NewDisassembly(const ModuleTypes& types, PyObject* owner, const py::o
   return py::reinterpret_steal<py::object>(&object->head.base);
 }
 
+// The code map's items
+
+PyObject* Int(std::int64_t value) { return PyLong_FromLongLong(value); }
+PyObject* OffsetOrNone(std::int32_t offset) {
+  if (offset < 0) Py_RETURN_NONE;
+  return Int(offset);
+}
+
+template <std::size_t count>
+PyObject* NameOf(const std::array<py::object, count>& names, std::uint8_t value) {
+  return NewReference(names[std::min<std::size_t>(value, count - 1)]);
+}
+
+// Equality of two items of one type by their fields: `fields` gives a tuple.
+template <typename Object, typename Fields>
+PyObject* CompareItems(PyObject* self, PyObject* other, int operation, Fields fields) {
+  if ((operation != Py_EQ && operation != Py_NE) || Py_TYPE(other) != Py_TYPE(self)) Py_RETURN_NOTIMPLEMENTED;
+  const bool same = fields(Cast<Object>(self)) == fields(Cast<Object>(other));
+  return PyBool_FromLong(same == (operation == Py_EQ));
+}
+
+// Region
+
+const Region& RegionOf(PyObject* self) { return Cast<RegionObject>(self).region; }
+const ModuleTypes& TypesOf(PyObject* self) { return *reinterpret_cast<ObjectHead*>(self)->types; }
+
+PyObject* RegionStart(PyObject* self, void*) { return Int(RegionOf(self).start); }
+PyObject* RegionEnd(PyObject* self, void*) { return Int(RegionOf(self).end); }
+PyObject* RegionKindAttribute(PyObject* self, void*) {
+  return NameOf(TypesOf(self).regionKindNames, static_cast<std::uint8_t>(RegionOf(self).kind));
+}
+PyObject* RegionEvidence(PyObject* self, void*) {
+  const RegionObject& object = Cast<RegionObject>(self);
+  try {
+    return AsciiText(EvidenceText(object.region.evidence, object.base));
+  } catch (const std::bad_alloc&) {
+    return PyErr_NoMemory();
+  }
+}
+PyObject* RegionEvidenceKind(PyObject* self, void*) {
+  return NameOf(TypesOf(self).evidenceKindNames, static_cast<std::uint8_t>(RegionOf(self).evidence.kind));
+}
+PyObject* RegionEvidenceFrom(PyObject* self, void*) { return OffsetOrNone(RegionOf(self).evidence.from); }
+PyObject* RegionEvidenceDetail(PyObject* self, void*) { return Int(RegionOf(self).evidence.detail); }
+PyObject* RegionEntrySize(PyObject* self, void*) { return Int(RegionOf(self).entrySize); }
+PyObject* RegionTableBase(PyObject* self, void*) { return PyLong_FromUnsignedLong(RegionOf(self).tableBase); }
+PyObject* RegionTableForm(PyObject* self, void*) {
+  return NameOf(TypesOf(self).tableFormNames, static_cast<std::uint8_t>(RegionOf(self).tableForm));
+}
+
+PyObject* RegionRepr(PyObject* self) {
+  const RegionObject& object = Cast<RegionObject>(self);
+  return Repr([&] {
+    const Region& region = object.region;
+    std::string kind(RegionKindName(region.kind));
+    std::replace(kind.begin(), kind.end(), ' ', '_');
+    return "Region(start=" + Hex(static_cast<std::uint32_t>(region.start)) +
+           ", end=" + Hex(static_cast<std::uint32_t>(region.end)) + ", kind='" + kind + "', evidence='" +
+           EvidenceText(region.evidence, object.base) + "')";
+  });
+}
+
+PyObject* RegionCompare(PyObject* self, PyObject* other, int operation) {
+  return CompareItems<RegionObject>(self, other, operation, [](const RegionObject& object) {
+    const Region& r = object.region;
+    return std::tuple(r.start, r.end, r.kind, r.evidence.kind, r.evidence.from, r.evidence.detail, r.entrySize,
+                      r.tableBase, r.tableForm, object.base);
+  });
+}
+
+const PyGetSetDef kRegionAttributes[] = {
+    {"start", RegionStart, nullptr, "The offset of its first byte.", nullptr},
+    {"end", RegionEnd, nullptr, "The offset past its last byte.", nullptr},
+    {"kind", RegionKindAttribute, nullptr, "'code', 'string', 'fill', 'pointers', 'jump_table' or 'data'.", nullptr},
+    {"evidence", RegionEvidence, nullptr, "What put it there, as a line of text: 'vector 1 (reset)', ...", nullptr},
+    {"evidence_kind", RegionEvidenceKind, nullptr,
+     "'entry', 'vector', 'table', 'linear', 'pointer', 'vector_table', 'table_read', 'reference' or 'unreached'.",
+     nullptr},
+    {"evidence_from", RegionEvidenceFrom, nullptr,
+     "The offset that the evidence names (the table, the pointer, the reading instruction), or None.", nullptr},
+    {"evidence_detail", RegionEvidenceDetail, nullptr,
+     "The entry or vector number, or the count of a table's entries.", nullptr},
+    {"entry_size", RegionEntrySize, nullptr, "Tables: the bytes of an entry (2 or 4); other regions 1.", nullptr},
+    {"table_base", RegionTableBase, nullptr, "A jump table of word offsets: the address they are added to.", nullptr},
+    {"table_form", RegionTableForm, nullptr,
+     "'none', 'word_offsets', 'branch_instructions' or 'long_addresses'.", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr}};
+
+// Label
+
+const Label& LabelOf(PyObject* self) { return Cast<LabelObject>(self).label; }
+
+PyObject* LabelName(PyObject* self, void*) { return AsciiText(LabelOf(self).name()); }
+PyObject* LabelKindAttribute(PyObject* self, void*) {
+  return NameOf(TypesOf(self).labelKindNames, static_cast<std::uint8_t>(LabelOf(self).kind));
+}
+PyObject* LabelAddress(PyObject* self, void*) { return PyLong_FromUnsignedLong(LabelOf(self).address); }
+PyObject* LabelOffset(PyObject* self, void*) { return Int(LabelOf(self).offset); }
+
+PyObject* LabelRepr(PyObject* self) {
+  return Repr([self] {
+    const Label& label = LabelOf(self);
+    return "Label(address=" + Hex(label.address) + ", name='" + std::string(label.name()) + "', kind='" +
+           kLabelKindNames[static_cast<std::size_t>(label.kind)] + "')";
+  });
+}
+
+PyObject* LabelCompare(PyObject* self, PyObject* other, int operation) {
+  return CompareItems<LabelObject>(self, other, operation, [](const LabelObject& object) {
+    return std::tuple(object.label.address, object.label.offset, object.label.kind, object.label.name());
+  });
+}
+
+const PyGetSetDef kLabelAttributes[] = {
+    {"name", LabelName, nullptr, "'sub_000412', 'loc_0003F0', 'tbl_', 'str_', 'dat_', 'entry_', 'vec_reset', ...",
+     nullptr},
+    {"kind", LabelKindAttribute, nullptr, "'vector', 'entry', 'call', 'jump', 'table', 'string' or 'data'.", nullptr},
+    {"address", LabelAddress, nullptr, "The address it names (base + offset).", nullptr},
+    {"offset", LabelOffset, nullptr, "Its offset in the data.", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr}};
+
+// Xref
+
+const Reference& ReferenceOf(PyObject* self) { return Cast<XrefObject>(self).reference; }
+
+PyObject* XrefSource(PyObject* self, void*) { return Int(ReferenceOf(self).from); }
+PyObject* XrefTarget(PyObject* self, void*) { return PyLong_FromUnsignedLong(ReferenceOf(self).to); }
+PyObject* XrefKind(PyObject* self, void*) {
+  return NameOf(TypesOf(self).referenceKindNames, static_cast<std::uint8_t>(ReferenceOf(self).kind));
+}
+
+PyObject* XrefRepr(PyObject* self) {
+  return Repr([self] {
+    const Reference& reference = ReferenceOf(self);
+    return "Xref(source=" + Hex(static_cast<std::uint32_t>(reference.from)) + ", target=" + Hex(reference.to) +
+           ", kind='" + kReferenceKindNames[static_cast<std::size_t>(reference.kind)] + "')";
+  });
+}
+
+PyObject* XrefCompare(PyObject* self, PyObject* other, int operation) {
+  return CompareItems<XrefObject>(self, other, operation, [](const XrefObject& object) {
+    return std::tuple(object.reference.from, object.reference.to, object.reference.kind);
+  });
+}
+
+const PyGetSetDef kXrefAttributes[] = {
+    {"source", XrefSource, nullptr, "The offset of the instruction, table entry or vector that refers.", nullptr},
+    {"target", XrefTarget, nullptr, "The address it refers to (perhaps outside the data).", nullptr},
+    {"kind", XrefKind, nullptr,
+     "'call', 'branch', 'jump', 'table', 'read', 'address_taken' or 'vector'.", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr}};
+
+// Conflict
+
+const Conflict& ConflictOf(PyObject* self) { return Cast<ConflictObject>(self).conflict; }
+
+PyObject* ConflictOffset(PyObject* self, void*) { return Int(ConflictOf(self).offset); }
+PyObject* ConflictSource(PyObject* self, void*) { return OffsetOrNone(ConflictOf(self).from); }
+PyObject* ConflictKindAttribute(PyObject* self, void*) {
+  return NameOf(TypesOf(self).conflictKindNames, static_cast<std::uint8_t>(ConflictOf(self).kind));
+}
+
+PyObject* ConflictRepr(PyObject* self) {
+  return Repr([self] {
+    const Conflict& conflict = ConflictOf(self);
+    const std::string source = conflict.from < 0 ? "None" : Hex(static_cast<std::uint32_t>(conflict.from));
+    return "Conflict(offset=" + Hex(static_cast<std::uint32_t>(conflict.offset)) + ", source=" + source +
+           ", kind='" + kConflictKindNames[static_cast<std::size_t>(conflict.kind)] + "')";
+  });
+}
+
+PyObject* ConflictCompare(PyObject* self, PyObject* other, int operation) {
+  return CompareItems<ConflictObject>(self, other, operation, [](const ConflictObject& object) {
+    return std::tuple(object.conflict.offset, object.conflict.from, object.conflict.kind);
+  });
+}
+
+const PyGetSetDef kConflictAttributes[] = {
+    {"offset", ConflictOffset, nullptr, "Where the path went.", nullptr},
+    {"source", ConflictSource, nullptr, "The offset whose flow led there, or None.", nullptr},
+    {"kind", ConflictKindAttribute, nullptr,
+     "'into_instruction', 'invalid_word', 'into_data' or 'odd_target'.", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr}};
+
+// A new item object holding a copy of `item`.
+template <typename Object, typename Item>
+PyObject* NewItem(const py::object& type, const ObjectHead& head, const Item& item, Item Object::*field) {
+  Object* object = NewObject<Object>(type, head.owner, *head.types);
+  if (object == nullptr) return nullptr;
+  new (&(object->*field)) Item(item);
+  return &object->head.base;
+}
+
+PyObject* NewRegion(const CodeMapObject& map, const Region& region) {
+  PyObject* made = NewItem(map.head.types->region, map.head, region, &RegionObject::region);
+  if (made != nullptr) Cast<RegionObject>(made).base = map.map.base;
+  return made;
+}
+
+// MapSequence
+
+const CodeMapObject& MapOf(const MapSequenceObject& sequence) { return Cast<CodeMapObject>(sequence.map); }
+
+Py_ssize_t MapSequenceLength(PyObject* self) {
+  const MapSequenceObject& sequence = Cast<MapSequenceObject>(self);
+  const CodeMap& map = MapOf(sequence).map;
+  switch (sequence.list) {
+    case MapList::Regions: return static_cast<Py_ssize_t>(map.regions.size());
+    case MapList::Instructions: return static_cast<Py_ssize_t>(map.instructions.size());
+    case MapList::References: return static_cast<Py_ssize_t>(map.references.size());
+    case MapList::Conflicts: return static_cast<Py_ssize_t>(map.conflicts.size());
+  }
+  return 0;
+}
+
+PyObject* MapSequenceItem(PyObject* self, Py_ssize_t index) {
+  const MapSequenceObject& sequence = Cast<MapSequenceObject>(self);
+  if (index < 0 || index >= MapSequenceLength(self)) {
+    PyErr_SetString(PyExc_IndexError, "index out of range");
+    return nullptr;
+  }
+  const CodeMapObject& map = MapOf(sequence);
+  const ModuleTypes& types = *map.head.types;
+  const auto at = static_cast<std::size_t>(index);
+  switch (sequence.list) {
+    case MapList::Regions: return NewRegion(map, map.map.regions[at]);
+    case MapList::Instructions: return Int(map.map.instructions[at]);
+    case MapList::References: return NewItem(types.xref, map.head, map.map.references[at], &XrefObject::reference);
+    case MapList::Conflicts: return NewItem(types.conflict, map.head, map.map.conflicts[at], &ConflictObject::conflict);
+  }
+  return nullptr;
+}
+
+// An index from the end for a negative one, a list for a slice.
+PyObject* MapSequenceSubscript(PyObject* self, PyObject* key) {
+  if (PySlice_Check(key)) {
+    Py_ssize_t start = 0;
+    Py_ssize_t stop = 0;
+    Py_ssize_t step = 0;
+    if (PySlice_Unpack(key, &start, &stop, &step) < 0) return nullptr;
+    const Py_ssize_t count = PySlice_AdjustIndices(MapSequenceLength(self), &start, &stop, step);
+    PyObject* list = PyList_New(count);
+    if (list == nullptr) return nullptr;
+    for (Py_ssize_t k = 0, index = start; k < count; ++k, index += step) {
+      PyObject* item = MapSequenceItem(self, index);
+      if (item == nullptr) {
+        Py_DECREF(list);
+        return nullptr;
+      }
+      PyList_SET_ITEM(list, k, item);
+    }
+    return list;
+  }
+  Py_ssize_t index = PyNumber_AsSsize_t(key, PyExc_IndexError);
+  if (index == -1 && PyErr_Occurred()) return nullptr;
+  if (index < 0) index += MapSequenceLength(self);
+  return MapSequenceItem(self, index);
+}
+
+// The instruction starts by binary search; the other lists by equality.
+int MapSequenceContains(PyObject* self, PyObject* value) {
+  const MapSequenceObject& sequence = Cast<MapSequenceObject>(self);
+  if (sequence.list == MapList::Instructions) {
+    if (!PyLong_Check(value)) return 0;
+    int overflow = 0;
+    const long long offset = PyLong_AsLongLongAndOverflow(value, &overflow);
+    if (overflow != 0 || offset < std::numeric_limits<std::int32_t>::min() || offset > kLargestOffset) return 0;
+    return MapOf(sequence).map.IsInstructionStart(static_cast<std::int32_t>(offset)) ? 1 : 0;
+  }
+  const Py_ssize_t count = MapSequenceLength(self);
+  for (Py_ssize_t k = 0; k < count; ++k) {
+    PyObject* item = MapSequenceItem(self, k);
+    if (item == nullptr) return -1;
+    const int same = PyObject_RichCompareBool(item, value, Py_EQ);
+    Py_DECREF(item);
+    if (same != 0) return same;
+  }
+  return 0;
+}
+
+PyObject* MapSequenceRepr(PyObject* self) {
+  static constexpr std::array<const char*, 4> kListNames = {"regions", "instructions", "xrefs", "conflicts"};
+  return Repr([self] {
+    return std::string("<varodine.MapSequence of ") + std::to_string(MapSequenceLength(self)) + " " +
+           kListNames[static_cast<std::size_t>(Cast<MapSequenceObject>(self).list)] + ">";
+  });
+}
+
+PySequenceMethods kMapSequenceMethods = {
+    MapSequenceLength, nullptr, nullptr, MapSequenceItem, nullptr, nullptr, nullptr, MapSequenceContains,
+    nullptr,           nullptr};
+PyMappingMethods kMapSequenceMapping = {MapSequenceLength, MapSequenceSubscript, nullptr};
+
+// CodeMap
+
+CodeMapObject& CodeMapOf(PyObject* self) { return Cast<CodeMapObject>(self); }
+
+PyObject* NewMapSequence(PyObject* self, MapList list) {
+  const CodeMapObject& map = CodeMapOf(self);
+  MapSequenceObject* sequence = NewObject<MapSequenceObject>(map.head.types->mapSequence, map.head.owner,
+                                                             *map.head.types);
+  if (sequence == nullptr) return nullptr;
+  Py_INCREF(self);
+  sequence->map = self;
+  sequence->list = list;
+  return &sequence->head.base;
+}
+
+PyObject* CodeMapRegions(PyObject* self, void*) { return NewMapSequence(self, MapList::Regions); }
+PyObject* CodeMapInstructions(PyObject* self, void*) { return NewMapSequence(self, MapList::Instructions); }
+PyObject* CodeMapXrefs(PyObject* self, void*) { return NewMapSequence(self, MapList::References); }
+PyObject* CodeMapConflicts(PyObject* self, void*) { return NewMapSequence(self, MapList::Conflicts); }
+PyObject* CodeMapBase(PyObject* self, void*) { return PyLong_FromUnsignedLong(CodeMapOf(self).map.base); }
+PyObject* CodeMapSize(PyObject* self, void*) { return Int(CodeMapOf(self).map.imageSize); }
+PyObject* CodeMapVectorTable(PyObject* self, void*) {
+  return AsciiText(VectorTableUseText(CodeMapOf(self).map.vectorTable));
+}
+
+// The dict from address to Label, made on the first read and kept.
+PyObject* CodeMapLabels(PyObject* self, void*) {
+  CodeMapObject& map = CodeMapOf(self);
+  if (map.labels == nullptr) {
+    PyObject* labels = PyDict_New();
+    if (labels == nullptr) return nullptr;
+    for (const Label& label : map.map.labels) {
+      PyObject* address = PyLong_FromUnsignedLong(label.address);
+      PyObject* item = address == nullptr ? nullptr : NewItem(map.head.types->label, map.head, label, &LabelObject::label);
+      const int stored = item == nullptr ? -1 : PyDict_SetItem(labels, address, item);
+      Py_XDECREF(address);
+      Py_XDECREF(item);
+      if (stored < 0) {
+        Py_DECREF(labels);
+        return nullptr;
+      }
+    }
+    map.labels = labels;
+  }
+  Py_INCREF(map.labels);
+  return map.labels;
+}
+
+// The offset argument of kind_at and region_at, or -1 with IndexError set.
+std::int64_t OffsetArgument(PyObject* self, PyObject* argument) {
+  const long long offset = PyLong_AsLongLong(argument);
+  if (offset == -1 && PyErr_Occurred()) return -1;
+  const std::int32_t size = CodeMapOf(self).map.imageSize;
+  if (offset < 0 || offset >= size) {
+    PyErr_Format(PyExc_IndexError, "offset %lld is outside the data (%d bytes)", offset, static_cast<int>(size));
+    return -1;
+  }
+  return offset;
+}
+
+PyObject* CodeMapKindAt(PyObject* self, PyObject* argument) {
+  const std::int64_t offset = OffsetArgument(self, argument);
+  if (offset < 0) return nullptr;
+  const CodeMapObject& map = CodeMapOf(self);
+  return NameOf(map.head.types->regionKindNames,
+                static_cast<std::uint8_t>(map.map.KindAt(static_cast<std::int32_t>(offset))));
+}
+
+PyObject* CodeMapRegionAt(PyObject* self, PyObject* argument) {
+  const std::int64_t offset = OffsetArgument(self, argument);
+  if (offset < 0) return nullptr;
+  const CodeMapObject& map = CodeMapOf(self);
+  const Region* region = map.map.RegionAt(static_cast<std::int32_t>(offset));
+  if (region == nullptr) {
+    PyErr_SetString(PyExc_IndexError, "no region holds the offset");
+    return nullptr;
+  }
+  return NewRegion(map, *region);
+}
+
+PyObject* CodeMapRepr(PyObject* self) {
+  return Repr([self] {
+    const CodeMap& map = CodeMapOf(self).map;
+    return "CodeMap(size=" + std::to_string(map.imageSize) + ", base=" + Hex(map.base) +
+           ", regions=" + std::to_string(map.regions.size()) +
+           ", instructions=" + std::to_string(map.instructions.size()) +
+           ", labels=" + std::to_string(map.labels.size()) + ")";
+  });
+}
+
+const PyGetSetDef kCodeMapAttributes[] = {
+    {"regions", CodeMapRegions, nullptr,
+     "The Regions in data order, covering the data without gaps (a sequence; each item made when read).", nullptr},
+    {"instructions", CodeMapInstructions, nullptr,
+     "The offsets of the instructions called code, ascending (a sequence; `in` searches it).", nullptr},
+    {"labels", CodeMapLabels, nullptr, "A dict from address to Label, in ascending address order.", nullptr},
+    {"xrefs", CodeMapXrefs, nullptr, "The Xrefs, ascending by target, then by source (a sequence).", nullptr},
+    {"conflicts", CodeMapConflicts, nullptr, "The Conflicts: paths not followed, ascending by offset.", nullptr},
+    {"vector_table", CodeMapVectorTable, nullptr,
+     "Whether the data's start was taken as a vector table, and if not, why.", nullptr},
+    {"base", CodeMapBase, nullptr, "The address of the data's first byte.", nullptr},
+    {"size", CodeMapSize, nullptr, "The length of the data.", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr}};
+
+const PyMethodDef kCodeMapMethods[] = {
+    {"kind_at", CodeMapKindAt, METH_O,
+     "kind_at(offset) -> str: the kind of the region that holds `offset`; IndexError outside the data."},
+    {"region_at", CodeMapRegionAt, METH_O,
+     "region_at(offset) -> Region: the region that holds `offset`; IndexError outside the data."},
+    {nullptr, nullptr, 0, nullptr}};
+
+// The map's options of the module's arguments. `linear` is a bool (the whole
+// data) or a (start, end) pair of offsets (an end of 0: the data's end).
+MapOptions MapOptionsOf(std::int64_t base, const py::object& entries, bool vectors, bool pointerScan,
+                        const py::object& linear) {
+  MapOptions options;
+  options.base = BaseAddress(base);
+  for (const py::handle entry : py::iter(entries)) {
+    if (!PyLong_Check(entry.ptr())) throw py::type_error("entries must be ints");
+    int overflow = 0;
+    const long long address = PyLong_AsLongLongAndOverflow(entry.ptr(), &overflow);
+    if (overflow != 0 || address < 0 || address > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) {
+      throw py::value_error("entries must be addresses from 0 to 0xFFFFFFFF");
+    }
+    options.entries.push_back(static_cast<std::uint32_t>(address));
+  }
+  options.vectors = vectors;
+  options.pointerScan = pointerScan;
+  if (PyBool_Check(linear.ptr())) {
+    options.linear = linear.ptr() == Py_True;
+  } else {
+    std::pair<std::int64_t, std::int64_t> range;
+    try {
+      range = py::cast<std::pair<std::int64_t, std::int64_t>>(linear);
+    } catch (const py::cast_error&) {
+      throw py::type_error("linear must be True, False or a (start, end) pair of offsets");
+    }
+    if (range.first < 0 || range.first > kLargestOffset || range.second < 0 || range.second > kLargestOffset) {
+      throw py::value_error("linear must be True, False or a (start, end) pair of offsets from 0 to 2147483647");
+    }
+    options.linear = true;
+    options.linearStart = static_cast<std::int32_t>(range.first);
+    options.linearEnd = static_cast<std::int32_t>(range.second);
+  }
+  return options;
+}
+
+// ValueError with the library's text for options that the map refuses.
+void ThrowIfRefused(MapStatus status, std::int32_t failedEntry, const MapOptions& options, std::int64_t size) {
+  if (status == MapStatus::Ok) return;
+  std::string text(MapStatusText(status));
+  if ((status == MapStatus::EntryOutsideImage || status == MapStatus::EntryOdd) && failedEntry >= 0 &&
+      static_cast<std::size_t>(failedEntry) < options.entries.size()) {
+    text += ": entries[" + std::to_string(failedEntry) + "] = " +
+            Hex(options.entries[static_cast<std::size_t>(failedEntry)]);
+    if (status == MapStatus::EntryOutsideImage) {
+      text += ", the data is " + Hex(options.base) + " to " + Hex(options.base + static_cast<std::uint32_t>(size)) +
+              " (end excluded)";
+    }
+  } else if (status == MapStatus::RangeOutsideImage) {
+    text += ": " + std::to_string(options.linearStart) + " to " + std::to_string(options.linearEnd) + " in " +
+            std::to_string(size) + " bytes";
+  }
+  throw py::value_error(text);
+}
+
+py::object MapCodeObject(const ModuleTypes& types, PyObject* owner, const py::object& data, std::int64_t base,
+                         const py::object& entries, bool vectors, bool pointerScan, const py::object& linear) {
+  const MapOptions options = MapOptionsOf(base, entries, vectors, pointerScan, linear);
+  CodeMap map;
+  {
+    const ByteBuffer buffer(data);
+    const py::gil_scoped_release unlocked;
+    map = MapCode(buffer.Bytes(), options);
+  }
+  ThrowIfRefused(map.status, map.failedEntry, options, map.imageSize);
+  CodeMapObject* object = NewObject<CodeMapObject>(types.codeMap, owner, types);
+  if (object == nullptr) throw py::error_already_set();
+  new (&object->map) CodeMap(std::move(map));
+  object->labels = nullptr;
+  return py::reinterpret_steal<py::object>(&object->head.base);
+}
+
+py::str SourceObject(const py::object& data, std::int64_t base, const py::object& entries, bool vectors,
+                     bool pointerScan, const py::object& linear, const std::string& inputName) {
+  SourceOptions options;
+  options.map = MapOptionsOf(base, entries, vectors, pointerScan, linear);
+  options.inputName = inputName;
+  SourceResult result;
+  std::string source;
+  std::int64_t size = 0;
+  {
+    const ByteBuffer buffer(data);
+    size = buffer.Length();
+    const py::gil_scoped_release unlocked;
+    source = SourceText(buffer.Bytes(), options, &result);
+  }
+  if (result.status == SourceStatus::MapRefused) ThrowIfRefused(result.mapStatus, result.failedEntry, options.map, size);
+  PyObject* text = PyUnicode_DecodeUTF8(source.data(), static_cast<Py_ssize_t>(source.size()), "strict");
+  if (text == nullptr) throw py::error_already_set();
+  return py::reinterpret_steal<py::str>(text);
+}
+
 // Making the types
 
 // What a type of the module has beside its name, layout and dealloc.
@@ -425,6 +1004,10 @@ struct TypeMembers {
   reprfunc repr = nullptr;
   getiterfunc iterate = nullptr;
   iternextfunc next = nullptr;
+  const PyMethodDef* methods = nullptr;
+  PySequenceMethods* sequence = nullptr;
+  PyMappingMethods* mapping = nullptr;
+  richcmpfunc compare = nullptr;
 };
 
 // The type of `Object`s, which Python code cannot instantiate: made once for
@@ -443,6 +1026,10 @@ py::object MakeType(const char* name, const TypeMembers& members) {
     made.tp_repr = members.repr;
     made.tp_iter = members.iterate;
     made.tp_iternext = members.next;
+    made.tp_methods = const_cast<PyMethodDef*>(members.methods);
+    made.tp_as_sequence = members.sequence;
+    made.tp_as_mapping = members.mapping;
+    made.tp_richcompare = members.compare;
     made.tp_dealloc = &Deallocate<Object>;
     return made;
   }();
@@ -475,8 +1062,40 @@ ModuleTypes* MakeModuleTypes() {
       "varodine.Disassembly", {"An iterator over the instructions of a listing, holding its data's buffer.", nullptr,
                                nullptr, &PyObject_SelfIter, &DisassemblyNext});
   types->indexRegister = MakeIndexRegisterType();
+  types->codeMap = MakeType<CodeMapObject>(
+      "varodine.CodeMap", {"The code map of some data: which bytes are code, what the rest is, and why.",
+                           kCodeMapAttributes, &CodeMapRepr, nullptr, nullptr, kCodeMapMethods});
+  types->mapSequence = MakeType<MapSequenceObject>(
+      "varodine.MapSequence",
+      {"A read-only sequence over one list of a CodeMap; an item's object is made when it is read.", nullptr,
+       &MapSequenceRepr, nullptr, nullptr, nullptr, &kMapSequenceMethods, &kMapSequenceMapping});
+  types->region = MakeType<RegionObject>(
+      "varodine.Region", {"A run of bytes of one kind, and the evidence that put it there.", kRegionAttributes,
+                          &RegionRepr, nullptr, nullptr, nullptr, nullptr, nullptr, &RegionCompare});
+  types->label = MakeType<LabelObject>("varodine.Label", {"A name for an address inside the data.", kLabelAttributes,
+                                                          &LabelRepr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                          &LabelCompare});
+  types->xref = MakeType<XrefObject>(
+      "varodine.Xref", {"A cross-reference: the instruction, table entry or vector at `source` refers to `target`.",
+                        kXrefAttributes, &XrefRepr, nullptr, nullptr, nullptr, nullptr, nullptr, &XrefCompare});
+  types->conflict = MakeType<ConflictObject>(
+      "varodine.Conflict", {"A path that the map did not follow, and why.", kConflictAttributes, &ConflictRepr,
+                            nullptr, nullptr, nullptr, nullptr, nullptr, &ConflictCompare});
   for (std::size_t k = 0; k < kOperandKindNames.size(); ++k) types->kindNames[k] = py::str(kOperandKindNames[k]);
   for (std::size_t k = 0; k < kFlowNames.size(); ++k) types->flowNames[k] = py::str(kFlowNames[k]);
+  for (std::size_t k = 0; k < kRegionKinds; ++k) {
+    std::string name(RegionKindName(static_cast<RegionKind>(k)));
+    std::replace(name.begin(), name.end(), ' ', '_');
+    types->regionKindNames[k] = py::str(name);
+  }
+  auto makeNames = [](auto& names, const auto& texts) {
+    for (std::size_t k = 0; k < texts.size(); ++k) names[k] = py::str(texts[k]);
+  };
+  makeNames(types->evidenceKindNames, kEvidenceKindNames);
+  makeNames(types->tableFormNames, kTableFormNames);
+  makeNames(types->labelKindNames, kLabelKindNames);
+  makeNames(types->referenceKindNames, kReferenceKindNames);
+  makeNames(types->conflictKindNames, kConflictKindNames);
   return types.release();
 }
 
@@ -506,6 +1125,12 @@ void DefineModule(py::module_& module) {
   module.attr("Operand") = types->operand;
   module.attr("IndexRegister") = types->indexRegister;
   module.attr("Disassembly") = types->disassembly;
+  module.attr("CodeMap") = types->codeMap;
+  module.attr("MapSequence") = types->mapSequence;
+  module.attr("Region") = types->region;
+  module.attr("Label") = types->label;
+  module.attr("Xref") = types->xref;
+  module.attr("Conflict") = types->conflict;
 
   module.def(
       "decode",
@@ -534,6 +1159,25 @@ void DefineModule(py::module_& module) {
       "the instruction that reaches or passes `end` is the last. ValueError for a negative start.");
   module.def("listing", &Listing, py::arg("data"), py::arg("start") = 0, py::arg("end") = 0,
              "The program's listing of `data` from `start` to `end`, as one str with '\\n' line ends.");
+  module.def(
+      "map_code",
+      [types, owner](const py::object& data, std::int64_t base, const py::object& entries, bool vectors,
+                     bool pointer_scan, const py::object& linear) {
+        return MapCodeObject(*types, owner.ptr(), data, base, entries, vectors, pointer_scan, linear);
+      },
+      py::arg("data"), py::arg("base") = 0, py::arg("entries") = py::tuple(), py::arg("vectors") = true,
+      py::arg("pointer_scan") = false, py::arg("linear") = false,
+      "The CodeMap of `data` loaded at `base`: traced from the addresses in `entries` and, with `vectors`,\n"
+      "from the exception vector table at its start; `pointer_scan` also takes code reached only through\n"
+      "pointers (weaker evidence); `linear` takes the whole data (True) or a (start, end) pair of offsets\n"
+      "as code, one instruction after another. ValueError for an entry outside the data or odd, a range\n"
+      "outside it, or a base outside 0 to 0xFFFFFFFF; mapped without the interpreter lock.");
+  module.def("source", &SourceObject, py::arg("data"), py::arg("base") = 0, py::arg("entries") = py::tuple(),
+             py::arg("vectors") = true, py::arg("pointer_scan") = false, py::arg("linear") = false,
+             py::arg("input_name") = "",
+             "The assembler source of `data` from its code map (the arguments as for map_code), a str with\n"
+             "'\\n' line ends that GNU as in MRI mode assembles back to the same bytes; `input_name` is named\n"
+             "in its header comment. ValueError as map_code; written without the interpreter lock.");
 }
 
 }  // namespace
