@@ -3,7 +3,8 @@
 # address and undefined-behaviour sanitizers) and runs it for a bounded time
 # from the seed corpus and the past findings. Fails on any finding and shows
 # the input's bytes, so that it can be added to fuzz/regressions/. Then the
-# C interface fuzzer, on the same inputs, for up to 20 seconds more.
+# C interface fuzzer, on the same inputs, and the code map fuzzer, for up to
+# 20 seconds more each.
 #   fuzz/run_fuzzer.sh [SECONDS] [BUILD_DIR] [FUZZER]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,4 +47,7 @@ executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "${work}/log")
 covered=$(sed -n 's/^#[0-9]*[[:space:]]*DONE[[:space:]]*cov: \([0-9]*\).*/\1/p' "${work}/log")
 counters=$(sed -n 's/^INFO: Loaded 1 modules *(\([0-9]*\) inline 8-bit counters).*/\1/p' "${work}/log")
 echo "fuzz: ${fuzzer}: ${executions} executions in ${seconds} s, no finding; ${covered} of ${counters} edges covered"
-[ $# -ge 3 ] || bash fuzz/run_fuzzer.sh "$((seconds < 20 ? seconds : 20))" "${build}" varodine_c_interface_fuzzer
+if [ $# -lt 3 ]; then
+  bash fuzz/run_fuzzer.sh "$((seconds < 20 ? seconds : 20))" "${build}" varodine_c_interface_fuzzer
+  bash fuzz/run_fuzzer.sh "$((seconds < 20 ? seconds : 20))" "${build}" varodine_code_map_fuzzer
+fi

@@ -1,0 +1,156 @@
+// libFuzzer entry for the code map: the input's first bytes choose the
+// options (which of vectors, the pointer pass and a linear range, the base,
+// up to eight entries, the range), the rest is the image. MapCode must keep
+// its own rules whatever it is given: a refusal leaves the map empty; the
+// regions cover the image in order without gaps; the instructions ascend,
+// lie in code regions and do not overlap; traced instructions are ones the
+// processor runs, all inside the image; every table lies inside the image
+// and holds whole entries; labels ascend, are unique and name their offset;
+// references and conflicts are in their order. A broken rule aborts with
+// its text.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+
+#include "varodine/code_map.h"
+#include "varodine/instruction.h"
+
+namespace varodine {
+
+namespace {
+
+[[noreturn]] void Broken(const char* rule, std::int64_t at) {
+  std::fprintf(stderr, "code map rule broken: %s (at %lld)\n", rule, static_cast<long long>(at));
+  std::abort();
+}
+
+void Check(bool kept, const char* rule, std::int64_t at = -1) {
+  if (!kept) Broken(rule, at);
+}
+
+class Reader {
+ public:
+  explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+  std::uint32_t Take(int count) {
+    std::uint32_t value = 0;
+    for (int k = 0; k < count; ++k) {
+      value = (value << 8) | (next_ < bytes_.size() ? bytes_[next_] : 0);
+      ++next_;
+    }
+    return value;
+  }
+  std::span<const std::uint8_t> Rest() const {
+    return next_ < bytes_.size() ? bytes_.subspan(next_) : std::span<const std::uint8_t>{};
+  }
+
+ private:
+  std::span<const std::uint8_t> bytes_;
+  std::size_t next_ = 0;
+};
+
+void CheckMap(const CodeMap& map, Image image, const MapOptions& options) {
+  if (map.status != MapStatus::Ok) {
+    Check(map.regions.empty() && map.instructions.empty() && map.labels.empty() && map.references.empty() &&
+              map.conflicts.empty(),
+          "a refused map is empty");
+    return;
+  }
+  const auto size = static_cast<std::int32_t>(image.size());
+  Check(map.imageSize == size, "the map's size is the image's");
+  std::int32_t next = 0;
+  for (const Region& region : map.regions) {
+    Check(region.start == next, "regions in order without gaps", region.start);
+    Check(region.end > region.start && region.end <= size, "a region is not empty and inside the image", region.start);
+    if (region.kind == RegionKind::JumpTable || region.kind == RegionKind::Pointers) {
+      Check(region.entrySize > 0 && (region.end - region.start) % region.entrySize == 0,
+            "a table holds whole entries", region.start);
+    }
+    if (region.kind == RegionKind::JumpTable) {
+      Check(region.evidence.kind == EvidenceKind::TableRead &&
+                region.evidence.detail == (region.end - region.start) / region.entrySize,
+            "a jump table's evidence counts its entries", region.start);
+    }
+    next = region.end;
+  }
+  Check(next == size, "the regions cover the image");
+
+  std::int32_t previousEnd = 0;
+  for (std::int32_t offset : map.instructions) {
+    Check(offset >= previousEnd, "instructions ascend without overlapping", offset);
+    const Region* region = map.RegionAt(offset);
+    Check(region != nullptr && region->kind == RegionKind::Code, "an instruction lies in code", offset);
+    const Instruction instruction = Decode(image, offset, map.base);
+    if (region->evidence.kind != EvidenceKind::Linear) {
+      Check(instruction.legal && instruction.bytesInImage == instruction.length,
+            "a traced instruction runs, all inside the image", offset);
+      Check(offset + instruction.length <= region->end, "a traced instruction ends inside its region", offset);
+    }
+    previousEnd = offset + instruction.length;
+  }
+  for (const Region& region : map.regions) {
+    if (region.kind != RegionKind::Code) continue;
+    Check(map.IsInstructionStart(region.start), "a code region starts with an instruction", region.start);
+  }
+
+  for (std::size_t k = 0; k < map.labels.size(); ++k) {
+    const Label& label = map.labels[k];
+    Check(k == 0 || map.labels[k - 1].address < label.address, "labels ascend and are unique", label.offset);
+    Check(label.offset >= 0 && label.offset < size && label.address == map.base + static_cast<std::uint32_t>(label.offset),
+          "a label names its offset", label.offset);
+    Check(label.nameLength > 0 && label.nameLength <= kMaxLabelLength, "a label has a name", label.offset);
+    Check(map.LabelAt(label.address) == &label, "LabelAt finds the label", label.offset);
+  }
+  for (std::size_t k = 1; k < map.references.size(); ++k) {
+    const Reference& a = map.references[k - 1];
+    const Reference& b = map.references[k];
+    Check(a.to < b.to || (a.to == b.to && a.from <= b.from), "references in order", b.from);
+  }
+  for (const Reference& reference : map.references) {
+    Check(reference.from >= 0 && reference.from < size, "a reference comes from inside the image", reference.from);
+  }
+  for (std::size_t k = 0; k < map.conflicts.size(); ++k) {
+    const Conflict& conflict = map.conflicts[k];
+    Check(k == 0 || map.conflicts[k - 1].offset <= conflict.offset, "conflicts in order", conflict.offset);
+    Check(conflict.offset >= 0 && conflict.offset < size, "a conflict lies inside the image", conflict.offset);
+    // (Only the caller's linear range calls any word code.)
+    const Region* region = map.RegionAt(conflict.offset);
+    Check(!map.IsInstructionStart(conflict.offset) || conflict.kind == ConflictKind::IntoInstruction ||
+              region->evidence.kind == EvidenceKind::Linear,
+          "a path not followed did not become code", conflict.offset);
+  }
+  for (std::size_t k = 0; k < options.entries.size(); ++k) {
+    const std::int32_t entry = static_cast<std::int32_t>(options.entries[k] - map.base);
+    const Region* region = map.RegionAt(entry);
+    Check(region != nullptr, "an entry lies in a region", entry);
+  }
+}
+
+}  // namespace
+
+}  // namespace varodine
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace varodine;
+  Reader reader({data, size});
+  const std::uint32_t flags = reader.Take(1);
+  MapOptions options;
+  options.vectors = (flags & 1) != 0;
+  options.pointerScan = (flags & 2) != 0;
+  options.linear = (flags & 4) != 0;
+  // A base near the top of the address space now and then.
+  options.base = (flags & 8) != 0 ? 0xFFFFFFFFU - reader.Take(2) : reader.Take(3) << 8;
+  const std::uint32_t entries = reader.Take(1) % 9;
+  for (std::uint32_t k = 0; k < entries; ++k) {
+    // Mostly even offsets inside a small image; the rest as they come.
+    const std::uint32_t offset = reader.Take(2);
+    options.entries.push_back(options.base + ((flags & 16) != 0 ? offset : offset & 0x0FFE));
+  }
+  options.linearStart = static_cast<std::int32_t>(reader.Take(2)) - 16;
+  options.linearEnd = static_cast<std::int32_t>(reader.Take(2)) - 16;
+  const Image image = reader.Rest();
+  const CodeMap map = MapCode(image, options);
+  CheckMap(map, image, options);
+  return 0;
+}
