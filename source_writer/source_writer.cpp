@@ -59,7 +59,9 @@ constexpr std::int32_t kStringRowBytes = 48;
 // Cross-references named at a label; the rest are counted.
 constexpr int kReferencesShown = 8;
 
-bool Printable(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E; }
+// The bytes that stand inside quotes: printable ASCII but the backslash,
+// which GNU as reads as an escape even in MRI mode.
+bool Quotable(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E && byte != '\\'; }
 
 class SourceWriter {
  public:
@@ -384,7 +386,7 @@ void SourceWriter::Strings(std::int32_t start, std::int32_t end) {
     bool quoted = false;
     for (std::int32_t at = offset; at < rowEnd; ++at) {
       const std::uint8_t byte = image_[static_cast<std::size_t>(at)];
-      if (Printable(byte)) {
+      if (Quotable(byte)) {
         if (!quoted) {
           if (at > offset) out_.Char(',');
           out_.Char('\'');

@@ -1,0 +1,141 @@
+// The source writer against the listing, on one core, on 4 MiB images: the
+// same real compiled 68000 code and random bytes as the other benchmarks
+// (bench/bench_inputs.h): the first 4 MiB of each file. The goal: the source
+// (code map included) in at most 4 times the listing's time; each source
+// case reports its time over the listing's of the same input as
+// "x_listing" (the listing's cases run first).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/bench_inputs.h"
+#include "listing/listing.h"
+#include "text/text_buffer.h"
+#include "varodine/code_map.h"
+#include "varodine/source.h"
+
+namespace varodine {
+namespace {
+
+constexpr std::size_t kImageBytes = std::size_t{4} << 20;
+constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+std::vector<std::uint8_t> FourMiB(const std::vector<std::uint8_t>& slice) {
+  std::vector<std::uint8_t> image;
+  image.reserve(kImageBytes);
+  while (!slice.empty() && image.size() < kImageBytes) image.insert(image.end(), slice.begin(), slice.end());
+  image.resize(kImageBytes);
+  return image;
+}
+
+// The first 4 MiB of the benchmark's input file, else its 1 MiB slice four times.
+std::vector<std::uint8_t> Input(const char* name, const std::vector<std::uint8_t>& slice) {
+  if (const char* directory = BenchDataDirectory()) {
+    std::vector<std::uint8_t> whole = ReadBenchFile(std::string(directory) + "/" + name);
+    if (!whole.empty()) return FourMiB(whole);
+  }
+  return FourMiB(slice);
+}
+const std::vector<std::uint8_t>& RealCode4() {
+  static const std::vector<std::uint8_t> image = Input("real_code.bin", RealCode());
+  return image;
+}
+const std::vector<std::uint8_t>& Random4() {
+  static const std::vector<std::uint8_t> image = Input("random.bin", RandomBytes());
+  return image;
+}
+
+// Seconds per listing of each input, as measured by its listing case.
+struct ListingTimes {
+  double realCode = 0;
+  double random = 0;
+};
+ListingTimes& Times() {
+  static ListingTimes times;
+  return times;
+}
+
+double SecondsPerIteration(benchmark::State& state, std::chrono::steady_clock::duration total) {
+  return std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
+}
+
+void List(benchmark::State& state, const std::vector<std::uint8_t>& bytes, double& seconds) {
+  const Image image(bytes);
+  WordTextTable* words = &WordTexts();
+  TextBuffer block;
+  std::size_t listed = 0;
+  std::chrono::steady_clock::duration total{};
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    std::int32_t cursor = 0;
+    for (bool more = true; more;) {
+      block.clear();
+      more = AppendListingBlock(image, cursor, -1, block, kBlockBytes, words);
+      listed += block.size();
+      benchmark::DoNotOptimize(block.data());
+    }
+    total += std::chrono::steady_clock::now() - start;
+  }
+  seconds = SecondsPerIteration(state, total);
+  state.counters["listing_bytes"] = static_cast<double>(listed / state.iterations());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
+}
+
+void Source(benchmark::State& state, const std::vector<std::uint8_t>& bytes, bool linear, double listingSeconds) {
+  const Image image(bytes);
+  SourceOptions options;
+  options.map.linear = linear;
+  std::size_t written = 0;
+  std::chrono::steady_clock::duration total{};
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string text = SourceText(image, options);
+    total += std::chrono::steady_clock::now() - start;
+    written += text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.counters["source_bytes"] = static_cast<double>(written / state.iterations());
+  if (listingSeconds > 0) state.counters["x_listing"] = SecondsPerIteration(state, total) / listingSeconds;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
+}
+
+void Map(benchmark::State& state, const std::vector<std::uint8_t>& bytes, bool linear, double listingSeconds) {
+  const Image image(bytes);
+  MapOptions options;
+  options.linear = linear;
+  std::chrono::steady_clock::duration total{};
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const CodeMap map = MapCode(image, options);
+    total += std::chrono::steady_clock::now() - start;
+    benchmark::DoNotOptimize(map.regions.data());
+  }
+  if (listingSeconds > 0) state.counters["x_listing"] = SecondsPerIteration(state, total) / listingSeconds;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
+}
+
+void BM_List4MiB_RealCode(benchmark::State& state) { List(state, RealCode4(), Times().realCode); }
+void BM_List4MiB_Random(benchmark::State& state) { List(state, Random4(), Times().random); }
+void BM_MapCode4MiB_Linear_RealCode(benchmark::State& state) { Map(state, RealCode4(), true, Times().realCode); }
+void BM_Source4MiB_Linear_RealCode(benchmark::State& state) { Source(state, RealCode4(), true, Times().realCode); }
+void BM_Source4MiB_Linear_Random(benchmark::State& state) { Source(state, Random4(), true, Times().random); }
+void BM_Source4MiB_Map_RealCode(benchmark::State& state) { Source(state, RealCode4(), false, Times().realCode); }
+void BM_Source4MiB_Map_Random(benchmark::State& state) { Source(state, Random4(), false, Times().random); }
+
+}  // namespace
+}  // namespace varodine
+
+using namespace varodine;
+
+BENCHMARK(BM_List4MiB_RealCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List4MiB_Random)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MapCode4MiB_Linear_RealCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Source4MiB_Linear_RealCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Source4MiB_Linear_Random)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Source4MiB_Map_RealCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Source4MiB_Map_Random)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
