@@ -6,7 +6,8 @@ the library's sources, compiled into one extension module.
 (Debian: python3-pip, python3-setuptools, python3-wheel, python3-pybind11 and
 python3-dev; nothing is fetched.) pip builds a local folder where it stands,
 so the library's sources are found two folders up; the build's own files go
-to build/python-setup in the project, not into this folder.
+to build/python-setup in the project, not into this folder. The module's
+types (varodine-stubs/__init__.pyi and py.typed) are installed beside it.
 """
 
 import pathlib
@@ -46,6 +47,12 @@ setup(
             extra_compile_args=["-g0"],
         )
     ],
+    # The types of the module for editors and type checkers: a stub-only
+    # package beside it, as PEP 561 names it.
+    packages=["varodine-stubs"],
+    package_dir={"varodine-stubs": "varodine-stubs"},
+    package_data={"varodine-stubs": ["__init__.pyi", "py.typed"]},
+    include_package_data=False,
     cmdclass={"build_ext": build_ext},
     options={"build": {"build_base": str(BUILD)}, "egg_info": {"egg_base": str(BUILD)}},
     zip_safe=False,
