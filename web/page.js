@@ -98,7 +98,8 @@ function showMessage(text, field) {
   if (field) $(field).classList.add("wrong");
 }
 
-const kStepTexts = {listing: "Listing", map: "Mapping the code", source: "Writing the source"};
+const kStepTexts = {listing: "Listing", targets: "Finding the targets", map: "Mapping the code",
+  source: "Writing the source"};
 
 function showProgress(step) {
   const progress = $("progress");
@@ -153,6 +154,7 @@ function targetLink(offset, text, title) {
 // link: the four digits of a pc-relative or branch target (the low 16 bits of
 // the offset), or an absolute address.
 function linkListingText(text, row) {
+  if (!state.listing.targets) return escapeHtml(text);
   const target = state.listing.targets[row];
   if (target < 0) return escapeHtml(text);
   const address = (state.options.base + target) >>> 0;
@@ -182,7 +184,8 @@ function listingRowsHtml(first, count) {
     const comment = parts.slice(2).join("\t");
     const label = state.labelsByOffset.get(offset);
     const kind = state.map ? regionKindAt(offset) : "";
-    const classes = `row flow-${kFlows[listing.flows[row]] || "none"}${kind ? ` kind-${kind.replace(" ", "-")}` : ""}` +
+    const flow = listing.flows ? kFlows[listing.flows[row]] : "none";
+    const classes = `row flow-${flow}${kind ? ` kind-${kind.replace(" ", "-")}` : ""}` +
       `${row === state.marked.listing ? " marked" : ""}`;
     html += `<div class="${classes}" data-offset="${offset}" data-row="${row}">` +
       `<span class="address">${hex(base + offset, 8)}</span>` +
@@ -344,12 +347,12 @@ function goTo(offset, {view = state.view, push = false} = {}) {
   return true;
 }
 
-// The first source row that stands for `offset`, or the last before it.
+// The source row that stands for `offset` (of a heading, a label and an
+// instruction at one offset, the instruction's), or the last before it.
 function sourceRowAt(offset) {
-  const offsets = state.source.offsets;
+  const {offsets, exact} = state.source;
   let row = lastAtMost(offsets, offset);
-  while (row > 0 && offsets[row - 1] === offsets[row]) --row;
-  while (row + 1 < offsets.length && !state.source.exact[row] && offsets[row + 1] === offsets[row]) ++row;
+  while (row > 0 && !exact[row] && offsets[row - 1] === offsets[row]) --row;
   return row;
 }
 
@@ -550,6 +553,7 @@ worker.onmessage = (event) => {
   if (message.serial !== state.serial) return;
   if (message.kind === "progress") showProgress(message.step);
   else if (message.kind === "listing") receiveListing(message);
+  else if (message.kind === "targets") receiveTargets(message);
   else if (message.kind === "map") receiveMap(message);
   else if (message.kind === "source") receiveSource(message);
   else if (message.kind === "done") finish(message);
@@ -580,6 +584,12 @@ function receiveListing(message) {
   if (state.view === "listing" && state.pendingPlace === null) views.listing.render(true);
 }
 
+function receiveTargets(message) {
+  state.listing.targets = message.targets;
+  state.listing.flows = message.flows;
+  views.listing.render(true);
+}
+
 function receiveMap(message) {
   state.map = message;
   state.labelsByName = new Map();
@@ -604,28 +614,48 @@ function receiveMap(message) {
   applyPendingPlace("regions");
 }
 
-// Which offset each source row stands for: the offset that a row's comment
-// names ("; $00001234" or "; offset $00001234"), else the offset after the
-// last row that had one. Rows of code are matched to the map's instructions.
+// Which offset each source row stands for, and the bytes of its
+// instruction: a region's heading ("; code, $00000120 to $00000158: ...")
+// stands for the region's start, a label's line for the label, a line of
+// code for the next instruction of the map in that region, a line of data
+// for the offset its comment names; any other line for the place before it.
 function sourceRowOffsets(source) {
   const count = source.lineStarts.length;
   const offsets = new Int32Array(count);
   const lengths = new Uint8Array(count);
   const exact = new Uint8Array(count);
-  const instructions = state.listing;
+  const map = state.map;
+  const base = state.options.base;
+  const instructions = map ? map.instructions : new Int32Array(0);
+  let region = null;
+  let next = 0;  // the next instruction of the region
   let offset = -1;
   for (let row = 0; row < count; ++row) {
     const text = rowText(source.text, source.lineStarts, row);
+    const heading = /^; ([a-z ]+), \$([0-9A-F]{8}) to \$([0-9A-F]{8})/.exec(text);
+    const name = /^([A-Za-z_][A-Za-z0-9_]*)/.exec(text);
+    const label = name ? state.labelsByName.get(name[1]) : undefined;
     const named = /;.*\boffset \$([0-9A-F]{8})\b/.exec(text);
-    if (named) {
+    if (heading && kRegionKinds.includes(heading[1])) {
+      region = {kind: heading[1], start: (parseInt(heading[2], 16) - base) >>> 0,
+        end: (parseInt(heading[3], 16) - base) >>> 0};
+      offset = region.start;
+      next = lastAtMost(instructions, region.start);
+      if (next < instructions.length && instructions[next] < region.start) ++next;
+      exact[row] = 1;
+    } else if (label) {
+      offset = label.offset;
+      exact[row] = 1;
+    } else if (region && region.kind === "code" && /^\t[a-z]/.test(text) && !/^\tend\b/.test(text) &&
+               next < instructions.length && instructions[next] < region.end) {
+      offset = instructions[next];
+      const after = next + 1 < instructions.length ? Math.min(instructions[next + 1], region.end) : region.end;
+      lengths[row] = Math.min(after - offset, 10);
+      exact[row] = 1;
+      ++next;
+    } else if (named) {
       offset = parseInt(named[1], 16);
       exact[row] = 1;
-      const next = /\$([0-9A-F]{8})\b/.exec(text.slice(named.index + named[0].length));
-      if (instructions && !next) {
-        const listed = lastAtMost(instructions.offsets, offset);
-        if (instructions.offsets[listed] === offset && /^\s+[a-z]/.test(text) && !/^\s+dc|^\s+dcb/.test(text))
-          lengths[row] = instructions.lengths[listed];
-      }
     }
     offsets[row] = Math.max(offset, 0);
   }

@@ -21,7 +21,10 @@ class VirtualView {
     this.spacer.className = "spacer";
     this.rows = document.createElement("div");
     this.rows.className = "rows";
-    element.replaceChildren(this.spacer, this.rows);
+    // The rows inside the spacer, which clips them: the last screen's rows
+    // never make the box taller than the spacer.
+    this.spacer.append(this.rows);
+    element.replaceChildren(this.spacer);
     element.addEventListener("scroll", () => this.render());
     new ResizeObserver(() => this.render(true)).observe(element);
   }

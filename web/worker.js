@@ -4,7 +4,7 @@
 // Messages in:  {kind: "open", image (ArrayBuffer), name, options}
 //               {kind: "options", options}: the same image again
 // Messages out: {kind: "progress", step}, {kind: "listing", ...},
-//               {kind: "map", ...}, {kind: "source", ...}, {kind: "done"},
+//               {kind: "targets", ...}, {kind: "map", ...}, {kind: "source", ...}, {kind: "done"},
 //               {kind: "failed", step, message, code}
 // Each answer carries the request's `serial`, so that the page drops the
 // answers to a request it has replaced.
@@ -45,11 +45,15 @@ function run(library, serial, options) {
     }
   };
   const began = now();
-  const listing = step("listing", () => library.listing(options.start, options.end, options.base));
+  const listing = step("listing", () => library.listing(options.start, options.end));
   if (listing === null) return;
   post({kind: "listing", serial, ms: now() - began, ...listing},
-       [listing.text.buffer, listing.lineStarts.buffer, listing.offsets.buffer, listing.targets.buffer,
-        listing.lengths.buffer, listing.flows.buffer]);
+       [listing.text.buffer, listing.lineStarts.buffer, listing.lengths.buffer]);  // the offsets copied: used below
+  // The rows are on screen by now; their links follow.
+  const details = step("targets", () => library.rowDetails(listing.offsets, options.base));
+  if (details === null) return;
+  post({kind: "targets", serial, ms: now() - began, targets: details.targets, flows: details.flows},
+       [details.targets.buffer, details.flows.buffer]);
   if (library.hasCodeMap) {
     const map = step("map", () => library.mapCode(options));
     if (map === null) return;

@@ -113,9 +113,8 @@
 
     // The listing from `start` to `end` (the program's bytes), with its rows:
     // lineStarts[i] where row i begins in the text, offsets[i] its offset,
-    // and each row's length, flow and target offset (-1 for none) with the
-    // image loaded at `base`.
-    listing(start, end, base) {
+    // lengths[i] the bytes of its instruction.
+    listing(start, end) {
       const m = this.module;
       return this.withWrittenText(this.textEstimate(),
         (buffer, capacity, lengthPointer) =>
@@ -130,9 +129,19 @@
             const lineStarts = m.HEAP32.slice(startsPointer >> 2, (startsPointer >> 2) + count);
             const offsets = m.HEAP32.slice(offsetsPointer >> 2, (offsetsPointer >> 2) + count);
             const bytes = m.HEAPU8.slice(text, text + length);
-            return {text: bytes, lineStarts, offsets, ...this.rowDetails(offsets, base)};
+            return {text: bytes, lineStarts, offsets, lengths: this.rowLengths(offsets)};
           });
         });
+    }
+
+    // The rows of a listing follow one another: each is as long as the
+    // distance to the next; the last one's length is asked of the decoder.
+    rowLengths(offsets) {
+      const count = offsets.length;
+      const lengths = new Uint8Array(count);
+      for (let row = 0; row + 1 < count; ++row) lengths[row] = offsets[row + 1] - offsets[row];
+      if (count > 0) lengths[count - 1] = this.rowDetails(offsets.subarray(count - 1), 0).lengths[0];
+      return lengths;
     }
 
     // Each instruction's length, flow and target offset, at `base`.
@@ -217,9 +226,16 @@
           labels.name[i] = m.UTF8ToString(item + l.name);
         }
       });
-      return {regions, labels, vectorTable: m._varodine_code_map_vector_table(map),
-        conflicts: m._varodine_code_map_conflict_count(map),
-        instructions: m._varodine_code_map_instruction_count(map)};
+      const instructionCount = m._varodine_code_map_instruction_count(map);
+      const instructions = new Int32Array(instructionCount);
+      this.withBuffer(4, (item) => {
+        for (let i = 0; i < instructionCount; ++i) {
+          this.check(m._varodine_code_map_instruction(map, i, item));
+          instructions[i] = m.HEAP32[item >> 2];
+        }
+      });
+      return {regions, labels, instructions, vectorTable: m._varodine_code_map_vector_table(map),
+        conflicts: m._varodine_code_map_conflict_count(map)};
     }
 
     // The source (the bytes varodine-source writes), with `inputName` in its

@@ -17,7 +17,7 @@ again:
 	move.w	d1,d0
 	bsr.b	dispatch
 	dbf	d1,again
-	jsr	finish
+	jsr	(finish).l
 	bra.b	start
 print:
 	move.b	(a0)+,d0

@@ -1,0 +1,371 @@
+// The web page in a real browser: Debian's Chromium, headless, driven by
+// puppeteer-core, against the built page (build/web) served on 127.0.0.1.
+// What the page shows is checked against the native programs and library:
+// the listing against `varodine`'s output file, the source against
+// `varodine-source`'s, the targets and the map's regions against the C
+// interface (truth.c). run_web_test.sh builds them all and sets:
+//   VARODINE_WEB_DIR      the built page
+//   VARODINE_WEB_TEST_DIR where the images, downloads and screenshots go
+//   VARODINE_PROGRAM, VARODINE_SOURCE_PROGRAM, VARODINE_TRUTH   the native tools
+"use strict";
+
+const assert = require("node:assert/strict");
+const childProcess = require("node:child_process");
+const fs = require("node:fs");
+const path = require("node:path");
+const {after, before, test} = require("node:test");
+const {serve, launch, waitReady, readyMark, collectRows} = require("./browser.js");
+
+const root = path.resolve(__dirname, "../..");
+const webDir = process.env.VARODINE_WEB_DIR || path.join(root, "build/web");
+const outDir = process.env.VARODINE_WEB_TEST_DIR || path.join(root, "build/web-test");
+const fixture = path.join(outDir, "fixture.bin");
+const fixtureElf = path.join(outDir, "fixture.elf");
+const largeImage = path.join(outDir, "random-4mib.bin");
+
+let server;
+let chromium;
+
+before(async () => {
+  fs.mkdirSync(outDir, {recursive: true});
+  server = await serve(webDir);
+  chromium = await launch();
+});
+
+after(async () => {
+  if (chromium) await chromium.close();
+  if (server) await server.close();
+});
+
+// ---- the native side -----------------------------------------------------
+
+function run(program, args, options) {
+  return childProcess.execFileSync(program, args, {stdio: ["ignore", "pipe", "pipe"], maxBuffer: 1 << 30, ...options});
+}
+
+// The program's listing file of an image.
+function programListing(image) {
+  const output = path.join(outDir, `${path.basename(image)}.program.asm`);
+  run(process.env.VARODINE_PROGRAM, [image, output]);
+  return fs.readFileSync(output);
+}
+
+function truth(image, what, base, entries = []) {
+  return run(process.env.VARODINE_TRUTH, [image, what, String(base), ...entries.map(String)]).toString()
+    .trim().split("\n").filter((line) => line !== "").map((line) => line.split(" "));
+}
+
+// The addresses of the fixture's labels, from its ELF symbols.
+function fixtureSymbols() {
+  const symbols = new Map();
+  for (const line of run("m68k-linux-gnu-nm", [fixtureElf]).toString().split("\n")) {
+    const [address, , name] = line.trim().split(/\s+/);
+    if (name && /^[0-9a-f]{8}$/.test(address)) symbols.set(name, parseInt(address, 16));
+  }
+  return symbols;
+}
+
+// ---- the page -----------------------------------------------------------------
+
+async function openPage(hash = "") {
+  const page = await chromium.browser.newPage();
+  const problems = [];
+  page.on("pageerror", (error) => problems.push(error.message));
+  page.on("console", (message) => {
+    if (message.type() === "error") problems.push(message.text());
+  });
+  page.problems = problems;
+  await page.goto(`${server.url}${hash}`, {waitUntil: "load"});
+  return page;
+}
+
+async function openImage(page, image) {
+  const mark = await readyMark(page);
+  const input = await page.$("#file");
+  await input.uploadFile(image);
+  await waitReady(page, mark);
+}
+
+async function messageText(page) {
+  await page.waitForSelector("#message:not([hidden])", {timeout: 10000});
+  return page.$eval("#message", (element) => element.textContent);
+}
+
+// Sets the option fields and applies them.
+async function setOptions(page, fields) {
+  const mark = await readyMark(page);
+  for (const [id, value] of Object.entries(fields)) {
+    await page.$eval(`#${id}`, (element, text) => { element.value = text; }, value);
+  }
+  await page.click("#apply");
+  return mark;
+}
+
+// Clicks a download link and returns the file's name and bytes, as the
+// browser saved them.
+async function download(page, id, name) {
+  const dir = path.join(outDir, "downloads", `${id}-${name}`);
+  fs.rmSync(dir, {recursive: true, force: true});
+  fs.mkdirSync(dir, {recursive: true});
+  const session = await chromium.browser.target().createCDPSession();
+  await session.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: dir, eventsEnabled: true});
+  const done = new Promise((resolve, reject) => {
+    session.on("Browser.downloadProgress", (event) => {
+      if (event.state === "completed") resolve();
+      if (event.state === "canceled") reject(new Error(`the download of #${id} was cancelled`));
+    });
+  });
+  await page.click(`#${id}`);
+  await done;
+  await session.detach();
+  const files = fs.readdirSync(dir);
+  assert.equal(files.length, 1, `one file downloaded by #${id}`);
+  return {name: files[0], bytes: fs.readFileSync(path.join(dir, files[0]))};
+}
+
+function checkNoProblems(page) {
+  assert.deepEqual(page.problems, [], "the page reported no error");
+}
+
+// ---- the tests --------------------------------------------------------------------
+
+test("the bundled example lists as examples/checksum.asm, row by row", async () => {
+  const page = await openPage();
+  const mark = await readyMark(page);
+  await page.click("#example");
+  await waitReady(page, mark);
+  const expected = fs.readFileSync(path.join(root, "examples/checksum.asm"), "latin1").split("\n").slice(0, -1);
+  const rows = await collectRows(page, "listing", ".line");
+  assert.deepEqual(rows.map((row) => row.text), expected);
+  // Each row carries the offset its line names, and the bytes of its instruction.
+  const image = fs.readFileSync(path.join(root, "examples/checksum.bin"));
+  rows.forEach((row, i) => {
+    assert.equal(row.offset, parseInt(/\$([0-9A-F]{8})$/.exec(expected[i])[1], 16));
+    const end = i + 1 < rows.length ? rows[i + 1].offset : image.length;
+    assert.equal(row.bytes.replace(/ /g, ""), image.subarray(row.offset, end).toString("hex").toUpperCase());
+  });
+  checkNoProblems(page);
+  await page.close();
+});
+
+test("the downloaded listing is the program's output file, byte for byte", async () => {
+  const page = await openPage();
+  await openImage(page, fixture);
+  const listing = await download(page, "download-listing", "fixture");
+  assert.equal(listing.name, "fixture.asm");
+  assert.ok(listing.bytes.equals(programListing(fixture)), "the same bytes as varodine's listing file");
+  // With a start and an end offset, as the program's own arguments.
+  const mark = await setOptions(page, {start: "120", end: "146"});
+  await waitReady(page, mark);
+  const part = await download(page, "download-listing", "fixture-part");
+  const output = path.join(outDir, "fixture-part.program.asm");
+  run(process.env.VARODINE_PROGRAM, [fixture, output, String(0x120), String(0x146)]);
+  assert.ok(part.bytes.equals(fs.readFileSync(output)), "the same bytes as varodine's listing from 288 to 326");
+  checkNoProblems(page);
+  await page.close();
+});
+
+test("the downloaded source is varodine-source's", async (t) => {
+  const page = await openPage();
+  await openImage(page, fixture);
+  const hasSource = await page.evaluate(() => !document.getElementById("download-source").hasAttribute("aria-disabled"));
+  if (!process.env.VARODINE_SOURCE_PROGRAM || !fs.existsSync(process.env.VARODINE_SOURCE_PROGRAM) || !hasSource) {
+    t.skip("varodine-source or the library's source writer is not built yet");
+    await page.close();
+    return;
+  }
+  const source = await download(page, "download-source", "fixture");
+  assert.equal(source.name, "fixture.s");
+  const output = path.join(outDir, "fixture.program.s");
+  run(process.env.VARODINE_SOURCE_PROGRAM, [path.basename(fixture), output], {cwd: outDir});
+  assert.equal(source.bytes.toString("latin1"), fs.readFileSync(output).toString("latin1"));
+  checkNoProblems(page);
+  await page.close();
+});
+
+test("a click on a branch target goes to its row, and back returns", async () => {
+  const page = await openPage();
+  await openImage(page, fixture);
+  const symbols = fixtureSymbols();
+  await page.evaluate(() => { document.getElementById("listing").style.height = "200px"; });
+  // bsr.w print at `start` + 4: its target is `print`.
+  const from = symbols.get("start") + 4;
+  await page.type("#goto", from.toString(16));
+  await page.keyboard.press("Enter");
+  const link = `#listing .row[data-offset="${from}"] a.target`;
+  await page.waitForSelector(link);
+  assert.equal(await page.$eval(link, (a) => Number(a.dataset.target)), symbols.get("print"));
+  const onScreen = (offset) => page.evaluate((at) => {
+    const view = document.getElementById("listing");
+    const row = view.querySelector(`.row[data-offset="${at}"]`);
+    if (!row) return false;
+    const box = row.getBoundingClientRect();
+    const frame = view.getBoundingClientRect();
+    return box.top >= frame.top && box.bottom <= frame.bottom && row.classList.contains("marked");
+  }, offset);
+  // A view far from both rows, so that each jump must scroll.
+  await page.click(link);
+  await page.waitForFunction((at) => document.querySelector(`#listing .row.marked[data-offset="${at}"]`) !== null, {},
+    symbols.get("print"));
+  assert.ok(await onScreen(symbols.get("print")), "the target's row is on screen and marked");
+  await page.click("#back");
+  assert.ok(await onScreen(from), "back returns to the branch");
+  await page.keyboard.down("Alt");
+  await page.keyboard.press("ArrowRight");
+  await page.keyboard.up("Alt");
+  assert.ok(await onScreen(symbols.get("print")), "Alt+Right goes forward to the target again");
+  await page.keyboard.down("Alt");
+  await page.keyboard.press("ArrowLeft");
+  await page.keyboard.up("Alt");
+  assert.ok(await onScreen(from), "Alt+Left goes back");
+  // A label typed into go to.
+  const hasLabels = await page.evaluate(() => window.varodinePage.labelsByName.size > 0);
+  if (hasLabels) {
+    const [name, label] = await page.evaluate(() => [...window.varodinePage.labelsByName.entries()]
+      .map(([key, value]) => [key, value.offset]).find(([, offset]) => offset > 0x100));
+    await page.$eval("#goto", (element) => { element.value = ""; });
+    await page.type("#goto", name);
+    await page.keyboard.press("Enter");
+    assert.ok(await onScreen(label), `go to ${name}`);
+  }
+  checkNoProblems(page);
+  await page.close();
+});
+
+test("the map has a region for each of the code map's regions", async (t) => {
+  const page = await openPage();
+  await openImage(page, fixture);
+  const hasMap = await page.evaluate(() => window.varodinePage.map !== null);
+  if (!hasMap) {
+    t.skip("the library's code map is not built yet");
+    await page.close();
+    return;
+  }
+  await page.click("#tab-regions");
+  const rows = await collectRows(page, "regions", ".region-kind");
+  const expected = truth(fixture, "regions", 0);
+  assert.deepEqual(rows.map((row) => [row.offset, row.end, row.text]),
+    expected.map(([start, end, ...kind]) => [Number(start), Number(end), kind.join(" ")]));
+  assert.equal(await page.$eval("#map", (element) => Number(element.dataset.regionCount)), expected.length);
+  // A click on the strip goes to the place it stands for.
+  await page.click("#tab-listing");
+  const box = await (await page.$("#map-strip")).boundingBox();
+  await page.mouse.click(box.x + box.width * 0.75, box.y + box.height / 2);
+  const image = fs.readFileSync(fixture);
+  const marked = await page.$eval("#listing .row.marked", (row) => Number(row.dataset.offset));
+  assert.ok(Math.abs(marked - image.length * 0.75) <= 12, `a click at three quarters went to ${marked}`);
+  checkNoProblems(page);
+  await page.close();
+});
+
+test("a base address changes the targets as the library's do", async () => {
+  const page = await openPage();
+  await openImage(page, fixture);
+  const rowsAt = async (base) => {
+    const mark = await setOptions(page, {base: base.toString(16), start: "", end: ""});
+    await waitReady(page, mark);
+    return collectRows(page, "listing", ".instruction");
+  };
+  const targetsOf = (rows) => rows.map((row) => [row.offset, row.targets.length > 0 ? row.targets[0] : -1]);
+  const atZero = await rowsAt(0);
+  const atBase = await rowsAt(0x10000);
+  const expectedAtZero = truth(fixture, "targets", 0).map(([offset, target]) => [Number(offset), Number(target)]);
+  const expectedAtBase = truth(fixture, "targets", 0x10000).map(([offset, target]) => [Number(offset), Number(target)]);
+  assert.deepEqual(targetsOf(atZero), expectedAtZero);
+  assert.deepEqual(targetsOf(atBase), expectedAtBase);
+  assert.notDeepEqual(targetsOf(atZero), targetsOf(atBase), "the base changes some target (jsr finish.l)");
+  // The address column is the base plus the offset.
+  assert.equal(atBase[1].address, (0x10000 + atBase[1].offset).toString(16).toUpperCase().padStart(8, "0"));
+  checkNoProblems(page);
+  await page.close();
+});
+
+const kBadInput = [
+  {what: "an empty file", file: "empty.bin", bytes: 0, expect: /is empty/},
+  {what: "a file over the page's limit", file: "too-large.bin", bytes: 16 * 1024 * 1024 + 1, expect: /up to 16 MiB/},
+  {what: "an entry outside the image", fields: {entries: "FFFF00"}, expect: /outside the image/},
+  {what: "an odd entry", fields: {entries: "121"}, expect: /is odd/},
+  {what: "an unparsable base", fields: {base: "12G4"}, expect: /Base address: "12G4" is not a hexadecimal number/},
+  {what: "an unparsable entry", fields: {entries: "120, start"}, expect: /Entry point: "start" is not a hexadecimal/},
+  {what: "an unparsable end", fields: {end: "-5"}, expect: /End offset: "-5" is not a hexadecimal/},
+];
+
+test("bad input gets its message and changes nothing", async () => {
+  for (const bad of kBadInput) {
+    const page = await openPage();
+    await openImage(page, fixture);
+    const before = await collectRows(page, "listing", ".line");
+    if (bad.file) {
+      const file = path.join(outDir, bad.file);
+      fs.writeFileSync(file, Buffer.alloc(bad.bytes));
+      await (await page.$("#file")).uploadFile(file);
+    } else {
+      await setOptions(page, bad.fields);
+    }
+    assert.match(await messageText(page), bad.expect, bad.what);
+    assert.deepEqual(await collectRows(page, "listing", ".line"), before, `${bad.what} changes nothing`);
+    checkNoProblems(page);
+    await page.close();
+  }
+});
+
+test("the place being read and the options are kept in the address", async () => {
+  const page = await openPage();
+  await openImage(page, fixture);
+  const mark = await setOptions(page, {base: "FF0000"});
+  await waitReady(page, mark);
+  await page.type("#goto", "FF0170");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => location.hash.includes("at=170"));
+  const hash = await page.evaluate(() => location.hash);
+  assert.match(hash, /base=FF0000/);
+  await page.close();
+  // The same file opened from that address comes back to the same place.
+  const again = await openPage(hash);
+  assert.equal(await again.$eval("#base", (element) => element.value), "FF0000");
+  await openImage(again, fixture);
+  await again.waitForSelector('#listing .row.marked[data-offset="368"]');
+  checkNoProblems(again);
+  await again.close();
+});
+
+test("screenshots of the three views", async () => {
+  const page = await openPage();
+  await openImage(page, fixture);
+  await page.type("#goto", "120");
+  await page.keyboard.press("Enter");
+  for (const view of ["listing", "source", "regions"]) {
+    await page.click(`#tab-${view}`);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const file = path.join(outDir, `page-${view}.png`);
+    await page.screenshot({path: file});
+    assert.ok(fs.statSync(file).size > 10000, `${file} written`);
+  }
+  checkNoProblems(page);
+  await page.close();
+});
+
+test("a 4 MiB image: its listing is the program's, and the times it took", async () => {
+  // Random bytes of a fixed seed (xorshift), the listing's hardest input.
+  const bytes = Buffer.alloc(4 * 1024 * 1024);
+  let seed = 0x2545F491;
+  for (let i = 0; i < bytes.length; i += 4) {
+    seed ^= seed << 13; seed >>>= 0;
+    seed ^= seed >>> 17;
+    seed ^= seed << 5; seed >>>= 0;
+    bytes.writeUInt32BE(seed, i);
+  }
+  fs.writeFileSync(largeImage, bytes);
+  const page = await openPage();
+  await openImage(page, largeImage);
+  const timings = await page.evaluate(() => window.varodinePage.timings);
+  const listing = await download(page, "download-listing", "random");
+  assert.ok(listing.bytes.equals(programListing(largeImage)), "the same bytes as varodine's listing file");
+  const figures = {firstRowsMs: Math.round(timings.firstRows), mapMs: timings.map && Math.round(timings.map),
+    allMs: Math.round(timings.done), listingInWorkerMs: Math.round(timings.listing)};
+  fs.writeFileSync(path.join(outDir, "timings-4mib.json"), `${JSON.stringify(figures)}\n`);
+  console.log(`# 4 MiB of random bytes: first rows ${figures.firstRowsMs} ms after choosing, map ${figures.mapMs} ms, ` +
+    `everything ${figures.allMs} ms`);
+  checkNoProblems(page);
+  await page.close();
+});
