@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Scores the code map of each test cartridge against its ground truth.
 
-    score.py --dump-map DUMP_MAP --images DIR [--only NAME]... [--no-must]
+    score.py --dump-map DUMP_MAP --images DIR [--only NAME]... [--no-must] [--tables]
 
 DIR is the folder that make_images.py wrote (index.txt, NAME.bin, NAME.base,
 NAME.truth.json). Each image is mapped twice through dump_map, from its
@@ -164,6 +164,17 @@ def Score(truth, map_, pointer_pass):
                 "" if r is None or r["kind"] != "jump_table" else
                 ", entries of %d bytes, %s, base $%08X" % (r["entry_size"], r["form"], r["table_base"])))
     figures["tables"] = (tables_found, len(expected))
+    # Each table of the truth beside what the map has at its start.
+    figures["table_lines"] = []
+    for t in truth["tables"]:
+        r = RegionAt(t["offset"])
+        if r is not None and r["kind"] == "jump_table" and r["start"] == t["offset"]:
+            found = "%d entries of %d bytes, %s" % ((r["end"] - r["start"]) // max(1, r["entry_size"]),
+                                                    r["entry_size"], r["form"])
+        else:
+            found = Describe(r, base)
+        figures["table_lines"].append("%-22s $%06X %-14s %2d x %d %-19s  map: %s" % (
+            t["label"], t["offset"], t["function"], t["entries"], t["entry_size"], t["form"], found))
 
     # Tables of handlers in data: reported, not a must (the map may call
     # them pointers or, read by a dispatch, a jump table).
@@ -223,6 +234,7 @@ def main():
     parser.add_argument("--images", required=True)
     parser.add_argument("--only", action="append", default=[])
     parser.add_argument("--no-must", action="store_true", help="report only; exit 0 whatever breaks")
+    parser.add_argument("--tables", action="store_true", help="also list each table of the truth and the map's")
     arguments = parser.parse_args()
     index = os.path.join(arguments.images, "index.txt")
     if not os.path.exists(index):
@@ -249,6 +261,9 @@ def main():
             else:
                 figures, broken = Score(truth, Map(result.stdout), pass_name == "pointer")
             print(Row(name, pass_name, figures))
+            if arguments.tables and figures is not None:
+                for line in figures["table_lines"]:
+                    print("    " + line)
             all_broken += ["%s, %s: %s" % (name, pass_name, b) for b in broken]
     if all_broken:
         print("\n%d musts broken:" % len(all_broken))
