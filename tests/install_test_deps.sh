@@ -19,16 +19,28 @@ packages+=(pybind11-dev python3-pybind11 python3-dev python3-pytest python3-pip 
   python3-venv)
 # Packaging and the embedding example; the Windows build and its test run.
 packages+=(dpkg-dev pkgconf groff-base g++-mingw-w64-x86-64-posix wine64)
+# The web page: emscripten (its optimiser needs node-acorn), and Chromium for
+# its test, driven by puppeteer-core from tests/web/package-lock.json (below).
+packages+=(emscripten node-acorn nodejs chromium)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "${package}" 2>/dev/null | grep -q "install ok installed" || missing+=("${package}")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  run_as_root=()
+  [ "$(id -u)" -eq 0 ] || run_as_root=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${run_as_root[@]}" apt-get update -qq
+  "${run_as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
-echo "Installing: ${missing[*]}"
-run_as_root=()
-[ "$(id -u)" -eq 0 ] || run_as_root=(sudo)
-export DEBIAN_FRONTEND=noninteractive
-"${run_as_root[@]}" apt-get update -qq
-"${run_as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The npm packages of the web page's test, as the lockfile has them, where
+# they are missing or older than it.
+web_tests="$(dirname "$0")/web"
+if [ ! -f "${web_tests}/node_modules/.package-lock.json" ] ||
+   [ "${web_tests}/package-lock.json" -nt "${web_tests}/node_modules/.package-lock.json" ]; then
+  (cd "${web_tests}" && npm ci --no-audit --no-fund)
+fi

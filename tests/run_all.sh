@@ -6,8 +6,9 @@
 # clang; the command-line tests once more with the program under valgrind's
 # memcheck, and the listing fuzzer for a bounded time (FUZZ_SECONDS, default
 # 120) and the C interface fuzzer; then the installed package, the Python
-# module installed by pip, the thread sanitizer build of the thread test, and
-# the Windows program, its .zip and the program from it under Wine.
+# module installed by pip, the thread sanitizer build of the thread test, the
+# Windows program, its .zip and the program from it under Wine, and the web
+# page in Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -50,3 +51,7 @@ ctest --preset tsan -j "${jobs}" -R '^(Threads|PublicInterface|ParallelListing)\
 
 # The Windows program, cross-compiled, and the command-line tests under Wine.
 bash tests/check_windows.sh
+
+# The web page (the library in WebAssembly) in Chromium, headless, checked
+# against the debug build's programs and library.
+bash tests/web/run_web_test.sh build/debug
