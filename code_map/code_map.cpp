@@ -138,7 +138,7 @@ CodeMap MapCode(Image image, const MapOptions& options) {
   const auto size = static_cast<std::size_t>(builder.size);
   builder.state.assign(size, code_map_internal::kUnknown);
   builder.marks.assign(size, 0);
-  builder.evidenceOfWord.assign((size + 1) / 2, 0);
+  builder.codeRuns.reserve(1024);
   builder.work.reserve(1024);
   builder.tableWork.reserve(256);
   builder.evidences.reserve(options.entries.size() + 128);

@@ -2,7 +2,9 @@
 // told apart as fill (a run of one byte value), text, a table of pointers
 // into the image, or plain data.
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "code_map/data_kinds.h"
 #include "code_map/map_builder.h"
@@ -19,14 +21,29 @@ constexpr std::int32_t kShortestReferencedText = 2;  // text that code points at
 constexpr std::int32_t kFewestLetters = 4;
 constexpr std::int32_t kFewestPointers = 3;
 
-bool IsText(std::uint8_t byte) { return (byte >= 0x20 && byte < 0x7F) || byte == '\t' || byte == '\n' || byte == '\r'; }
-bool IsLetter(std::uint8_t byte) { return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z'); }
+// Per byte value: 1 for printable text, 2 more for a letter.
+constexpr std::array<std::uint8_t, 256> kTextClass = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (int byte = 0x20; byte < 0x7F; ++byte) table[static_cast<std::size_t>(byte)] = 1;
+  for (int byte : {'\t', '\n', '\r'}) table[static_cast<std::size_t>(byte)] = 1;
+  for (int byte = 'A'; byte <= 'Z'; ++byte) table[static_cast<std::size_t>(byte)] = 3;
+  for (int byte = 'a'; byte <= 'z'; ++byte) table[static_cast<std::size_t>(byte)] = 3;
+  return table;
+}();
+bool IsText(std::uint8_t byte) { return kTextClass[byte] != 0; }
+bool IsLetter(std::uint8_t byte) { return kTextClass[byte] == 3; }
+
+static_assert(kShortestFill == 8, "StartsFill compares one long word");
+// Whether the eight bytes from `bytes` are all one value.
+bool StartsFill(const std::uint8_t* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word == 0x0101010101010101ULL * bytes[0];
+}
 
 std::int32_t FillLength(const MapBuilder& builder, std::int32_t offset, std::int32_t end) {
-  const std::uint8_t value = builder.image[static_cast<std::size_t>(offset)];
-  std::int32_t next = offset + 1;
-  while (next < end && builder.image[static_cast<std::size_t>(next)] == value) ++next;
-  return next - offset;
+  const std::uint8_t* bytes = builder.image.data();
+  return RunEnd(bytes, offset, end, bytes[offset]) - offset;
 }
 
 // The length of the text at `offset` with its ending zero, or 0 when it is
@@ -90,21 +107,24 @@ void ClassifyPiece(MapBuilder& builder, std::int32_t start, std::int32_t end, Ev
     offset += length;
     plain = offset;
   };
+  const std::uint8_t* bytes = builder.image.data();
   while (offset < end) {
-    const std::int32_t fill = FillLength(builder, offset, end);
-    if (fill >= kShortestFill) {
-      emit(fill, RegionKind::Fill);
+    const std::uint8_t byte = bytes[offset];
+    if (offset + kShortestFill <= end && bytes[offset + 1] == byte && StartsFill(bytes + offset)) {
+      emit(FillLength(builder, offset, end), RegionKind::Fill);
       continue;
     }
-    const bool runStart = offset == start || !IsText(builder.image[static_cast<std::size_t>(offset) - 1]);
-    if (runStart) {
+    if (IsText(byte) && (offset == start || !IsText(bytes[offset - 1]))) {
       const std::int32_t text = TextLength(builder, offset, end, offset == start && evidence.kind == EvidenceKind::Reference);
       if (text > 0) {
         emit(text, RegionKind::String);
         continue;
       }
     }
-    const std::int32_t pointers = PointerCount(builder, offset, end);
+    const std::int32_t pointers =
+        (offset & 1) == 0 && offset + 4 <= end && PointsIntoImage(builder, builder.LongAt(offset))
+            ? PointerCount(builder, offset, end)
+            : 0;
     if (pointers > 0) {
       for (std::int32_t k = 0; k < pointers; ++k) {
         const std::int32_t entry = offset + 4 * k;
@@ -127,8 +147,7 @@ void ClassifyData(MapBuilder& builder, std::int32_t start, std::int32_t end) {
                                   ? FirstReferenceTo(builder, offset)
                                   : -1;
     const Evidence evidence = from >= 0 ? Evidence{EvidenceKind::Reference, from, 0} : Evidence{};
-    std::int32_t next = offset + 1;
-    while (next < end && (builder.marks[static_cast<std::size_t>(next)] & (kMarkRead | kMarkTable)) == 0) ++next;
+    const std::int32_t next = FindMasked(builder.marks.data(), offset + 1, end, kMarkRead | kMarkTable);
     ClassifyPiece(builder, offset, next, evidence);
     offset = next;
   }

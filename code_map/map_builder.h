@@ -41,6 +41,14 @@ struct Task {
   std::int32_t evidence = 0;
 };
 
+// The instructions that one path (or the linear range) marked: contiguous,
+// from `start` to `end`, all with one evidence.
+struct CodeRun {
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+  std::int32_t evidence = 0;
+};
+
 // A jump table as read: its bytes, its form and the dispatch that reads it.
 struct JumpTable {
   std::int32_t start = 0;
@@ -99,7 +107,7 @@ struct MapBuilder {
 
   std::vector<std::uint8_t> state;          // ByteState per byte
   std::vector<std::uint8_t> marks;          // LabelMark bits per byte
-  std::vector<std::int32_t> evidenceOfWord; // per word: the evidence index of the instruction starting in it
+  std::vector<CodeRun> codeRuns;            // one for each path that marked code, in the order made
   std::vector<Evidence> evidences;
   std::vector<Task> work;                   // paths of the current strength
   std::vector<Task> tableWork;              // table targets, followed once the stronger paths are done
@@ -133,6 +141,12 @@ struct MapBuilder {
     return (std::uint32_t{WordAt(offset)} << 16) | WordAt(offset + 2);
   }
 };
+
+// The first offset from `offset` (up to `end`) whose byte differs from
+// `value`: eight bytes at a time.
+std::int32_t RunEnd(const std::uint8_t* bytes, std::int32_t offset, std::int32_t end, std::uint8_t value);
+// The first offset from `offset` (up to `end`) whose byte has a bit of `mask`.
+std::int32_t FindMasked(const std::uint8_t* bytes, std::int32_t offset, std::int32_t end, std::uint8_t mask);
 
 // Whether the processor runs the decoded word as this instruction, its bytes
 // all inside the image.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -13,34 +14,31 @@
 
 namespace varodine::code_map_internal {
 
-namespace {
-
-bool IsCodeByte(std::uint8_t state) { return state == kInstructionStart || state == kInstructionBody; }
-
-// The run of code from `offset` that one piece of evidence put there.
-std::int32_t CodeRunEnd(const MapBuilder& builder, std::int32_t offset) {
-  const std::int32_t evidence = builder.evidenceOfWord[static_cast<std::size_t>(offset / 2)];
-  std::int32_t end = offset + 1;
-  while (end < builder.size) {
-    const std::uint8_t state = builder.state[static_cast<std::size_t>(end)];
-    if (state == kInstructionBody ||
-        (state == kInstructionStart && builder.evidenceOfWord[static_cast<std::size_t>(end / 2)] == evidence)) {
-      ++end;
-    } else {
-      break;
-    }
+std::int32_t RunEnd(const std::uint8_t* bytes, std::int32_t offset, std::int32_t end, std::uint8_t value) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  const std::uint64_t pattern = kOnes * value;
+  while (offset + 8 <= end) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + offset, sizeof word);
+    if (word != pattern) break;
+    offset += 8;
   }
-  return end;
+  while (offset < end && bytes[offset] == value) ++offset;
+  return offset;
 }
 
-std::int32_t StateRunEnd(const MapBuilder& builder, std::int32_t offset) {
-  const std::uint8_t state = builder.state[static_cast<std::size_t>(offset)];
-  std::int32_t end = offset + 1;
-  while (end < builder.size && builder.state[static_cast<std::size_t>(end)] == state) ++end;
-  return end;
+std::int32_t FindMasked(const std::uint8_t* bytes, std::int32_t offset, std::int32_t end, std::uint8_t mask) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  const std::uint64_t pattern = kOnes * mask;
+  while (offset + 8 <= end) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes + offset, sizeof word);
+    if ((word & pattern) != 0) break;
+    offset += 8;
+  }
+  while (offset < end && (bytes[offset] & mask) == 0) ++offset;
+  return offset;
 }
-
-}  // namespace
 
 // The instruction (or table entry) that refers to `offset`, the first by its
 // own offset; -1 when none does.
@@ -56,21 +54,34 @@ void BuildRegions(MapBuilder& builder) {
   CodeMap& map = *builder.map;
   std::sort(builder.tables.begin(), builder.tables.end(),
             [](const JumpTable& a, const JumpTable& b) { return a.start < b.start; });
+  std::sort(builder.codeRuns.begin(), builder.codeRuns.end(),
+            [](const CodeRun& a, const CodeRun& b) { return a.start < b.start; });
   auto nextTable = builder.tables.begin();
+  auto nextRun = builder.codeRuns.begin();
+  const std::uint8_t* state = builder.state.data();
   std::int32_t offset = 0;
   while (offset < builder.size) {
-    const std::uint8_t state = builder.state[static_cast<std::size_t>(offset)];
     Region region;
     region.start = offset;
-    if (IsCodeByte(state)) {
-      region.end = CodeRunEnd(builder, offset);
+    if (nextRun != builder.codeRuns.end() && nextRun->start == offset) {
+      // Adjacent runs of one evidence are one region.
+      const std::int32_t evidence = nextRun->evidence;
+      region.end = nextRun->end;
+      while (++nextRun != builder.codeRuns.end() && nextRun->start == region.end && nextRun->evidence == evidence) {
+        region.end = nextRun->end;
+      }
       region.kind = RegionKind::Code;
-      region.evidence = builder.evidences[static_cast<std::size_t>(
-          builder.evidenceOfWord[static_cast<std::size_t>(offset / 2)])];
-    } else if (state == kVectorTableByte) {
-      region.end = StateRunEnd(builder, offset);
+      region.evidence = builder.evidences[static_cast<std::size_t>(evidence)];
+      map.regions.push_back(region);
+      offset = region.end;
+      continue;
+    }
+    const std::int32_t limit = nextRun != builder.codeRuns.end() ? nextRun->start : builder.size;
+    const std::uint8_t kind = state[offset];
+    if (kind == kVectorTableByte) {
+      region.end = RunEnd(state, offset, limit, kind);
       region.evidence = {EvidenceKind::VectorTable, -1, region.end / 4};
-    } else if (state == kTableByte) {
+    } else if (kind == kTableByte) {
       while (nextTable != builder.tables.end() && nextTable->end <= offset) ++nextTable;
       const JumpTable& table = *nextTable;
       region.end = table.end;
@@ -80,7 +91,7 @@ void BuildRegions(MapBuilder& builder) {
       region.tableForm = table.form;
       region.evidence = {EvidenceKind::TableRead, table.dispatch, (table.end - table.start) / table.entrySize};
     } else {
-      const std::int32_t end = StateRunEnd(builder, offset);
+      const std::int32_t end = RunEnd(state, offset, limit, kUnknown);
       ClassifyData(builder, offset, end);
       offset = end;
       continue;
@@ -101,9 +112,13 @@ void BuildRegions(MapBuilder& builder) {
                        });
   }
 
-  map.instructions.reserve(static_cast<std::size_t>(builder.size / 8));
-  for (std::int32_t k = 0; k < builder.size; ++k) {
-    if (builder.state[static_cast<std::size_t>(k)] == kInstructionStart) map.instructions.push_back(k);
+  std::size_t codeBytes = 0;
+  for (const CodeRun& run : builder.codeRuns) codeBytes += static_cast<std::size_t>(run.end - run.start);
+  map.instructions.reserve(codeBytes / 3 + 1);
+  for (const CodeRun& run : builder.codeRuns) {
+    for (std::int32_t k = run.start; k < run.end; ++k) {
+      if (state[k] == kInstructionStart) map.instructions.push_back(k);
+    }
   }
 }
 
@@ -133,9 +148,10 @@ void SetName(Label& label, std::string_view prefix, std::string_view vectorName)
 void BuildLabels(MapBuilder& builder) {
   CodeMap& map = *builder.map;
   std::sort(builder.vectorTargets.begin(), builder.vectorTargets.end());
-  for (std::int32_t offset = 0; offset < builder.size; ++offset) {
+  for (std::int32_t offset = 0;; ++offset) {
+    offset = FindMasked(builder.marks.data(), offset, builder.size, 0xFF);
+    if (offset >= builder.size) break;
     const std::uint8_t marks = builder.marks[static_cast<std::size_t>(offset)];
-    if (marks == 0) continue;
     const std::uint8_t state = builder.state[static_cast<std::size_t>(offset)];
     if (state == kInstructionBody) continue;  // no label inside an instruction
     Label label;

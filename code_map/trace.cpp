@@ -83,14 +83,22 @@ bool BodyFree(const MapBuilder& builder, std::int32_t offset, std::int32_t lengt
   return true;
 }
 
-void MarkInstruction(MapBuilder& builder, std::int32_t offset, std::int32_t length, std::int32_t evidence) {
+// Marks the instruction's bytes; gives the offset past them.
+std::int32_t MarkInstruction(MapBuilder& builder, std::int32_t offset, std::int32_t length) {
   const std::int32_t end = std::min(builder.size, offset + length);
   builder.state[static_cast<std::size_t>(offset)] = kInstructionStart;
   std::fill(builder.state.begin() + offset + 1, builder.state.begin() + end, kInstructionBody);
-  builder.evidenceOfWord[static_cast<std::size_t>(offset / 2)] = evidence;
+  return end;
 }
 
-void FollowPath(MapBuilder& builder, const Task& task) {
+// The path's instructions, contiguous from `start` to `end`, as one run.
+void AddCodeRun(MapBuilder& builder, std::int32_t start, std::int32_t end, std::int32_t evidence) {
+  if (start < end) builder.codeRuns.push_back({start, end, evidence});
+}
+
+// Follows one path, one instruction after another, to its end; `marked`
+// is moved past each instruction it marks.
+void WalkPath(MapBuilder& builder, const Task& task, std::int32_t& marked) {
   std::int32_t offset = task.offset;
   std::int32_t from = task.from;
   builder.recent.Clear();
@@ -117,7 +125,7 @@ void FollowPath(MapBuilder& builder, const Task& task) {
       builder.recent.DropNewest();
       return;
     }
-    MarkInstruction(builder, offset, instruction.length, task.evidence);
+    marked = MarkInstruction(builder, offset, instruction.length);
     RecordOperandReferences(builder, instruction);
 
     switch (instruction.flow) {
@@ -147,6 +155,13 @@ void FollowPath(MapBuilder& builder, const Task& task) {
   }
 }
 
+
+void FollowPath(MapBuilder& builder, const Task& task) {
+  std::int32_t marked = task.offset;  // past the last instruction marked
+  WalkPath(builder, task, marked);
+  AddCodeRun(builder, task.offset, marked, task.evidence);
+}
+
 }  // namespace
 
 void TraceAll(MapBuilder& builder) {
@@ -172,9 +187,10 @@ void MarkLinearRange(MapBuilder& builder) {
   const std::int32_t end = options.linearEnd <= 0 ? builder.size : options.linearEnd;
   const std::int32_t evidence = builder.AddEvidence({EvidenceKind::Linear, options.linearStart, 0});
   std::int32_t offset = options.linearStart;
+  std::int32_t marked = offset;
   while (offset < end) {
     const Instruction instruction = Decode(builder.image, offset, builder.base);
-    MarkInstruction(builder, offset, instruction.length, evidence);
+    marked = MarkInstruction(builder, offset, instruction.length);
     if (Executes(instruction)) {
       RecordOperandReferences(builder, instruction);
       if (instruction.target && instruction.flow != Flow::None && instruction.flow != Flow::Trap) {
@@ -189,6 +205,7 @@ void MarkLinearRange(MapBuilder& builder) {
     }
     offset += instruction.length;
   }
+  AddCodeRun(builder, options.linearStart, marked, evidence);
 }
 
 }  // namespace varodine::code_map_internal
