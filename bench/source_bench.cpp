@@ -6,7 +6,9 @@
 // "x_listing" (the listing's cases run first).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
+#include <ostream>
+#include <streambuf>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -58,8 +60,10 @@ ListingTimes& Times() {
   return times;
 }
 
-double SecondsPerIteration(benchmark::State& state, std::chrono::steady_clock::duration total) {
-  return std::chrono::duration<double>(total).count() / static_cast<double>(state.iterations());
+// Processor time (the process has one thread), so that a core shared with
+// other work does not count against either side.
+double SecondsPerIteration(benchmark::State& state, double total) {
+  return total / static_cast<double>(state.iterations());
 }
 
 void List(benchmark::State& state, const std::vector<std::uint8_t>& bytes, double& seconds) {
@@ -67,9 +71,9 @@ void List(benchmark::State& state, const std::vector<std::uint8_t>& bytes, doubl
   WordTextTable* words = &WordTexts();
   TextBuffer block;
   std::size_t listed = 0;
-  std::chrono::steady_clock::duration total{};
+  double total = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     std::int32_t cursor = 0;
     for (bool more = true; more;) {
       block.clear();
@@ -77,26 +81,44 @@ void List(benchmark::State& state, const std::vector<std::uint8_t>& bytes, doubl
       listed += block.size();
       benchmark::DoNotOptimize(block.data());
     }
-    total += std::chrono::steady_clock::now() - start;
+    total += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
   }
   seconds = SecondsPerIteration(state, total);
   state.counters["listing_bytes"] = static_cast<double>(listed / state.iterations());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
 }
 
+// A stream that only counts what it is given, as the listing's case only
+// counts its blocks.
+class CountingBuffer : public std::streambuf {
+ public:
+  std::size_t count = 0;
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    count += static_cast<std::size_t>(n);
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    ++count;
+    return traits_type::not_eof(c);
+  }
+};
+
 void Source(benchmark::State& state, const std::vector<std::uint8_t>& bytes, bool linear, double listingSeconds) {
   const Image image(bytes);
   SourceOptions options;
   options.map.linear = linear;
-  std::size_t written = 0;
-  std::chrono::steady_clock::duration total{};
+  CountingBuffer counter;
+  std::ostream out(&counter);
+  double total = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const std::string text = SourceText(image, options);
-    total += std::chrono::steady_clock::now() - start;
-    written += text.size();
-    benchmark::DoNotOptimize(text.data());
+    const std::clock_t start = std::clock();
+    const SourceResult result = WriteSource(image, options, out);
+    total += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+    benchmark::DoNotOptimize(result.codeLines);
   }
+  const std::size_t written = counter.count;
   state.counters["source_bytes"] = static_cast<double>(written / state.iterations());
   if (listingSeconds > 0) state.counters["x_listing"] = SecondsPerIteration(state, total) / listingSeconds;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
@@ -106,11 +128,11 @@ void Map(benchmark::State& state, const std::vector<std::uint8_t>& bytes, bool l
   const Image image(bytes);
   MapOptions options;
   options.linear = linear;
-  std::chrono::steady_clock::duration total{};
+  double total = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t start = std::clock();
     const CodeMap map = MapCode(image, options);
-    total += std::chrono::steady_clock::now() - start;
+    total += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
     benchmark::DoNotOptimize(map.regions.data());
   }
   if (listingSeconds > 0) state.counters["x_listing"] = SecondsPerIteration(state, total) / listingSeconds;

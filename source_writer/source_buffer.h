@@ -4,7 +4,9 @@
 // image: a writer to a stream hands it on in blocks; SourceText keeps it
 // whole. Numbers are appended digit by digit, without formatting calls.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -14,53 +16,70 @@ namespace varodine::source_internal {
 class SourceBuffer {
  public:
   // `out` null: the text is kept whole (Take gives it).
-  explicit SourceBuffer(std::ostream* out, std::size_t expectedBytes) : out_(out) {
-    text_.reserve(out_ != nullptr ? kBlockBytes + kLineRoom : expectedBytes);
+  SourceBuffer(std::ostream* out, std::size_t expectedBytes) : out_(out) {
+    text_.resize((out_ != nullptr ? kBlockBytes : std::max(expectedBytes, kLineRoom)) + kLineRoom);
+    cursor_ = text_.data();
   }
 
-  void Char(char c) { text_.push_back(c); }
-  void Text(std::string_view text) { text_.append(text); }
+  // A line has room for kLineRoom characters when it starts: Char and the
+  // numbers write without a check, Text (of any length) checks.
+  void Char(char c) { *cursor_++ = c; }
+  void Text(std::string_view text) {
+    if (text.size() > Room()) MakeRoom(text.size());
+    std::memcpy(cursor_, text.data(), text.size());
+    cursor_ += text.size();
+  }
 
   // "$" and `digits` upper-case hexadecimal digits.
   void Hex(std::uint32_t value, int digits) {
-    text_.push_back('$');
+    *cursor_++ = '$';
     HexDigits(value, digits);
   }
   void HexDigits(std::uint32_t value, int digits) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) text_.push_back(kDigits[(value >> shift) & 15]);
+    for (int k = digits - 1; k >= 0; --k) {
+      cursor_[k] = kDigits[value & 15];
+      value >>= 4;
+    }
+    cursor_ += digits;
   }
   // "$" and as few digits as the number needs (one at least).
   void ShortHex(std::uint32_t value) { Hex(value, HexDigitCount(value)); }
   // "-$18", "$12": for the fields that the processor sign-extends.
   void SignedHex(std::int32_t value) {
-    if (value < 0) text_.push_back('-');
+    if (value < 0) *cursor_++ = '-';
     ShortHex(value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value));
   }
   void Decimal(std::int64_t value) {
+    std::uint64_t magnitude = static_cast<std::uint64_t>(value);
     if (value < 0) {
-      text_.push_back('-');
-      value = -value;
+      *cursor_++ = '-';
+      magnitude = 0 - magnitude;
     }
     char digits[20];
     int count = 0;
     do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
-    while (count > 0) text_.push_back(digits[--count]);
+      digits[count++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    while (count > 0) *cursor_++ = digits[--count];
   }
-  // A line's end; the block goes to the stream when it is full.
+  // A line's end: the next line gets its room (the block goes to the
+  // stream when it is full).
   void EndLine() {
-    text_.push_back('\n');
-    if (out_ != nullptr && text_.size() >= kBlockBytes) Flush();
+    *cursor_++ = '\n';
+    if (Room() < kLineRoom) MakeRoom(kLineRoom);
   }
   void Flush() {
-    if (out_ == nullptr || text_.empty()) return;
-    out_->write(text_.data(), static_cast<std::streamsize>(text_.size()));
-    text_.clear();
+    if (out_ == nullptr) return;
+    out_->write(text_.data(), static_cast<std::streamsize>(cursor_ - text_.data()));
+    cursor_ = text_.data();
   }
-  std::string Take() { return std::move(text_); }
+  std::string Take() {
+    text_.resize(static_cast<std::size_t>(cursor_ - text_.data()));
+    cursor_ = text_.data();
+    return std::move(text_);
+  }
 
   static int HexDigitCount(std::uint32_t value) {
     int digits = 1;
@@ -70,9 +89,24 @@ class SourceBuffer {
 
  private:
   static constexpr std::size_t kBlockBytes = 256 * 1024;
-  static constexpr std::size_t kLineRoom = 4096;  // more than any line's length
+  // More than any line but its Text parts needs.
+  static constexpr std::size_t kLineRoom = 1024;
+
+  std::size_t Room() const { return text_.size() - static_cast<std::size_t>(cursor_ - text_.data()); }
+  // Room for `bytes` and a line after them: the stream takes the block, or
+  // the text grows.
+  void MakeRoom(std::size_t bytes) {
+    Flush();
+    const auto used = static_cast<std::size_t>(cursor_ - text_.data());
+    if (text_.size() - used < bytes + kLineRoom) {
+      text_.resize(std::max(2 * text_.size(), used + bytes + kLineRoom));
+      cursor_ = text_.data() + used;
+    }
+  }
+
   std::ostream* out_;
   std::string text_;
+  char* cursor_ = nullptr;
 };
 
 }  // namespace varodine::source_internal

@@ -23,20 +23,32 @@ using source_internal::SourceBuffer;
 
 static_assert(source_internal::kKeptFormCount <= kMaxKeptWordRules);
 
-// CRC-32 (the reflected polynomial $EDB88320 of zip and PNG).
-constexpr std::array<std::uint32_t, 256> kCrcTable = [] {
-  std::array<std::uint32_t, 256> table{};
+// CRC-32 (the reflected polynomial $EDB88320 of zip and PNG), eight bytes
+// a step: table k gives the remainder of a byte followed by k zero bytes.
+constexpr std::array<std::array<std::uint32_t, 256>, 8> kCrcTables = [] {
+  std::array<std::array<std::uint32_t, 256>, 8> tables{};
   for (std::uint32_t n = 0; n < 256; ++n) {
     std::uint32_t c = n;
     for (int bit = 0; bit < 8; ++bit) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
+    tables[0][n] = c;
   }
-  return table;
+  for (std::size_t k = 1; k < 8; ++k) {
+    for (std::size_t n = 0; n < 256; ++n) tables[k][n] = (tables[k - 1][n] >> 8) ^ tables[0][tables[k - 1][n] & 0xFF];
+  }
+  return tables;
 }();
 
 std::uint32_t Crc32(Image image) {
   std::uint32_t crc = 0xFFFFFFFFu;
-  for (const std::uint8_t byte : image) crc = kCrcTable[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+  std::size_t at = 0;
+  const auto& t = kCrcTables;
+  for (; at + 8 <= image.size(); at += 8) {
+    const std::uint32_t low = crc ^ (static_cast<std::uint32_t>(image[at]) | image[at + 1] << 8 |
+                                     image[at + 2] << 16 | static_cast<std::uint32_t>(image[at + 3]) << 24);
+    crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+          t[3][image[at + 4]] ^ t[2][image[at + 5]] ^ t[1][image[at + 6]] ^ t[0][image[at + 7]];
+  }
+  for (; at < image.size(); ++at) crc = t[0][(crc ^ image[at]) & 0xFF] ^ (crc >> 8);
   return crc ^ 0xFFFFFFFFu;
 }
 
@@ -61,6 +73,11 @@ constexpr int kReferencesShown = 8;
 
 // The bytes that stand inside quotes: printable ASCII but the backslash,
 // which GNU as reads as an escape even in MRI mode.
+// `offset + count`, held at INT_MAX (an image of nearly 2 GiB ends there).
+std::int32_t Ahead(std::int32_t offset, std::int32_t count) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{offset} + count, INT_MAX));
+}
+
 bool Quotable(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E && byte != '\\'; }
 
 class SourceWriter {
@@ -76,6 +93,9 @@ class SourceWriter {
     std::stable_sort(labelOrder_.begin(), labelOrder_.end(), [&map](std::int32_t a, std::int32_t b) {
       return map.labels[static_cast<std::size_t>(a)].offset < map.labels[static_cast<std::size_t>(b)].offset;
     });
+    labelOffsets_.reserve(labelOrder_.size() + 1);
+    for (const std::int32_t k : labelOrder_) labelOffsets_.push_back(map.labels[static_cast<std::size_t>(k)].offset);
+    labelOffsets_.push_back(INT_MAX);
   }
 
   void Header();
@@ -100,9 +120,7 @@ class SourceWriter {
     return map_.labels[static_cast<std::size_t>(labelOrder_[k])];
   }
   // The offset of the next label not yet written, or INT_MAX.
-  std::int32_t NextLabel() const {
-    return nextLabel_ < labelOrder_.size() ? LabelInOrder(nextLabel_).offset : INT_MAX;
-  }
+  std::int32_t NextLabel() const { return labelOffsets_[nextLabel_]; }
   // The labels of the bytes from `offset` to `offset + length`: the one at
   // `offset` on a line of its own, the ones inside (a data address in the
   // middle of an instruction or table entry) as equates of the location.
@@ -128,6 +146,8 @@ class SourceWriter {
   SourceBuffer& out_;
   LabelLookup labels_;
   std::vector<std::int32_t> labelOrder_;
+  // Their offsets, in the same order, and INT_MAX after the last.
+  std::vector<std::int32_t> labelOffsets_;
   std::size_t nextLabel_ = 0;
   std::size_t nextInstruction_ = 0;
 };
@@ -282,11 +302,12 @@ void SourceWriter::LabelLine(const Label& label) {
 }
 
 void SourceWriter::Labels(std::int32_t offset, std::int32_t length) {
+  if (NextLabel() >= Ahead(offset, std::max(length, 1))) return;
   while (nextLabel_ < labelOrder_.size()) {
     const Label& label = LabelInOrder(nextLabel_);
     if (label.offset == offset) {
       LabelLine(label);
-    } else if (label.offset < offset + length || label.offset < offset) {
+    } else if (label.offset < Ahead(offset, length)) {
       // Inside the line's bytes (or, in a map whose regions skip it, before them).
       out_.Text(label.name());
       out_.Text("\tequ *");
@@ -310,7 +331,7 @@ void SourceWriter::Code(std::int32_t start, std::int32_t end) {
       ++nextInstruction_;
       const Instruction instruction = Decode(image_, offset, map_.base);
       if (instruction.length > 0 && instruction.bytesInImage == instruction.length &&
-          offset + instruction.length <= end) {
+          Ahead(offset, instruction.length) <= end) {
         InstructionLine(instruction);
         offset += instruction.length;
         continue;
@@ -355,7 +376,7 @@ void SourceWriter::Bytes(std::int32_t start, std::int32_t end) {
   std::int32_t offset = start;
   while (offset < end) {
     Labels(offset, 1);
-    std::int32_t rowEnd = std::min({end, NextLabel(), offset + kDataRowBytes});
+    std::int32_t rowEnd = std::min({end, NextLabel(), Ahead(offset, kDataRowBytes)});
     // dc.w only at even offsets (the assembler aligns it), the odd byte
     // before or after a row of words as dc.b.
     if ((offset & 1) != 0 || rowEnd - offset == 1) {
@@ -381,7 +402,7 @@ void SourceWriter::Strings(std::int32_t start, std::int32_t end) {
   std::int32_t offset = start;
   while (offset < end) {
     Labels(offset, 1);
-    const std::int32_t rowEnd = std::min({end, NextLabel(), offset + kStringRowBytes});
+    const std::int32_t rowEnd = std::min({end, NextLabel(), Ahead(offset, kStringRowBytes)});
     out_.Text("\tdc.b ");
     bool quoted = false;
     for (std::int32_t at = offset; at < rowEnd; ++at) {
@@ -432,7 +453,7 @@ void SourceWriter::LongValue(std::uint32_t value) {
 
 void SourceWriter::Longs(std::int32_t start, std::int32_t end, bool vectors) {
   std::int32_t offset = start;
-  while (offset + 4 <= end && (offset & 1) == 0) {
+  while (Ahead(offset, 4) <= end && (offset & 1) == 0) {
     Labels(offset, 4);
     const auto k = static_cast<std::size_t>(offset);
     const std::uint32_t value = static_cast<std::uint32_t>(image_[k]) << 24 | image_[k + 1] << 16 |
@@ -461,7 +482,7 @@ void SourceWriter::Longs(std::int32_t start, std::int32_t end, bool vectors) {
 void SourceWriter::WordOffsets(const Region& region) {
   const Label* base = labels_.At(region.tableBase);
   std::int32_t offset = region.start;
-  while (offset + 2 <= region.end && (offset & 1) == 0) {
+  while (Ahead(offset, 2) <= region.end && (offset & 1) == 0) {
     Labels(offset, 2);
     const auto k = static_cast<std::size_t>(offset);
     const auto word = static_cast<std::uint16_t>(image_[k] << 8 | image_[k + 1]);
@@ -483,7 +504,7 @@ void SourceWriter::WordOffsets(const Region& region) {
 
 void SourceWriter::Branches(std::int32_t start, std::int32_t end) {
   std::int32_t offset = start;
-  while (offset + 4 <= end) {
+  while (Ahead(offset, 4) <= end) {
     const Instruction instruction = Decode(image_, offset, map_.base);
     if (instruction.length != 4 || instruction.flow != Flow::Jump || instruction.mnemonic() != "bra") break;
     InstructionLine(instruction);
@@ -525,8 +546,9 @@ SourceResult WriteSource(Image image, const SourceOptions& options, std::ostream
 }
 
 std::string SourceText(Image image, const SourceOptions& options, SourceResult* result) {
-  // About 20 characters a byte of code, fewer for data.
-  SourceBuffer buffer(nullptr, image.size() * 20 + 4096);
+  // About 6 characters a byte of code, about as many of data; it grows
+  // when more are needed.
+  SourceBuffer buffer(nullptr, image.size() * 6 + 4096);
   SourceResult written = Write(image, options, buffer);
   if (result != nullptr) *result = written;
   return buffer.Take();

@@ -1,0 +1,156 @@
+// The source writer through its C++ interface: the statuses, the stream and
+// string forms, and the operand forms written by hand from the encodings
+// (the round trip, round_trip.py, is what proves that GNU as takes them).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "varodine/source.h"
+
+namespace varodine {
+namespace {
+
+SourceOptions Linear(std::uint32_t base = 0) {
+  SourceOptions options;
+  options.map.base = base;
+  options.map.vectors = false;
+  options.map.linear = true;
+  return options;
+}
+
+TEST(SourceWriter, RefusedEntryWritesNothing) {
+  const std::vector<std::uint8_t> image = {0x4E, 0x71, 0x4E, 0x75};
+  SourceOptions options;
+  options.map.entries = {0x1000};
+  std::ostringstream out;
+  const SourceResult result = WriteSource(image, options, out);
+  EXPECT_EQ(result.status, SourceStatus::MapRefused);
+  EXPECT_EQ(result.mapStatus, MapStatus::EntryOutsideImage);
+  EXPECT_EQ(result.failedEntry, 0);
+  EXPECT_TRUE(out.str().empty());
+}
+
+TEST(SourceWriter, FailedStreamIsReported) {
+  const std::vector<std::uint8_t> image = {0x4E, 0x71, 0x4E, 0x75};
+  std::ostringstream out;
+  out.setstate(std::ios::badbit);
+  EXPECT_EQ(WriteSource(image, Linear(), out).status, SourceStatus::WriteFailed);
+}
+
+TEST(SourceWriter, StreamAndStringAgree) {
+  // Enough lines for several of the stream's blocks.
+  std::vector<std::uint8_t> image;
+  for (int k = 0; k < 8000; ++k) {
+    const std::uint8_t words[] = {0x30, 0x2F, 0xFF, 0xE8, 0x61, 0x00, 0xFF, 0xFA, 0x4E, 0x75};
+    image.insert(image.end(), std::begin(words), std::end(words));
+  }
+  for (const bool linear : {false, true}) {
+    SourceOptions options = Linear(0x7FFFF000);
+    options.map.linear = linear;
+    options.map.entries = {0x7FFFF000};
+    std::ostringstream out;
+    const SourceResult streamed = WriteSource(image, options, out);
+    SourceResult kept;
+    const std::string text = SourceText(image, options, &kept);
+    EXPECT_EQ(streamed.status, SourceStatus::Ok);
+    EXPECT_EQ(out.str(), text);
+    EXPECT_EQ(streamed.codeLines, kept.codeLines);
+    EXPECT_EQ(streamed.labels, kept.labels);
+    EXPECT_GT(kept.codeLines, 0);
+  }
+}
+
+// One instruction, alone in a linear image at base 0: the line that holds it.
+struct FormCase {
+  std::vector<std::uint8_t> bytes;
+  std::string line;  // the source line, tab first
+};
+
+TEST(SourceWriter, OperandForms) {
+  const FormCase cases[] = {
+      {{0x70, 0xF0}, "\tmoveq.l #-$10,d0"},                      // moveq's byte is signed
+      {{0x30, 0x2F, 0xFF, 0xE8}, "\tmove.w -$18(a7),d0"},         // a signed displacement
+      {{0x30, 0x36, 0x00, 0xFE}, "\tmove.w -$2(a6,d0.w),d0"},     // a signed index displacement
+      {{0x30, 0x28, 0x00, 0x00}, "\tmove.w $0.w(a0),d0"},         // a zero displacement kept as a field
+      {{0x30, 0x38, 0xFF, 0xE8}, "\tmove.w $FFE8.w,d0"},          // an absolute word outside the image
+      {{0x4E, 0x56, 0xFF, 0xF0}, "\tlink a6,#-$10"},              // link's displacement is signed
+      {{0x10, 0x3C, 0xFF, 0x9F}, "\tmove.b #-$61,d0"},            // a byte immediate written as $FF9F
+      {{0x48, 0xE7, 0xC0, 0xC0}, "\tmovem.l d0-d1/a0-a1,-(a7)"},  // the list of predecrement mode in order
+      {{0xC3, 0x42}, "\texg d1,d2"},                               // exg without a size
+      {{0x4E, 0x4F}, "\ttrap #15"},                                // the trap vector in decimal
+      {{0x60, 0x00, 0x7F, 0xFE}, "\tbra.w *+$8000"},               // a target outside the image
+      {{0x41, 0xFA, 0x80, 0x00}, "\tlea.l *-$7FFE(pc),a0"},        // the same, pc-relative
+  };
+  for (const FormCase& form : cases) {
+    SourceResult result;
+    const std::string text = SourceText(form.bytes, Linear(), &result);
+    EXPECT_NE(text.find(form.line + "\n"), std::string::npos) << form.line << "\n" << text;
+    EXPECT_EQ(result.codeLines, 1) << form.line;
+    EXPECT_EQ(result.keptWords, 0) << form.line;
+  }
+}
+
+TEST(SourceWriter, LabelsNameTargetsInsideTheImage) {
+  // bsr.w to the rts after it; lea of the rts, pc-relative; jsr of it, long.
+  const std::vector<std::uint8_t> image = {0x61, 0x00, 0x00, 0x0C, 0x41, 0xFA, 0x00, 0x08,
+                                           0x4E, 0xB9, 0x00, 0x01, 0x00, 0x0E, 0x4E, 0x75};
+  SourceResult result;
+  const std::string text = SourceText(image, Linear(0x10000), &result);
+  EXPECT_NE(text.find("\tbsr.w sub_01000E\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\tlea.l sub_01000E(pc),a0\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\tjsr sub_01000E.l\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nsub_01000E\t; "), std::string::npos) << text;
+  EXPECT_EQ(result.labels, 1);
+}
+
+// Kept words: the rule that keeps each, and the listing's text beside it.
+struct KeptCase {
+  std::vector<std::uint8_t> bytes;
+  std::string line;
+};
+
+TEST(SourceWriter, KeptWords) {
+  const KeptCase cases[] = {
+      {{0xD0, 0x7C, 0x00, 0x12}, "\tdc.w $D07C,$0012\t; add.w #$0012,d0"},          // gas: addi
+      {{0x20, 0x3C, 0x00, 0x00, 0x00, 0x01}, "\tdc.w $203C,$0000,$0001\t; move.l #$00000001,d0"},  // gas: moveq
+      {{0x10, 0x3C, 0x12, 0x34}, "\tdc.w $103C,$1234\t; move.b #$34,d0"},           // the ignored high byte
+      {{0x30, 0x30, 0x01, 0x00}, "\tdc.w $3030,$0100\t; move.w $00(a0,d0.w),d0"},   // bit 8 of the index word
+      {{0x60, 0xFF}, "\tdc.w $60FF\t; bra.b $0001"},                                  // gas refuses the byte $FF
+      {{0x41, 0xC0}, "\tdc.w $41C0\t; lea.l d0,a0"},                                  // not a 68000 instruction
+  };
+  for (const KeptCase& form : cases) {
+    SourceResult result;
+    const std::string text = SourceText(form.bytes, Linear(), &result);
+    EXPECT_NE(text.find(form.line + "\n"), std::string::npos) << form.line << "\n" << text;
+    EXPECT_EQ(result.keptWords, 1) << form.line;
+    EXPECT_EQ(result.codeLines, 0) << form.line;
+    int rules = 0;
+    for (const std::int64_t count : result.keptByRule) rules += count != 0 ? 1 : 0;
+    EXPECT_EQ(rules, 1) << form.line;
+  }
+  EXPECT_FALSE(KeptWordRuleText(0).empty());
+  EXPECT_TRUE(KeptWordRuleText(kMaxKeptWordRules).empty());
+}
+
+TEST(SourceWriter, DataForms) {
+  // A string with a quote, a backslash and a line end; then fill; an odd end.
+  std::vector<std::uint8_t> image = {'I', 't', '\'', 's', '\\', '\n', 0};
+  image.insert(image.end(), 40, 0xAA);
+  image.push_back(0x42);
+  SourceOptions options;
+  options.map.vectors = false;
+  SourceResult result;
+  const std::string text = SourceText(image, options, &result);
+  EXPECT_EQ(result.codeLines, 0);
+  EXPECT_GT(result.dataLines, 0);
+  // Whatever the map calls these bytes, no backslash stands in quotes and
+  // the last, odd byte is a dc.b.
+  EXPECT_EQ(text.find("\\"), std::string::npos) << text;
+  EXPECT_NE(text.find("\tdc.b $42\t; offset $0000002F\n"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace varodine
