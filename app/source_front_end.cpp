@@ -131,13 +131,21 @@ int RefuseMap(const SourceArguments& arguments, const SourceResult& result) {
   return Refuse(message, kWrongUse);
 }
 
+// "12 lines of code", "1 line of code".
+std::string Counted(std::int64_t count, std::string_view one, std::string_view many) {
+  std::string text = std::to_string(count);
+  text += ' ';
+  text += count == 1 ? one : many;
+  return text;
+}
+
 // "OUTPUT: 12 lines of code, 3 lines of data, 0 instructions kept as dc.w, 4 labels".
 void ReportWritten(const char* outputPath, const SourceResult& result) {
   std::string line = outputPath;
-  line += ": " + std::to_string(result.codeLines) + " lines of code, ";
-  line += std::to_string(result.dataLines) + " lines of data, ";
-  line += std::to_string(result.keptWords) + " instructions kept as dc.w, ";
-  line += std::to_string(result.labels) + " labels\n";
+  line += ": " + Counted(result.codeLines, "line of code", "lines of code");
+  line += ", " + Counted(result.dataLines, "line of data", "lines of data");
+  line += ", " + Counted(result.keptWords, "instruction kept as dc.w", "instructions kept as dc.w");
+  line += ", " + Counted(result.labels, "label", "labels") + "\n";
   std::fputs(line.c_str(), stdout);
 }
 

@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "../cli/run_program.h"
@@ -44,10 +45,17 @@ Expected ExpectedSource(const std::string& bytes, const MapOptions& map, std::st
   return expected;
 }
 
+// "1 label", "0 labels".
+std::string Counted(std::int64_t count, const std::string& one) {
+  if (count == 1) return "1 " + one;
+  const std::size_t noun = one.find(' ');
+  return std::to_string(count) + " " + one.substr(0, noun) + "s" + (noun == std::string::npos ? "" : one.substr(noun));
+}
+
 std::string ReportLine(const std::string& outputPath, const SourceResult& result) {
-  return Listing(outputPath + ": " + std::to_string(result.codeLines) + " lines of code, " +
-                 std::to_string(result.dataLines) + " lines of data, " + std::to_string(result.keptWords) +
-                 " instructions kept as dc.w, " + std::to_string(result.labels) + " labels\n");
+  return Listing(outputPath + ": " + Counted(result.codeLines, "line of code") + ", " +
+                 Counted(result.dataLines, "line of data") + ", " +
+                 Counted(result.keptWords, "instruction kept as dc.w") + ", " + Counted(result.labels, "label") + "\n");
 }
 
 class SourceProgram : public ::testing::Test {
@@ -286,6 +294,26 @@ TEST_F(SourceProgram, LinearWithAndWithoutStartAndEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.arguments));
     ExpectWritten(c.arguments, c.map);
+  }
+}
+
+// A lone rts: one line of code, or one of data, named so in the report.
+TEST_F(SourceProgram, ReportOfOneLine) {
+  const std::string rts("\x4E\x75", 2);
+  WriteFileBytes(input_, rts);
+  MapOptions linear;
+  linear.linear = true;
+  MapOptions unreached;
+  unreached.vectors = false;
+  const std::pair<std::string, MapOptions> runs[] = {{"--linear", linear}, {"--no-vectors", unreached}};
+  for (const auto& [option, map] : runs) {
+    const Expected expected = ExpectedSource(rts, map, "checksum.bin");
+    ASSERT_EQ(expected.result.codeLines + expected.result.dataLines, 1) << option;
+    const SourceRun run = RunSource({input_, output_, option});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, ReportLine(output_, expected.result));
+    EXPECT_NE(run.out.find(" 1 line of "), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFileBytes(output_), expected.source);
   }
 }
 
