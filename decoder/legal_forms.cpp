@@ -10,9 +10,12 @@
 #include "decoder/legal_forms.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <tuple>
 
 #include "text/condition_names.h"
 
@@ -230,19 +233,64 @@ constexpr std::size_t kFormCount = std::size(kLegalForms);
 
 constexpr std::string_view kConditionFamily = "<cc>";
 
+// A mnemonic of up to eight characters as one number: its characters in the
+// bytes of the number in memory order, zeros behind them, so that a decoded
+// mnemonic is compared with a row's in one step.
+using PackedName = std::uint64_t;
+constexpr std::size_t kPackedNameRoom = sizeof(PackedName);
+
+constexpr PackedName PackName(std::string_view head, std::string_view tail = {}) {
+  std::array<char, kPackedNameRoom> bytes{};
+  for (std::size_t k = 0; k < head.size() + tail.size() && k < kPackedNameRoom; ++k) {
+    bytes[k] = k < head.size() ? head[k] : tail[k - head.size()];
+  }
+  return std::bit_cast<PackedName>(bytes);
+}
+
+// The row's mnemonic for a word of first byte `first`: a condition family
+// named by the condition of first byte bits 3-0.
+constexpr PackedName RowName(const LegalForm& form, unsigned first) {
+  if (!form.mnemonic.ends_with(kConditionFamily)) return PackName(form.mnemonic);
+  return PackName(form.mnemonic.substr(0, form.mnemonic.size() - kConditionFamily.size()),
+                  ConditionNames[first & 0x0F]);
+}
+
+// Masks that keep the first n bytes of a packed name.
+constexpr std::array<PackedName, kPackedNameRoom + 1> NameMasks() {
+  std::array<PackedName, kPackedNameRoom + 1> masks{};
+  for (std::size_t n = 0; n <= kPackedNameRoom; ++n) {
+    std::array<unsigned char, kPackedNameRoom> bytes{};
+    for (std::size_t k = 0; k < n; ++k) bytes[k] = 0xFF;
+    masks[n] = std::bit_cast<PackedName>(bytes);
+  }
+  return masks;
+}
+constexpr std::array<PackedName, kPackedNameRoom + 1> kNameMasks = NameMasks();
+
+// The decoded mnemonic, packed; 0 (no row's name) for one too long to pack.
+PackedName DecodedName(const Instruction& instruction) {
+  static_assert(kPackedNameRoom <= std::tuple_size_v<decltype(instruction.textBuffer)>);
+  const auto length = static_cast<std::size_t>(instruction.mnemonicLength);
+  if (length > kPackedNameRoom) return 0;
+  PackedName name = 0;
+  std::memcpy(&name, instruction.textBuffer.data(), kPackedNameRoom);
+  return name & kNameMasks[length];
+}
+
 // The rows that can match a word of each first byte, in table order: those
 // whose match and mask agree with the byte (at most 14 of them, for 4E), each
-// with the part of its match and mask that the second byte must meet, so that
-// a word is tried against a few rows only. Derived from the table.
+// with what the rest of the word and the decoded instruction must meet, so
+// that a word is tried against a few rows only. Derived from the table.
 constexpr bool CanMatchFirstByte(const LegalForm& form, unsigned first) {
   return ((first << 8) & form.mask & 0xFF00) == (form.match & 0xFF00);
 }
 
 struct Candidate {
-  std::uint8_t secondMask = 0;
-  std::uint8_t secondMatch = 0;
+  PackedName name = 0;            // the row's mnemonic for this first byte
+  std::uint8_t secondMask = 0;    // the low byte of the row's mask
+  std::uint8_t secondMatch = 0;   // and of its match
   std::uint8_t row = 0;
-  bool conditionFamily = false;  // the row's mnemonic ends in "<cc>"
+  std::uint8_t operandCount = 0;  // the row's operands that are not none
 };
 
 constexpr std::size_t CandidateCount() {
@@ -266,55 +314,40 @@ constexpr RowsByFirstByte IndexRowsByFirstByte() {
     for (std::size_t k = 0; k < kFormCount; ++k) {
       const LegalForm& form = kLegalForms[k];
       if (!CanMatchFirstByte(form, first)) continue;
-      index.rows[next++] = {static_cast<std::uint8_t>(form.mask), static_cast<std::uint8_t>(form.match),
-                            static_cast<std::uint8_t>(k), form.mnemonic.ends_with(kConditionFamily)};
+      index.rows[next++] = {RowName(form, first), static_cast<std::uint8_t>(form.mask),
+                            static_cast<std::uint8_t>(form.match), static_cast<std::uint8_t>(k),
+                            static_cast<std::uint8_t>((form.first != kNone) + (form.second != kNone))};
     }
   }
   index.begin[256] = static_cast<std::uint16_t>(next);
   return index;
 }
 
-constexpr bool MatchWithinMask() {
+constexpr bool RowsWellFormed() {
   for (const LegalForm& form : kLegalForms) {
-    if ((form.match & ~form.mask) != 0) return false;
+    if ((form.match & ~form.mask) != 0 || form.mnemonic.empty()) return false;
+    if (form.first == kNone && form.second != kNone) return false;
+    const std::size_t family = form.mnemonic.ends_with(kConditionFamily) ? kConditionFamily.size() : 0;
+    if (form.mnemonic.size() - family + (family ? 2 : 0) > kPackedNameRoom) return false;
   }
   return true;
 }
-static_assert(MatchWithinMask(), "every row's match lies within its mask");
+static_assert(RowsWellFormed(), "every row's match lies within its mask, its mnemonic packs, its operands lead");
 static_assert(kFormCount < 256, "row indexes fit in a byte");
 
 constexpr RowsByFirstByte kRowsByFirstByte = IndexRowsByFirstByte();
-
-// Mnemonics are a few characters: compared in place.
-bool SameText(std::string_view a, const char* b, std::size_t size) {
-  if (a.size() != size) return false;
-  for (std::size_t k = 0; k < size; ++k) {
-    if (a[k] != b[k]) return false;
-  }
-  return true;
-}
-
-// The decoded mnemonic against the row's; a condition family against its
-// prefix and the condition of word bits 11-8.
-bool MnemonicMatches(std::string_view form, bool conditionFamily, std::string_view decoded, std::uint16_t word) {
-  if (!conditionFamily) return SameText(form, decoded.data(), decoded.size());
-  const std::string_view prefix = form.substr(0, form.size() - kConditionFamily.size());
-  const std::string_view condition = ConditionNames[(word >> 8) & 0x0F];
-  return decoded.size() == prefix.size() + condition.size() && SameText(prefix, decoded.data(), prefix.size()) &&
-         SameText(condition, decoded.data() + prefix.size(), condition.size());
-}
 
 bool OperandFits(OperandSet allowed, const Operand& operand) {
   return (allowed & Of(operand.kind)) != 0;
 }
 
-bool Fits(const LegalForm& form, bool conditionFamily, const Instruction& instruction, std::uint16_t word) {
-  const int expectedOperands = (form.first != kNone) + (form.second != kNone);
-  if (instruction.operandCount != expectedOperands) return false;
+bool Fits(const Candidate& candidate, const Instruction& instruction, PackedName name) {
+  const LegalForm& form = kLegalForms[candidate.row];
+  if (instruction.operandCount != candidate.operandCount) return false;
   if ((form.sizes & SizeOf(instruction.size)) == 0) return false;
-  if (expectedOperands >= 1 && !OperandFits(form.first, instruction.operandList[0])) return false;
-  if (expectedOperands == 2 && !OperandFits(form.second, instruction.operandList[1])) return false;
-  return MnemonicMatches(form.mnemonic, conditionFamily, instruction.mnemonic(), word);
+  if (candidate.operandCount >= 1 && !OperandFits(form.first, instruction.operandList[0])) return false;
+  if (candidate.operandCount == 2 && !OperandFits(form.second, instruction.operandList[1])) return false;
+  return name == candidate.name;
 }
 
 // The whole-word rules, before the table.
@@ -351,10 +384,11 @@ bool IsLegal(const Instruction& instruction) {
 
   const unsigned first = instruction.bytes[0];
   const unsigned second = instruction.bytes[1];
+  const PackedName name = DecodedName(instruction);
   for (std::size_t k = kRowsByFirstByte.begin[first]; k < kRowsByFirstByte.begin[first + 1]; ++k) {
     const Candidate& candidate = kRowsByFirstByte.rows[k];
     if ((second & candidate.secondMask) != candidate.secondMatch) continue;
-    if (Fits(kLegalForms[candidate.row], candidate.conditionFamily, instruction, word)) return true;
+    if (Fits(candidate, instruction, name)) return true;
   }
   return false;
 }
