@@ -31,9 +31,11 @@ class VirtualView {
 
   get scrollPixels() { return Math.min(this.rowCount * this.rowHeight, kMostScrollPixels); }
   get visibleRows() { return Math.max(1, Math.ceil(this.element.clientHeight / this.rowHeight)); }
-  // Pixels of scrolling for each row past the first screen.
+  get wholeRows() { return Math.max(1, Math.floor(this.element.clientHeight / this.rowHeight)); }
+  // Pixels of scrolling for each row past the first screen (the rows that
+  // fit whole: scrolled to the end, the last row is on screen).
   get pixelsPerRow() {
-    const rowsPast = this.rowCount - this.visibleRows;
+    const rowsPast = this.rowCount - this.wholeRows;
     const pixelsPast = this.scrollPixels - this.element.clientHeight;
     return rowsPast > 0 && pixelsPast > 0 ? pixelsPast / rowsPast : this.rowHeight;
   }

@@ -107,16 +107,16 @@
       });
     }
 
-    // Room for the text of the image, as a first guess: about twelve bytes of
-    // text a byte of image, more for small images.
-    textEstimate() { return this.imageSize * 16 + 65536; }
+    // Room for the text of the image, as a first guess: a listing has up to
+    // about 15 bytes of text a byte of image (random bytes), a source about 5.
+    textEstimate(bytesPerByte) { return this.imageSize * bytesPerByte + 65536; }
 
     // The listing from `start` to `end` (the program's bytes), with its rows:
     // lineStarts[i] where row i begins in the text, offsets[i] its offset,
     // lengths[i] the bytes of its instruction.
     listing(start, end) {
       const m = this.module;
-      return this.withWrittenText(this.textEstimate(),
+      return this.withWrittenText(this.textEstimate(16),
         (buffer, capacity, lengthPointer) =>
           m._varodine_listing(this.image, this.imageSize, start, end, buffer, capacity, lengthPointer),
         (text, length) => {
@@ -246,7 +246,7 @@
       return this.withMapOptions(options, (optionsPointer) => this.withBuffer(name.length + 1, (namePointer) => {
         m.HEAPU8.set(name, namePointer);
         m.HEAPU8[namePointer + name.length] = 0;
-        return this.withWrittenText(this.textEstimate() * 2,
+        return this.withWrittenText(this.textEstimate(8),
           (buffer, capacity, lengthPointer) => m._varodine_source(this.image, this.imageSize, optionsPointer,
                                                                   inputName ? namePointer : 0, buffer, capacity,
                                                                   lengthPointer),

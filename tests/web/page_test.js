@@ -360,7 +360,23 @@ test("a 4 MiB image: its listing is the program's, and the times it took", async
   await openImage(page, largeImage);
   const timings = await page.evaluate(() => window.varodinePage.timings);
   const listing = await download(page, "download-listing", "random");
-  assert.ok(listing.bytes.equals(programListing(largeImage)), "the same bytes as varodine's listing file");
+  const expected = programListing(largeImage);
+  assert.ok(listing.bytes.equals(expected), "the same bytes as varodine's listing file");
+  // A million and a half rows, of which only those on screen are in the
+  // document, wherever the view is scrolled to.
+  const lines = expected.toString("latin1").split("\n").slice(0, -1);
+  assert.ok(lines.length > 1000000, `${lines.length} rows`);
+  for (const fraction of [0.5, 0.999, 1]) {
+    const shown = await page.evaluate(async (part) => {
+      const view = document.getElementById("listing");
+      view.scrollTop = (view.scrollHeight - view.clientHeight) * part;
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      return [...view.querySelectorAll(".row")].map((row) => [Number(row.dataset.row), row.querySelector(".line").textContent]);
+    }, fraction);
+    assert.ok(shown.length > 10 && shown.length < 100, `${shown.length} rows in the document`);
+    for (const [row, text] of shown) assert.equal(text, lines[row], `row ${row}`);
+    if (fraction === 1) assert.equal(shown[shown.length - 1][0], lines.length - 1, "the last row at the end");
+  }
   const figures = {firstRowsMs: Math.round(timings.firstRows), mapMs: timings.map && Math.round(timings.map),
     allMs: Math.round(timings.done), listingInWorkerMs: Math.round(timings.listing)};
   fs.writeFileSync(path.join(outDir, "timings-4mib.json"), `${JSON.stringify(figures)}\n`);
