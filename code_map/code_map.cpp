@@ -148,6 +148,7 @@ CodeMap MapCode(Image image, const MapOptions& options) {
   map.vectorTable = QueueVectors(builder);
   QueueEntries(builder);
   code_map_internal::TraceAll(builder);
+  if (options.pointerScan) code_map_internal::PointerPass(builder);
   SortAndUnique(map);
   code_map_internal::BuildRegions(builder);
   code_map_internal::BuildLabels(builder);

@@ -31,6 +31,7 @@ enum LabelMark : std::uint8_t {
   kMarkJump = 8,
   kMarkRead = 16,
   kMarkTable = 32,
+  kMarkTried = 64,  // the pointer pass has looked at it: no label of its own
 };
 
 // A path to follow: from `from` (an instruction, vector or table entry, or
@@ -166,6 +167,8 @@ void FollowDispatch(MapBuilder& builder, std::int32_t evidence);
 // with its reference and label mark.
 void QueueFlowTarget(MapBuilder& builder, const Instruction& instruction, std::uint32_t address,
                      std::int32_t evidence);
+// The pointer pass, after all flow is followed (MapOptions::pointerScan).
+void PointerPass(MapBuilder& builder);
 // Reads the tables that wait for the end of their paths' strength,
 // queueing their targets.
 void ReadPendingTables(MapBuilder& builder);

@@ -149,9 +149,9 @@ void BuildLabels(MapBuilder& builder) {
   CodeMap& map = *builder.map;
   std::sort(builder.vectorTargets.begin(), builder.vectorTargets.end());
   for (std::int32_t offset = 0;; ++offset) {
-    offset = FindMasked(builder.marks.data(), offset, builder.size, 0xFF);
+    offset = FindMasked(builder.marks.data(), offset, builder.size, static_cast<std::uint8_t>(~kMarkTried));
     if (offset >= builder.size) break;
-    const std::uint8_t marks = builder.marks[static_cast<std::size_t>(offset)];
+    const std::uint8_t marks = builder.marks[static_cast<std::size_t>(offset)] & ~kMarkTried;
     const std::uint8_t state = builder.state[static_cast<std::size_t>(offset)];
     if (state == kInstructionBody) continue;  // no label inside an instruction
     Label label;

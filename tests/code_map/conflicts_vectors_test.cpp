@@ -223,3 +223,47 @@ TEST(CodeMapBase, NearTheTopOfTheAddressSpace) {
 
 }  // namespace
 }  // namespace varodine
+
+namespace varodine {
+namespace {
+
+TEST(CodeMapPointerPass, TakesRoutinesThatOnlyPointersName) {
+  const Fixture fixture = LoadFixture("pointer_pass");
+  MapOptions options = EntriesOnly({fixture.Address("start")});
+  const CodeMap plain = MapCode(fixture.image(), options);
+  options.pointerScan = true;
+  const CodeMap scanned = MapCode(fixture.image(), options);
+  ASSERT_EQ(scanned.status, MapStatus::Ok);
+  ExpectWellFormed(scanned, fixture.image());
+  struct Expected {
+    const char* symbol;
+    std::int32_t from;  // the holder of the pointer
+  };
+  const std::vector<Expected> routines = {
+      {"callback", fixture.Offset("start")},
+      {"handler", fixture.Offset("start") + 4},
+      {"handler0", fixture.Offset("handlers")},
+      {"handler1", fixture.Offset("handlers") + 4},
+  };
+  for (const Expected& routine : routines) {
+    SCOPED_TRACE(routine.symbol);
+    const std::int32_t offset = fixture.Offset(routine.symbol);
+    EXPECT_FALSE(plain.IsInstructionStart(offset));  // off by default
+    EXPECT_TRUE(scanned.IsInstructionStart(offset));
+    const Region* region = scanned.RegionAt(offset);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(region->evidence.kind, EvidenceKind::Pointer);
+    EXPECT_EQ(region->evidence.from, routine.from);
+  }
+  // The whole of handler1 (its branch's target too) is code.
+  for (std::int32_t offset = fixture.Offset("handler1"); offset < fixture.Offset("not_code"); ++offset) {
+    EXPECT_EQ(scanned.KindAt(offset), RegionKind::Code) << offset;
+  }
+  EXPECT_NE(scanned.KindAt(fixture.Offset("not_code")), RegionKind::Code);
+  EXPECT_EQ(scanned.RegionAt(fixture.Offset("start"))->evidence.kind, EvidenceKind::Entry);
+  EXPECT_EQ(EvidenceText(scanned.RegionAt(fixture.Offset("handler0"))->evidence, 0),
+            "the pointer at $" + Hex8(fixture.Address("handlers")) + " (pointer pass)");
+}
+
+}  // namespace
+}  // namespace varodine

@@ -1,0 +1,102 @@
+// The optional second pass: code that no flow reaches but a pointer names
+// (the address a routine takes with lea, pea or move.l #, or a long in data
+// among others like it), taken where decoding from it gives a plausible
+// routine, and marked with that weaker evidence.
+#include <cstdint>
+#include <vector>
+
+#include "code_map/map_builder.h"
+#include "varodine/code_map.h"
+
+namespace varodine::code_map_internal {
+
+namespace {
+
+// How far a plausible routine is decoded before it must have ended.
+constexpr int kLongestRoutine = 256;
+// Rounds of the pass: each may find code whose own pointers lead further.
+constexpr int kMostRounds = 8;
+
+// Whether decoding from `offset` gives a routine: instructions the
+// processor runs, on bytes nothing else holds, ending in a return or a jump
+// before a word that does not run or bytes already taken.
+bool PlausibleRoutine(const MapBuilder& builder, std::int32_t offset) {
+  for (int count = 0; count < kLongestRoutine && offset < builder.size; ++count) {
+    const Instruction instruction = Decode(builder.image, offset, builder.base);
+    if (!Executes(instruction)) return false;
+    for (std::int32_t k = 0; k < instruction.length; ++k) {
+      if (builder.state[static_cast<std::size_t>(offset + k)] != kUnknown) return false;
+    }
+    if (instruction.flow == Flow::Return || instruction.flow == Flow::Jump) return true;
+    offset += instruction.length;
+  }
+  return false;
+}
+
+bool Candidate(const MapBuilder& builder, std::int32_t target) {
+  return target >= 0 && (target & 1) == 0 && builder.state[static_cast<std::size_t>(target)] == kUnknown &&
+         (builder.marks[static_cast<std::size_t>(target)] & kMarkTried) == 0;
+}
+
+// Whether the long at `offset` lies on unreached bytes and points at an
+// even address inside the image.
+bool DataPointer(const MapBuilder& builder, std::int32_t offset) {
+  if (offset < 0 || offset + 4 > builder.size) return false;
+  for (std::int32_t k = 0; k < 4; ++k) {
+    if (builder.state[static_cast<std::size_t>(offset + k)] != kUnknown) return false;
+  }
+  const std::int32_t target = builder.OffsetOf(builder.LongAt(offset));
+  return builder.LongAt(offset) != 0 && target >= 0 && (target & 1) == 0;
+}
+
+struct Holder {
+  std::int32_t target = 0;
+  std::int32_t from = 0;  // the instruction or the long that holds the address
+};
+
+void Gather(MapBuilder& builder, std::size_t firstReference, std::vector<Holder>& found) {
+  // Addresses that traced code takes.
+  const auto& references = builder.map->references;
+  for (std::size_t k = firstReference; k < references.size(); ++k) {
+    const Reference& reference = references[k];
+    if (reference.kind != ReferenceKind::AddressTaken) continue;
+    const std::int32_t target = builder.OffsetOf(reference.to);
+    if (Candidate(builder, target)) found.push_back({target, reference.from});
+  }
+  // Longs in unreached data, in a table of two or more such longs or where
+  // code refers to them.
+  for (std::int32_t offset = 0; offset + 4 <= builder.size; offset += 2) {
+    if (!DataPointer(builder, offset)) continue;
+    const bool referenced = (builder.marks[static_cast<std::size_t>(offset)] & kMarkRead) != 0;
+    if (!referenced && !DataPointer(builder, offset + 4) && !DataPointer(builder, offset - 4)) continue;
+    const std::int32_t target = builder.OffsetOf(builder.LongAt(offset));
+    if (Candidate(builder, target)) found.push_back({target, offset});
+  }
+}
+
+}  // namespace
+
+void PointerPass(MapBuilder& builder) {
+  std::vector<Holder> found;
+  found.reserve(256);
+  std::size_t firstReference = 0;
+  for (int round = 0; round < kMostRounds; ++round) {
+    found.clear();
+    Gather(builder, firstReference, found);
+    firstReference = builder.map->references.size();
+    bool queued = false;
+    for (const Holder& holder : found) {
+      if (!Candidate(builder, holder.target)) continue;  // taken by a pointer before it this round
+      builder.marks[static_cast<std::size_t>(holder.target)] |= kMarkTried;
+      if (!PlausibleRoutine(builder, holder.target)) continue;
+      builder.marks[static_cast<std::size_t>(holder.target)] |= kMarkCall;
+      const std::int32_t evidence = builder.AddEvidence({EvidenceKind::Pointer, holder.from, 0});
+      builder.work.push_back({holder.target, holder.from, evidence});
+      TraceAll(builder);
+      queued = true;
+    }
+    if (!queued) return;
+  }
+}
+
+}  // namespace varodine::code_map_internal
