@@ -2,8 +2,14 @@
 // binutils' objdump, and writes as many bytes as varodine's listing with the
 // floor program, several times each, and prints the median wall times, the
 // ratios varodine/floor and objdump/varodine and varodine's peak memory.
-//   varodine_compare --varodine=PATH --floor=PATH [--objdump=PATH|none]
-//                    [--runs=N] [--objdump-runs=N] --work=DIR INPUT...
+// The floor writes the same bytes from memory through the program's own
+// output functions (its first run's line says how: the writes and the space
+// reserved ahead). With --before, another build of varodine runs in the same
+// rounds (before, varodine, floor, in turn), for a before-and-after
+// comparison that the host's drift touches alike.
+//   varodine_compare --varodine=PATH --floor=PATH [--before=PATH]
+//                    [--objdump=PATH|none] [--runs=N] [--objdump-runs=N]
+//                    --work=DIR INPUT...
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -26,6 +32,7 @@ namespace {
 struct Options {
   std::string varodine;
   std::string floor;
+  std::string before;
   std::string objdump = "m68k-linux-gnu-objdump";
   std::string work;
   int runs = 5;
@@ -67,6 +74,7 @@ RunResult RunProgram(const std::vector<std::string>& arguments, const std::strin
 }
 
 double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
@@ -126,17 +134,31 @@ bool CompareOne(const Options& options, const std::string& input) {
   }
   const long long listingBytes = FileSize(listing);
   const long long lines = CountLines(listing);
+  // One untimed run of the floor, which says how it writes.
+  const std::string floorNote = options.work + "/floor.txt";
+  if (!TimedRun({options.floor, floorOutput, std::to_string(listingBytes)}, floorOutput, floorNote).ok) {
+    std::fprintf(stderr, "the floor failed on %s\n", input.c_str());
+    return false;
+  }
 
-  std::vector<double> varodineTimes, floorTimes, objdumpTimes;
+  const bool withBefore = !options.before.empty();
+  std::vector<double> varodineTimes, floorTimes, objdumpTimes, beforeTimes, floorRatios, beforeRatios;
   long peakKiB = 0;
   for (int run = 0; run < std::max(options.runs, options.objdumpRuns); ++run) {
     if (run < options.runs) {
+      if (withBefore) {
+        const RunResult before = TimedRun({options.before, input, listing}, listing, "/dev/null");
+        if (!before.ok) return false;
+        beforeTimes.push_back(before.seconds);
+      }
       const RunResult own = TimedRun({options.varodine, input, listing}, listing, "/dev/null");
       const RunResult floor =
           TimedRun({options.floor, floorOutput, std::to_string(listingBytes)}, floorOutput, "/dev/null");
       if (!own.ok || !floor.ok) return false;
       varodineTimes.push_back(own.seconds);
       floorTimes.push_back(floor.seconds);
+      floorRatios.push_back(own.seconds / floor.seconds);
+      if (withBefore) beforeRatios.push_back(own.seconds / beforeTimes.back());
       peakKiB = std::max(peakKiB, own.peakKiB);
     }
     if (withObjdump && run < options.objdumpRuns) {
@@ -157,8 +179,23 @@ bool CompareOne(const Options& options, const std::string& input) {
   const double own = Median(varodineTimes);
   const double floor = Median(floorTimes);
   std::printf("%s: %lld bytes, listing %lld bytes in %lld lines\n", input.c_str(), inputBytes, listingBytes, lines);
+  if (std::FILE* note = std::fopen(floorNote.c_str(), "r")) {
+    char text[512];
+    if (std::fgets(text, sizeof text, note) != nullptr) std::printf("  %s", text);
+    std::fclose(note);
+  }
+  std::remove(floorNote.c_str());
+  if (withBefore) {
+    const double before = Median(beforeTimes);
+    std::printf("  %-9s median %8s s   runs %s\n", "before", Seconds(before).c_str(), AllRuns(beforeTimes).c_str());
+    std::printf("  before/floor %.2f   varodine/before %.2f (median of the runs' own ratios)\n", before / floor,
+                Median(beforeRatios));
+  }
   std::printf("  %-9s median %8s s   runs %s\n", "varodine", Seconds(own).c_str(), AllRuns(varodineTimes).c_str());
   std::printf("  %-9s median %8s s   runs %s\n", "floor", Seconds(floor).c_str(), AllRuns(floorTimes).c_str());
+  std::printf("  varodine/floor run by run: median %.2f, %.2f to %.2f\n", Median(floorRatios),
+              *std::min_element(floorRatios.begin(), floorRatios.end()),
+              *std::max_element(floorRatios.begin(), floorRatios.end()));
   if (withObjdump) {
     const double objdump = Median(objdumpTimes);
     std::printf("  %-9s median %8s s   runs %s\n", "objdump", Seconds(objdump).c_str(),
@@ -181,6 +218,8 @@ bool ReadOptions(int argc, char** argv, Options& options) {
       options.varodine = value("--varodine=");
     } else if (argument.starts_with("--floor=")) {
       options.floor = value("--floor=");
+    } else if (argument.starts_with("--before=")) {
+      options.before = value("--before=");
     } else if (argument.starts_with("--objdump=")) {
       options.objdump = value("--objdump=");
     } else if (argument.starts_with("--work=")) {
@@ -205,7 +244,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!ReadOptions(argc, argv, options)) {
     std::fputs(
-        "usage: varodine_compare --varodine=PATH --floor=PATH [--objdump=PATH|none] [--runs=N] "
+        "usage: varodine_compare --varodine=PATH --floor=PATH [--before=PATH] [--objdump=PATH|none] [--runs=N] "
         "[--objdump-runs=N] --work=DIR INPUT...\n",
         stderr);
     return 2;

@@ -3,7 +3,11 @@
 # benchmarks, makes the inputs (16 MiB of real compiled 68000 code, 64 MiB of
 # random bytes from a fixed seed), runs the micro-benchmarks, the structured
 # decoder against capstone's (where libcapstone-dev was found) and then the
-# end-to-end comparison of varodine, objdump and the floor.
+# end-to-end comparison of varodine, objdump and the floor. The floor writes
+# as many bytes as the listing from memory, through the program's own output
+# functions: one thread, 512 KiB writes, the file's space reserved 16 MiB
+# ahead and the rest given back at the end, as the program writes (its line
+# in the output says so).
 #
 #   bash bench/run.sh            the full run (a few minutes, most of it objdump)
 #   bash bench/run.sh --smoke    a run of seconds on small inputs, for CI
@@ -11,8 +15,9 @@
 # BUILD_DIR (default build/bench) chooses the build directory: a new one is
 # configured as a release build, an existing one is only brought up to date
 # (the test script smoke-runs the debug build). VARODINE=PATH compares another
-# build of the program on the same inputs; RUNS and OBJDUMP_RUNS set the run
-# counts.
+# build of the program on the same inputs; BEFORE=PATH runs another build in
+# the same rounds as this one, for before and after in one run; RUNS and
+# OBJDUMP_RUNS set the run counts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -63,7 +68,7 @@ echo "== end to end: median wall time of ${runs} runs (objdump ${objdump_runs})"
 objdump=m68k-linux-gnu-objdump
 command -v "${objdump}" >/dev/null || objdump=none
 "${build}/bench/varodine_compare" --varodine="${VARODINE:-${build}/varodine}" --floor="${build}/bench/varodine_floor" \
-  --objdump="${objdump}" --runs="${runs}" --objdump-runs="${objdump_runs}" --work="${data}" "${real}" "${random}"
+  ${BEFORE:+--before="${BEFORE}"} --objdump="${objdump}" --runs="${runs}" --objdump-runs="${objdump_runs}" --work="${data}" "${real}" "${random}"
 
 # The same with varodine and the floor pinned to the same cores: one, two,
 # and all that this shell may use. The program takes a listing thread for
@@ -77,6 +82,6 @@ if command -v taskset >/dev/null && [ "${#cores[@]}" -ge 2 ]; then
   for pinned in "${cores[0]}" "${cores[0]},${cores[1]}" "${allowed}"; do
     echo "== end to end pinned to cores ${pinned}: median wall time of ${runs} runs"
     taskset -c "${pinned}" "${build}/bench/varodine_compare" --varodine="${VARODINE:-${build}/varodine}" \
-      --floor="${build}/bench/varodine_floor" --objdump=none --runs="${runs}" --work="${data}" "${real}" "${random}"
+      --floor="${build}/bench/varodine_floor" ${BEFORE:+--before="${BEFORE}"} --objdump=none --runs="${runs}" --work="${data}" "${real}" "${random}"
   done
 fi
