@@ -81,8 +81,10 @@ struct Instruction {
   // invalid words) and for every word that the listing renders by its bit
   // fields although no 68000 instruction has that form ("jsr d0" of 4E00,
   // "lea.l d0,a0" of 41C0, "tst.l a3" of 4A8B, the empty text of 0E00 to
-  // 0EFF, an addressing mode or size that the instruction does not allow).
-  // A bit that the processor ignores does not make a word illegal.
+  // 0EFF, an addressing mode or size that the instruction does not allow),
+  // and for an instruction that runs past the end of the image. A bit that
+  // the processor ignores (bits 10-8 of an index word, the high byte of an
+  // immediate to ccr) does not make a word illegal.
   bool legal = false;
   // The instruction's bytes; those past the end of the image read as zero,
   // as the listing reads them, and bytesInImage says how many were there.

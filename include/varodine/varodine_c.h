@@ -112,7 +112,8 @@ typedef struct varodine_instruction {
    * instruction; 0 for a word it traps on (illegal, lines A and F, invalid
    * words) and for a word listed by its bit fields although no 68000
    * instruction has that form ("jsr d0" of 4E00, an addressing mode or size
-   * that the instruction does not allow). */
+   * that the instruction does not allow) or that runs past the end of the
+   * image. */
   int legal;
   /* The instruction's bytes: `length` of them, zeros after. Those past the
    * end of the image read as zero, as the listing reads them; bytes_in_image
