@@ -320,6 +320,7 @@ function currentPlace() {
 
 function showView(view) {
   state.view = view;
+  $("regions-columns").hidden = view !== "regions";
   for (const name of kViews) {
     $(name).hidden = name !== view;
     const tab = $(`tab-${name}`);

@@ -334,6 +334,7 @@ test("screenshots of the three views", async () => {
   await openImage(page, fixture);
   await page.type("#goto", "120");
   await page.keyboard.press("Enter");
+  await page.$eval("#goto", (element) => { element.value = ""; });
   for (const view of ["listing", "source", "regions"]) {
     await page.click(`#tab-${view}`);
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
