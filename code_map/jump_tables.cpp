@@ -136,7 +136,9 @@ std::optional<Dispatch> IndexedDispatch(const MapBuilder& builder, const RecentI
   const int reader = WriterOf(recent, 1, index);
   if (reader >= 0) {
     const Instruction& read = recent.Back(reader);
-    if (read.mnemonic() == "move" && read.size == 'w' && read.operandCount == 2 && RegisterOf(Last(read)) == index) {
+    // move.w into a data register, or movea.w (sign-extending) into an address register.
+    const bool wordRead = read.mnemonic() == "move" || read.mnemonic() == "movea";
+    if (wordRead && read.size == 'w' && read.operandCount == 2 && RegisterOf(Last(read)) == index) {
       const Operand& source = First(read);
       if (const auto table = IndexedBase(recent, reader + 1, source)) {
         dispatch.form = Region::TableForm::WordOffsets;

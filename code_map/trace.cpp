@@ -31,9 +31,12 @@ void RecordOperandReferences(MapBuilder& builder, const Instruction& instruction
     std::uint32_t address = 0;
     ReferenceKind operandKind = kind;
     switch (operand.kind) {
+      case OperandKind::AbsoluteShort:
+        // pea $dddd.w is how compilers push a small number.
+        if (instruction.mnemonic() == "pea") continue;
+        [[fallthrough]];
       case OperandKind::PcDisplacement:
       case OperandKind::PcIndexed:
-      case OperandKind::AbsoluteShort:
       case OperandKind::AbsoluteLong:
         if (transfer && operand.kind != OperandKind::PcIndexed) continue;  // the flow's own target
         address = operand.address;
@@ -49,6 +52,9 @@ void RecordOperandReferences(MapBuilder& builder, const Instruction& instruction
         continue;
     }
     builder.AddReference(instruction.offset, address, operandKind);
+    // A number that may be an address gets a label only if the pointer pass
+    // finds code there.
+    if (operand.kind == OperandKind::Immediate) continue;
     const std::int32_t target = builder.OffsetOf(address);
     if (target >= 0) builder.marks[static_cast<std::size_t>(target)] |= kMarkRead;
   }
@@ -138,8 +144,17 @@ void WalkPath(MapBuilder& builder, const Task& task, std::int32_t& marked) {
           FollowDispatch(builder, task.evidence);
         }
         return;
-      case Flow::Branch:
       case Flow::Call:
+        if (instruction.target) {
+          // The routine first, then the return: a routine that does not
+          // return is then known before the bytes after its call are read.
+          builder.work.push_back({offset + instruction.length, offset, task.evidence});
+          QueueFlowTarget(builder, instruction, *instruction.target, task.evidence);
+          return;
+        }
+        FollowDispatch(builder, task.evidence);
+        break;
+      case Flow::Branch:
         if (instruction.target) {
           QueueFlowTarget(builder, instruction, *instruction.target, task.evidence);
         } else {

@@ -161,3 +161,27 @@ TEST(CodeMapText, NamesAndEvidence) {
 
 }  // namespace
 }  // namespace varodine
+
+namespace varodine {
+namespace {
+
+TEST(CodeMapTrace, RoutinesBeforeTheBytesAfterTheirCalls) {
+  const auto fixture = map_test::LoadFixture("noreturn");
+  MapOptions options;
+  options.vectors = false;
+  options.entries = {fixture.Address("main")};
+  const CodeMap map = MapCode(fixture.image(), options);
+  ASSERT_EQ(map.status, MapStatus::Ok);
+  map_test::ExpectWellFormed(map, fixture.image());
+  EXPECT_TRUE(map.IsInstructionStart(fixture.Offset("init")));
+  EXPECT_TRUE(map.IsInstructionStart(fixture.Offset("halt")));
+  EXPECT_FALSE(map.IsInstructionStart(fixture.Offset("padding")));
+  EXPECT_NE(map.KindAt(fixture.Offset("padding")), RegionKind::Code);
+  // The return from halt that never comes runs into init's first word.
+  ASSERT_EQ(map.conflicts.size(), 1U);
+  EXPECT_EQ(map.conflicts[0].offset, fixture.Offset("padding"));
+  EXPECT_EQ(map.conflicts[0].kind, ConflictKind::IntoInstruction);
+}
+
+}  // namespace
+}  // namespace varodine
