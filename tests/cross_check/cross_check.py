@@ -364,8 +364,9 @@ def Legal(arguments):
     images = [("every word %s" % pattern, EveryWordImage(arguments, pattern)[1], exhaustive_image.ENTRY_BYTES)
               for pattern in arguments.pattern]
     if arguments.focused:
+        focused = dict(focused_images.IMAGES, **focused_images.LEGAL_IMAGES)
         images += [(name, WriteImage(arguments, name, build())[1], entry_bytes)
-                   for name, (build, entry_bytes) in focused_images.IMAGES.items()]
+                   for name, (build, entry_bytes) in focused.items()]
     compiled = 0
     with Pool() as pool:
         if arguments.sources:

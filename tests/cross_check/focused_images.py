@@ -57,7 +57,32 @@ def RegisterLists():
     return bytes(image)
 
 
+# First words with an index operand: move.w (a0,x),d0 and (pc,x),d0, lea
+# (a0,x),a0, jmp (a0,x), move.l d0,(a1,x), cmpi.w #,(a0,x) (the index word behind
+# the immediate).
+IGNORED_BITS_INSTRUCTIONS = (0x3030, 0x303B, 0x41F0, 0x4EF0, 0x2380, 0x0C70)
+
+
+def IgnoredIndexBits():
+    """Entries of 18 bytes: an instruction with an index operand whose index
+    word has bits 10 to 8 (the scale and the full-format bit of later
+    processors, which the 68000 ignores) set in each of the seven ways, for
+    data and address index registers of both sizes."""
+    image = bytearray()
+    for word in IGNORED_BITS_INSTRUCTIONS:
+        for bits in range(1, 8):
+            for kind in (0x0000, 0x1800, 0xA000, 0xF800):
+                index = kind | bits << 8 | 0x12
+                extensions = (0x0034, index) if word == 0x0C70 else (index, 0x0056)
+                image += struct.pack(">9H", word, *extensions, 0x0078, 0x009A, *([NOP] * 4))
+    return bytes(image)
+
+
 # Name: (builder, the size of the entries whose first words are under test, or
 # None where every instruction is).
 IMAGES = {"branches before offset 0": (Branches, None), "indexes before offset 0": (Indexes, None),
           "register lists": (RegisterLists, 18)}
+
+# Images for the check of legal alone: objdump reads the index words of these
+# as later processors' forms.
+LEGAL_IMAGES = {"index words with ignored bits": (IgnoredIndexBits, 18)}
