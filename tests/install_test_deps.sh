@@ -14,9 +14,9 @@ packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev
   # The memcheck run of the command-line tests, the benchmark's smoke run.
   valgrind libbenchmark-dev)
 # The Python module: pybind11, the development files, and pip, setuptools,
-# wheel and venv for the installed module's tests.
+# wheel and venv for the installed module's tests; mypy checks its type stubs.
 packages+=(pybind11-dev python3-pybind11 python3-dev python3-pytest python3-pip python3-setuptools python3-wheel
-  python3-venv)
+  python3-venv python3-mypy)
 # Packaging and the embedding example; the Windows build and its test run.
 packages+=(dpkg-dev pkgconf groff-base g++-mingw-w64-x86-64-posix wine64)
 # The web page: emscripten (its optimiser needs node-acorn), and Chromium for
