@@ -139,8 +139,27 @@ void Map(benchmark::State& state, const std::vector<std::uint8_t>& bytes, bool l
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
 }
 
+// The structured decoder over the same instructions, one after another: what
+// the writer's Decode of each instruction costs by itself.
+void DecodeLinear(benchmark::State& state, const std::vector<std::uint8_t>& bytes, double listingSeconds) {
+  const Image image(bytes);
+  double total = 0;
+  for (auto _ : state) {
+    const std::clock_t start = std::clock();
+    for (std::int32_t offset = 0; static_cast<std::size_t>(offset) < image.size();) {
+      const Instruction instruction = Decode(image, offset, 0);
+      benchmark::DoNotOptimize(instruction.textLength);
+      offset += instruction.length;
+    }
+    total += static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+  }
+  if (listingSeconds > 0) state.counters["x_listing"] = SecondsPerIteration(state, total) / listingSeconds;
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.size()));
+}
+
 void BM_List4MiB_RealCode(benchmark::State& state) { List(state, RealCode4(), Times().realCode); }
 void BM_List4MiB_Random(benchmark::State& state) { List(state, Random4(), Times().random); }
+void BM_Decode4MiB_RealCode(benchmark::State& state) { DecodeLinear(state, RealCode4(), Times().realCode); }
 void BM_MapCode4MiB_Linear_RealCode(benchmark::State& state) { Map(state, RealCode4(), true, Times().realCode); }
 void BM_Source4MiB_Linear_RealCode(benchmark::State& state) { Source(state, RealCode4(), true, Times().realCode); }
 void BM_Source4MiB_Linear_Random(benchmark::State& state) { Source(state, Random4(), true, Times().random); }
@@ -154,6 +173,7 @@ using namespace varodine;
 
 BENCHMARK(BM_List4MiB_RealCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_List4MiB_Random)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode4MiB_RealCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MapCode4MiB_Linear_RealCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Source4MiB_Linear_RealCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Source4MiB_Linear_Random)->Unit(benchmark::kMillisecond);

@@ -317,12 +317,12 @@ constexpr std::array<KeptFormRow, kKeptFormCount> kKeptForms = {{
     {"add, sub, and, or, cmp of an immediate to a data register: the assembler takes the immediate form "
      "(addi, subi, andi, ori, cmpi; addq, subq for 1 to 8)",
      [](const Instruction& in) {
-       return IsOneOf(in, {"add", "sub", "and", "or", "cmp"}) && FirstOperandIs(in, OperandKind::Immediate);
+       return FirstOperandIs(in, OperandKind::Immediate) && IsOneOf(in, {"add", "sub", "and", "or", "cmp"});
      }},
     {"move.l of an immediate from -128 to 127 to a data register: the assembler takes moveq",
      [](const Instruction& in) {
-       if (!Is(in, "move") || in.size != 'l' || !FirstOperandIs(in, OperandKind::Immediate) ||
-           !SecondOperandIs(in, OperandKind::DataRegister)) {
+       if (in.size != 'l' || !FirstOperandIs(in, OperandKind::Immediate) ||
+           !SecondOperandIs(in, OperandKind::DataRegister) || !Is(in, "move")) {
          return false;
        }
        const auto value = static_cast<std::int32_t>(in.operandList[0].value);
@@ -343,9 +343,9 @@ constexpr std::array<KeptFormRow, kKeptFormCount> kKeptForms = {{
          return operand.kind == OperandKind::PcIndexed && (operand.displacement == 0 || operand.displacement == -1);
        });
      }},
-    {"movem with an empty register list: no text names it",
+    {"movem with an empty register list: no text names it (only movem has a register list)",
      [](const Instruction& in) {
-       return Is(in, "movem") && std::any_of(in.operands().begin(), in.operands().end(), [](const Operand& operand) {
+       return std::any_of(in.operands().begin(), in.operands().end(), [](const Operand& operand) {
                 return operand.kind == OperandKind::RegisterList && operand.registers == 0;
               });
      }},
@@ -366,7 +366,11 @@ std::string_view KeptFormText(int form) {
 
 const Label* LabelLookup::At(std::uint32_t address) const {
   if (map == nullptr || address - base >= static_cast<std::uint32_t>(imageSize)) return nullptr;
-  return map->LabelAt(address);
+  if (offsets.empty()) return map->LabelAt(address);
+  const auto offset = static_cast<std::int32_t>(address - base);
+  const auto found = std::lower_bound(offsets.begin(), offsets.end(), offset);
+  if (found == offsets.end() || *found != offset) return nullptr;
+  return &map->labels[static_cast<std::size_t>(order[static_cast<std::size_t>(found - offsets.begin())])];
 }
 
 bool LabelLookup::HasReference(std::int32_t from, std::uint32_t to) const {

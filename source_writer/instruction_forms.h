@@ -6,6 +6,7 @@
 // listing's text beside it.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "source_writer/source_buffer.h"
@@ -30,6 +31,10 @@ struct LabelLookup {
   const CodeMap* map = nullptr;
   std::uint32_t base = 0;
   std::int32_t imageSize = 0;
+  // The labels' offsets in ascending order and the index in map->labels of
+  // each (searched instead of the labels themselves when given).
+  std::span<const std::int32_t> offsets;
+  std::span<const std::int32_t> order;
   // The label of an address inside the image, or null.
   const Label* At(std::uint32_t address) const;
   // Whether the map has a reference from `from` to `to`.

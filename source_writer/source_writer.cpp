@@ -96,6 +96,8 @@ class SourceWriter {
     labelOffsets_.reserve(labelOrder_.size() + 1);
     for (const std::int32_t k : labelOrder_) labelOffsets_.push_back(map.labels[static_cast<std::size_t>(k)].offset);
     labelOffsets_.push_back(INT_MAX);
+    labels_.offsets = std::span<const std::int32_t>(labelOffsets_.data(), labelOrder_.size());
+    labels_.order = labelOrder_;
   }
 
   void Header();
