@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The source writer's round trip: source, assemble, link, cut, compare.
 
-    round_trip.py --writer TOOL --work DIR [--base N|top] [--linear] [--check-kept] IMAGE...
+    round_trip.py --writer TOOL --work DIR [--base N|top] [--linear] [--pointer-scan] [--entry OFFSET]...
+                  [--check-kept] IMAGE...
 
 Each IMAGE is a file (file:PATH), the images of the code map's truth tests
 (truth:DIR, every NAME.bin of DIR/index.txt at the base in NAME.base, unless
@@ -12,7 +13,8 @@ tests/cross_check/exhaustive_image.py builds it). `--base top` puts the
 image's end at the top of the address space.
 
 For each image: the writer's source (TOOL INPUT OUTPUT [--base N]
-[--linear]), then the three commands that the source's header names,
+[--linear] [--pointer-scan] [--entry ADDRESS]..., each entry the base plus
+the OFFSET given), then the three commands that the source's header names,
 
     m68k-linux-gnu-as -m68000 --mri -o image.o image.s
     m68k-linux-gnu-ld -Ttext=BASE -o image.elf image.o
@@ -162,7 +164,8 @@ def CheckKept(writer, image_path, folder, options):
 
 
 def RoundTrip(args, name, path, data, base):
-    folder = os.path.join(args.work, "%s.%s.%s" % (name, "linear" if args.linear else "map", args.base or "own"))
+    mode = "linear" if args.linear else "pointers" if args.pointer_scan else "entries" if args.entry else "map"
+    folder = os.path.join(args.work, "%s.%s.%s" % (name, mode, args.base or "own"))
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
     if path is None:
@@ -176,6 +179,10 @@ def RoundTrip(args, name, path, data, base):
     elif base is None:
         base = 0
     options = ["--base", "0x%08X" % base] + (["--linear"] if args.linear else [])
+    options += ["--pointer-scan"] if args.pointer_scan else []
+    # Entries as offsets from the base.
+    for entry in args.entry:
+        options += ["--entry", "0x%08X" % ((base + int(entry, 0)) & 0xFFFFFFFF)]
     source = os.path.join(folder, "image.s")
     result = Run([args.writer, path, source] + options)
     if result.returncode != 0:
@@ -216,6 +223,8 @@ def main():
     parser.add_argument("--base")
     parser.add_argument("--linear", action="store_true")
     parser.add_argument("--check-kept", action="store_true")
+    parser.add_argument("--pointer-scan", action="store_true")
+    parser.add_argument("--entry", action="append", default=[])
     parser.add_argument("images", nargs="+")
     args = parser.parse_args()
     if shutil.which(AS) is None or shutil.which(LD) is None or shutil.which(OBJCOPY) is None:

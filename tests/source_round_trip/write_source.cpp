@@ -1,7 +1,7 @@
 // The round trip's writer: the source of an image through the library, and
 // what the source holds, as numbers the test script reads.
 //
-//   varodine_write_source INPUT OUTPUT [--base N] [--entry N]... [--no-vectors] [--linear] [--kept-forms FILE]
+//   varodine_write_source INPUT OUTPUT [--base N] [--entry N]... [--no-vectors] [--pointer-scan] [--linear] [--kept-forms FILE]
 //
 // With --kept-forms, FILE gets a line for each instruction of the map that
 // the writer keeps as words: the rule's number, its bytes in hexadecimal and
@@ -61,7 +61,7 @@ bool WriteKeptForms(const std::vector<std::uint8_t>& image, const varodine::Code
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s INPUT OUTPUT [--base N] [--entry N]... [--no-vectors] [--linear]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s INPUT OUTPUT [--base N] [--entry N]... [--no-vectors] [--pointer-scan] [--linear]\n", argv[0]);
     return 2;
   }
   varodine::SourceOptions options;
@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
         options.map.entries.push_back(value);
       }
       ++k;
+    } else if (option == "--pointer-scan") {
+      options.map.pointerScan = true;
     } else if (option == "--no-vectors") {
       options.map.vectors = false;
     } else if (option == "--kept-forms" && k + 1 < argc) {
