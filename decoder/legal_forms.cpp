@@ -25,6 +25,7 @@ namespace {
 
 // A set of operand kinds, one bit per OperandKind.
 using OperandSet = std::uint32_t;
+static_assert(static_cast<unsigned>(OperandKind::BranchTarget) < 32, "every operand kind has a bit");
 
 template <typename... Kinds>
 constexpr OperandSet Of(Kinds... kinds) {
