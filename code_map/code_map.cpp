@@ -97,8 +97,14 @@ void QueueEntries(MapBuilder& builder) {
 }
 
 void SortAndUnique(CodeMap& map) {
-  auto referenceOrder = [](const Reference& a, const Reference& b) {
-    return std::tie(a.to, a.from, a.kind) < std::tie(b.to, b.from, b.kind);
+  // By target, then source (one 64-bit key), then kind.
+  auto key = [](const Reference& reference) {
+    return (std::uint64_t{reference.to} << 32) | static_cast<std::uint32_t>(reference.from);
+  };
+  auto referenceOrder = [&key](const Reference& a, const Reference& b) {
+    const std::uint64_t left = key(a);
+    const std::uint64_t right = key(b);
+    return left < right || (left == right && a.kind < b.kind);
   };
   auto referenceSame = [](const Reference& a, const Reference& b) {
     return a.to == b.to && a.from == b.from && a.kind == b.kind;

@@ -92,50 +92,65 @@ void AddRegion(CodeMap& map, std::int32_t start, std::int32_t end, RegionKind ki
   map.regions.push_back(region);
 }
 
+// A run of fill, text or pointers found among plain data.
+struct Found {
+  std::int32_t start = 0;
+  std::int32_t length = 0;  // 0: none up to the piece's end
+  RegionKind kind = RegionKind::Data;
+};
+
+// The first run of fill, text or pointers from `offset` on, `start` being
+// the piece's start (text that code points at may be shorter there).
+Found NextRun(const MapBuilder& builder, std::int32_t start, std::int32_t offset, std::int32_t end,
+              bool referenced) {
+  const std::uint8_t* bytes = builder.image.data();
+  const std::uint32_t base = builder.base;
+  const auto size = static_cast<std::uint32_t>(builder.size);
+  bool afterText = offset > start && IsText(bytes[offset - 1]);
+  for (; offset < end; ++offset) {
+    const std::uint8_t byte = bytes[offset];
+    const bool text = IsText(byte);
+    if (text && !afterText) {
+      const std::int32_t length = TextLength(builder, offset, end, referenced && offset == start);
+      if (length > 0) return {offset, length, RegionKind::String};
+    }
+    afterText = text;
+    if (offset + kShortestFill <= end && bytes[offset + 1] == byte && StartsFill(bytes + offset)) {
+      return {offset, FillLength(builder, offset, end), RegionKind::Fill};
+    }
+    if ((offset & 1) == 0 && offset + 4 <= end) {
+      const std::uint32_t value = (std::uint32_t{bytes[offset]} << 24) | (std::uint32_t{bytes[offset + 1]} << 16) |
+                                  (std::uint32_t{bytes[offset + 2]} << 8) | bytes[offset + 3];
+      if (value != 0 && value - base < size) {
+        const std::int32_t count = PointerCount(builder, offset, end);
+        if (count > 0) return {offset, 4 * count, RegionKind::Pointers};
+      }
+    }
+  }
+  return {end, 0, RegionKind::Data};
+}
+
 // One piece of unreached bytes, which code refers to at its start or not.
 void ClassifyPiece(MapBuilder& builder, std::int32_t start, std::int32_t end, Evidence evidence) {
   CodeMap& map = *builder.map;
-  std::int32_t plain = start;  // where the plain data not yet given a region starts
+  const bool referenced = evidence.kind == EvidenceKind::Reference;
   std::int32_t offset = start;
-  auto emit = [&](std::int32_t length, RegionKind kind) {
-    if (plain < offset) {
-      AddRegion(map, plain, offset, RegionKind::Data, evidence);
+  while (offset < end) {
+    const Found found = NextRun(builder, start, offset, end, referenced);
+    if (offset < found.start) {
+      AddRegion(map, offset, found.start, RegionKind::Data, evidence);
       evidence = {};
     }
-    AddRegion(map, offset, offset + length, kind, evidence);
+    if (found.length == 0) break;
+    AddRegion(map, found.start, found.start + found.length, found.kind, evidence);
     evidence = {};
-    offset += length;
-    plain = offset;
-  };
-  const std::uint8_t* bytes = builder.image.data();
-  while (offset < end) {
-    const std::uint8_t byte = bytes[offset];
-    if (offset + kShortestFill <= end && bytes[offset + 1] == byte && StartsFill(bytes + offset)) {
-      emit(FillLength(builder, offset, end), RegionKind::Fill);
-      continue;
-    }
-    if (IsText(byte) && (offset == start || !IsText(bytes[offset - 1]))) {
-      const std::int32_t text = TextLength(builder, offset, end, offset == start && evidence.kind == EvidenceKind::Reference);
-      if (text > 0) {
-        emit(text, RegionKind::String);
-        continue;
-      }
-    }
-    const std::int32_t pointers =
-        (offset & 1) == 0 && offset + 4 <= end && PointsIntoImage(builder, builder.LongAt(offset))
-            ? PointerCount(builder, offset, end)
-            : 0;
-    if (pointers > 0) {
-      for (std::int32_t k = 0; k < pointers; ++k) {
-        const std::int32_t entry = offset + 4 * k;
+    if (found.kind == RegionKind::Pointers) {
+      for (std::int32_t entry = found.start; entry < found.start + found.length; entry += 4) {
         builder.pointerReferences.push_back({entry, builder.LongAt(entry), ReferenceKind::Table});
       }
-      emit(4 * pointers, RegionKind::Pointers);
-      continue;
     }
-    ++offset;
+    offset = found.start + found.length;
   }
-  if (plain < end) AddRegion(map, plain, end, RegionKind::Data, evidence);
 }
 
 }  // namespace

@@ -124,23 +124,25 @@ void BuildRegions(MapBuilder& builder) {
 
 namespace {
 
+// The label's name: the prefix and the vector's name (blanks as "_"), or the
+// prefix and the address in upper-case hexadecimal, six digits below
+// $1000000 and eight above.
 void SetName(Label& label, std::string_view prefix, std::string_view vectorName) {
-  std::array<char, kMaxLabelLength + 2> text{};
-  int length = 0;
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  auto& name = label.nameBuffer;
+  std::size_t length = 0;
+  auto put = [&](char c) {
+    if (length < static_cast<std::size_t>(kMaxLabelLength)) name[length++] = c;
+  };
+  for (char c : prefix) put(c);
   if (!vectorName.empty()) {
-    std::string name(prefix);
-    for (char c : vectorName) name.push_back(c == ' ' ? '_' : c);
-    length = std::snprintf(text.data(), text.size(), "%s", name.c_str());
-  } else if (label.address < 0x1000000U) {
-    length = std::snprintf(text.data(), text.size(), "%.*s%06X", static_cast<int>(prefix.size()), prefix.data(),
-                           static_cast<unsigned>(label.address));
+    for (char c : vectorName) put(c == ' ' ? '_' : c);
   } else {
-    length = std::snprintf(text.data(), text.size(), "%.*s%08X", static_cast<int>(prefix.size()), prefix.data(),
-                           static_cast<unsigned>(label.address));
+    const int digits = label.address < 0x1000000U ? 6 : 8;
+    for (int k = digits - 1; k >= 0; --k) put(kDigits[(label.address >> (4 * k)) & 0xF]);
   }
-  length = std::clamp(length, 0, kMaxLabelLength);
-  std::copy_n(text.data(), length, label.nameBuffer.data());
-  label.nameLength = length;
+  name[length] = '\0';
+  label.nameLength = static_cast<std::int32_t>(length);
 }
 
 }  // namespace
