@@ -370,7 +370,8 @@ def Truth(tools, name, options, base, elf, binary, asm_paths):
     functions = []
     for f in sorted(funcs.values(), key=lambda x: x["start"]):
         how, via = reach.get(f["name"], ("none", "never called or pointed at"))
-        functions.append(dict(f, reach=how, via=via))
+        direct = sorted(Canonical(calls.get(f["name"], ())) - {f["name"]})
+        functions.append(dict(f, reach=how, via=via, calls=direct))
 
     # Tables of handlers: objects of data whose every long is a function's
     # address.

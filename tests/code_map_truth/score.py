@@ -23,6 +23,9 @@ the pointer pass on. For each map the table gives
     pointer    functions reached only through pointers whose first
                instruction is code
     never      functions that nothing reaches, called code all the same
+    calls      direct calls and jumps between functions, in the functions
+               that the map can reach, that it has as a cross-reference from
+               inside the caller to the callee, with a label there
     conflicts  the conflicts the map reports
     stray      labels (other than vectors' and entries') inside the vector
                table or the header, which no code of the cartridge reads
@@ -30,8 +33,10 @@ the pointer pass on. For each map the table gives
 What must hold, in both maps: the map made (status ok, the vector table
 used), no data byte called code, no byte of a jump table called code, no
 instruction out of step, every table that the map can reach found exactly,
-every function reached by flow found; with the pointer pass, every function
-reached only through pointers found too. Each broken
+every function reached by flow found, every direct call between the
+functions that the map can reach a cross-reference with a label at its
+target; with the pointer pass, every function reached only through pointers
+found too. Each broken
 must is named on a line of its own with the smallest piece of evidence
 (offset, what the truth says is there, what the map says and why). The exit
 code is 1 when a must is broken (0 with --no-must, which only reports), 77
@@ -213,6 +218,30 @@ def Score(truth, map_, pointer_pass):
     figures["stray_labels"] = sum(1 for label in map_.labels
                                   if label[2] not in ("vector", "entry") and
                                   any(start <= int(label[1]) < end for start, end in unread))
+    # Each direct call or jump of a function that the map can reach to
+    # another function: a cross-reference from inside it to the callee's
+    # address, and a label there.
+    by_name = {f["name"]: f for f in truth["functions"]}
+    flow_xrefs = {}
+    for source, target, kind in map_.xrefs:
+        if kind in ("call", "jump", "branch"):
+            flow_xrefs.setdefault(int(target, 16), []).append(int(source))
+    labelled = {int(label[0], 16) for label in map_.labels}
+    calls_found = calls_total = 0
+    for f in truth["functions"]:
+        if f["reach"] not in reachable:
+            continue
+        for callee in f["calls"]:
+            address = (base + by_name[callee]["start"]) & 0xFFFFFFFF
+            calls_total += 1
+            sources = [x for x in flow_xrefs.get(address, []) if f["start"] <= x < f["end"]]
+            if sources and address in labelled:
+                calls_found += 1
+            else:
+                broken.append("the call of %s ($%06X) by %s ($%06X-$%06X): %s" % (
+                    callee, by_name[callee]["start"], f["name"], f["start"], f["end"],
+                    "no label at the callee" if sources else "no call or jump reference from inside the caller"))
+    figures["calls"] = (calls_found, calls_total)
     figures["conflicts"] = len(map_.conflicts)
     return figures, broken
 
@@ -222,10 +251,10 @@ def Row(name, pass_name, figures):
         return "%-20s %-8s no map" % (name, pass_name)
     code = "%d/%d %5.1f%%" % (figures["code"], figures["code_total"],
                               100.0 * figures["code"] / max(1, figures["code_total"]))
-    return "%-20s %-8s %-17s %9d %8d %6d %7s %9s %7s %8s %6s %9d %6d" % (
+    return "%-20s %-8s %-17s %9d %8d %6d %7s %9s %7s %8s %6s %7s %9d %6d" % (
         name, pass_name, code, figures["data_as_code"], figures["table_as_code"], figures["out_of_step"],
         "%d/%d" % figures["tables"], "%d/%d" % figures["handler_tables"], "%d/%d" % figures["flow"], "%d/%d" % figures["pointer"],
-        "%d/%d" % figures["none"], figures["conflicts"], figures["stray_labels"])
+        "%d/%d" % figures["none"], "%d/%d" % figures["calls"], figures["conflicts"], figures["stray_labels"])
 
 
 def main():
@@ -246,8 +275,8 @@ def main():
         print("no test images listed in %s" % index)
         return 1
 
-    print("%-20s %-8s %-17s %9s %8s %6s %7s %9s %7s %8s %6s %9s %6s" % (
-        "image", "pass", "code", "data>code", "tbl>code", "step", "tables", "handlers", "flow", "pointer", "never", "conflicts", "stray"))
+    print("%-20s %-8s %-17s %9s %8s %6s %7s %9s %7s %8s %6s %7s %9s %6s" % (
+        "image", "pass", "code", "data>code", "tbl>code", "step", "tables", "handlers", "flow", "pointer", "never", "calls", "conflicts", "stray"))
     all_broken = []
     for name in names:
         with open(os.path.join(arguments.images, name + ".truth.json")) as f:

@@ -18,9 +18,11 @@ TRUTH = {
     "objects": [{"name": "vector_table", "start": 0, "end": 16}, {"name": "greeting", "start": 56, "end": 64}],
     "tables": [{"offset": 24, "entries": 3, "entry_size": 2, "form": "word_offsets", "table_base": 0x1018,
                 "label": "t.c:.L4", "function": "first"}],
-    "functions": [{"name": "first", "start": 16, "end": 40, "reach": "flow", "via": "vector 1"},
-                  {"name": "second", "start": 40, "end": 48, "reach": "flow", "via": "called by first"},
-                  {"name": "handler", "start": 48, "end": 56, "reach": "pointer", "via": "held in data"}],
+    "functions": [{"name": "first", "start": 16, "end": 40, "reach": "flow", "via": "vector 1", "calls": ["second"]},
+                  {"name": "second", "start": 40, "end": 48, "reach": "flow", "via": "called by first",
+                   "calls": []},
+                  {"name": "handler", "start": 48, "end": 56, "reach": "pointer", "via": "held in data",
+                   "calls": ["second"]}],
     "bytes": [[0, 16, "data"], [16, 24, "code"], [24, 30, "table"], [30, 56, "code"], [56, 64, "data"]],
     "instructions": [16, 20, 30, 34, 40, 44, 48, 52],
     "pointer_tables": [],
@@ -38,6 +40,10 @@ instruction 20
 instruction 30
 instruction 40
 instruction 48
+label 0x00001010 16 vector vec_reset
+label 0x00001028 40 call sub_001028
+xref 20 0x00001028 call
+xref 50 0x00001028 jump
 """
 
 
@@ -53,6 +59,7 @@ class ScoreTest(unittest.TestCase):
         self.assertEqual(figures["tables"], (1, 1))
         self.assertEqual(figures["flow"], (2, 2))
         self.assertEqual(figures["pointer"], (1, 1))
+        self.assertEqual(figures["calls"], (2, 2))
 
     def test_mistakes(self):
         cases = [
@@ -67,6 +74,12 @@ class ScoreTest(unittest.TestCase):
             ("pointer function missed", "instruction 48\n", "", "function handler at $000030 (pointer"),
             ("instruction out of step", "instruction 40\n", "instruction 40\ninstruction 42\n",
              "1 instructions out of step with the compiler's, the first at $00002A (in second)"),
+            ("call missed", "xref 20 0x00001028 call\n", "xref 20 0x00001028 read\n",
+             "the call of second ($000028) by first ($000010-$000028): no call or jump reference"),
+            ("call from elsewhere", "xref 20 0x00001028 call\n", "xref 44 0x00001028 call\n",
+             "the call of second ($000028) by first"),
+            ("label missed", "label 0x00001028 40 call sub_001028\n", "",
+             "the call of second ($000028) by first ($000010-$000028): no label at the callee"),
             ("map refused", "map ok", "map entry_odd", "map status entry_odd"),
             ("vectors not used", "64 used", "64 reset_odd", "map status ok, vector table reset_odd"),
         ]
