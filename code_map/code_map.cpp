@@ -52,7 +52,11 @@ VectorTableUse QueueVectors(MapBuilder& builder) {
   if (reset < 0) return VectorTableUse::ResetOutside;
   if ((reset & 1) != 0) return VectorTableUse::ResetOdd;
 
-  std::int32_t tableEnd = std::min(kVectorTableBytes, builder.size & ~3);
+  // Not into the caller's linear range, which is marked already.
+  std::int32_t tableEnd =
+      code_map_internal::RunEnd(builder.state.data(), 0, std::min(kVectorTableBytes, builder.size & ~3),
+                                code_map_internal::kUnknown) & ~3;
+  if (tableEnd < 8) return VectorTableUse::TooSmall;  // the linear range leaves no room for the reset vector
   std::vector<code_map_internal::Task> vectorTasks;
   vectorTasks.reserve(kLastEntryVector);
   for (int vector = 1; vector <= kLastEntryVector && 4 * vector + 4 <= tableEnd; ++vector) {

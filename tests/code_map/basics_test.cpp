@@ -91,6 +91,28 @@ TEST(CodeMapLinear, DecodesTheRangeLikeTheListing) {
   EXPECT_EQ(label->kind, LabelKind::Jump);
 }
 
+TEST(CodeMapLinear, KeepsItsRangeFromTheVectorTable) {
+  // The caller's range covers the image's start: the vectors do not take it back.
+  const auto fixture = LoadFixture("vectors_basic");
+  MapOptions options;
+  options.linear = true;
+  options.linearStart = 0;
+  options.linearEnd = 16;
+  const CodeMap map = MapCode(fixture.image(), options);
+  ASSERT_EQ(map.status, MapStatus::Ok);
+  ExpectWellFormed(map, fixture.image());
+  EXPECT_EQ(map.vectorTable, VectorTableUse::TooSmall);
+  EXPECT_EQ(map.regions.front().kind, RegionKind::Code);
+  EXPECT_EQ(map.regions.front().evidence.kind, EvidenceKind::Linear);
+  EXPECT_TRUE(map.IsInstructionStart(0));
+  options.linearStart = 16;
+  options.linearEnd = 32;
+  const CodeMap after = MapCode(fixture.image(), options);
+  EXPECT_EQ(after.vectorTable, VectorTableUse::Used);
+  EXPECT_EQ(after.regions.front().end, 16);  // the table up to the range
+  EXPECT_EQ(after.regions.front().evidence.kind, EvidenceKind::VectorTable);
+}
+
 TEST(CodeMapTrace, FollowsTheVectorsAndTheCalls) {
   const auto fixture = LoadFixture("vectors_basic");
   const CodeMap map = MapCode(fixture.image(), {});

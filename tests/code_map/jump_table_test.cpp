@@ -41,6 +41,8 @@ const std::vector<TableCase>& TableCases() {
       {"byte_switch", "byte_table", Form::WordOffsets, 2, {"byte_case0", "byte_case1", "byte_case0", "byte_case1"},
        LabelKind::Jump},
       {"unbound", "unbound_table", Form::LongAddresses, 4, {"unbound_case0", "unbound_case1"}, LabelKind::Call},
+      {"implausible", "implausible_table", Form::LongAddresses, 4, {"implausible_case0", "implausible_case1"},
+       LabelKind::Jump},
   };
   return cases;
 }
