@@ -786,7 +786,8 @@ function setUp() {
 
   $("file").addEventListener("change", () => {
     const file = $("file").files[0];
-    if (file) openFile(file);
+    // Emptied, so that choosing the same file again opens it again.
+    if (file) openFile(file).finally(() => { $("file").value = ""; });
   });
   $("example").addEventListener("click", async () => {
     state.timings = {chosen: performance.now()};

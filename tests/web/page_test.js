@@ -27,6 +27,10 @@ let server;
 let chromium;
 
 before(async () => {
+  for (const name of ["VARODINE_PROGRAM", "VARODINE_TRUTH"]) {
+    if (!process.env[name] || !fs.existsSync(process.env[name]))
+      throw new Error(`${name} names no program: run the test through tests/web/run_web_test.sh`);
+  }
   fs.mkdirSync(outDir, {recursive: true});
   server = await serve(webDir);
   chromium = await launch();
@@ -228,6 +232,77 @@ test("a click on a branch target goes to its row, and back returns", async () =>
     await page.keyboard.press("Enter");
     assert.ok(await onScreen(label), `go to ${name}`);
   }
+  checkNoProblems(page);
+  await page.close();
+});
+
+test("search goes to the next row with the text, and Shift+Enter to the one before", async () => {
+  const page = await openPage();
+  await openImage(page, fixture);
+  const lines = programListing(fixture).toString("latin1").split("\n");
+  const rowsWith = lines.map((line, row) => [line, row]).filter(([line]) => line.includes("\trts\t")).map(([, row]) => row);
+  assert.ok(rowsWith.length >= 3);
+  const marked = () => page.$eval("#listing .row.marked", (row) => Number(row.dataset.row));
+  await page.type("#search", "RTS");
+  await page.keyboard.press("Enter");
+  assert.equal(await marked(), rowsWith[0]);
+  await page.keyboard.press("Enter");
+  assert.equal(await marked(), rowsWith[1]);
+  await page.keyboard.down("Shift");
+  await page.keyboard.press("Enter");
+  await page.keyboard.up("Shift");
+  assert.equal(await marked(), rowsWith[0]);
+  await page.$eval("#search", (element) => { element.value = ""; });
+  await page.type("#search", "no such text");
+  await page.keyboard.press("Enter");
+  assert.match(await messageText(page), /is not in the listing/);
+  checkNoProblems(page);
+  await page.close();
+});
+
+test("a label in the source links to its definition", async (t) => {
+  const page = await openPage();
+  await openImage(page, fixture);
+  if (!(await page.evaluate(() => window.varodinePage.source !== null))) {
+    t.skip("the library's source writer is not built yet");
+    await page.close();
+    return;
+  }
+  await page.click("#tab-source");
+  const symbols = fixtureSymbols();
+  // bsr.w to `print`, a label of the map at print's offset.
+  await page.type("#goto", symbols.get("start").toString(16));
+  await page.keyboard.press("Enter");
+  const link = await page.waitForSelector(`#source a.target[data-target="${symbols.get("print")}"]`);
+  const name = await link.evaluate((a) => a.textContent);
+  await link.click();
+  const row = await page.waitForSelector("#source .row.marked");
+  assert.equal(await row.evaluate((element) => Number(element.dataset.offset)), symbols.get("print"));
+  // The row gone to is the label's first instruction; its label's line is on screen above it.
+  const labelLine = await page.$$eval("#source .row", (rows, label) => rows.some((element) =>
+    element.querySelector(".definition")?.textContent.startsWith(label)), name);
+  assert.ok(labelLine, `the line of ${name} is on screen`);
+  await page.click("#back");
+  await page.waitForSelector(`#source .row.marked[data-offset="${symbols.get("start")}"]`, {timeout: 5000});
+  checkNoProblems(page);
+  await page.close();
+});
+
+test("a file dropped on the page is opened", async () => {
+  const page = await openPage();
+  const mark = await readyMark(page);
+  const bytes = [...fs.readFileSync(path.join(root, "examples/checksum.bin"))];
+  await page.evaluate((content) => {
+    const transfer = new DataTransfer();
+    transfer.items.add(new File([new Uint8Array(content)], "dropped.bin"));
+    document.body.dispatchEvent(new DragEvent("dragover", {dataTransfer: transfer, bubbles: true, cancelable: true}));
+    document.querySelector("main").dispatchEvent(new DragEvent("drop", {dataTransfer: transfer, bubbles: true,
+      cancelable: true}));
+  }, bytes);
+  await waitReady(page, mark);
+  const rows = await collectRows(page, "listing", ".line");
+  assert.equal(rows.length, 13);
+  assert.equal(await page.$eval("#download-listing", (a) => a.download), "dropped.asm");
   checkNoProblems(page);
   await page.close();
 });
