@@ -310,8 +310,8 @@ struct KeptFormRow {
 };
 
 constexpr std::array<KeptFormRow, kKeptFormCount> kKeptForms = {{
-    {"an instruction at an odd offset: the assembler aligns instructions to a word (written as dc.b)",
-     [](const Instruction& in) { return (in.offset & 1) != 0; }},
+    {"an instruction at an odd address: the assembler aligns instructions to a word (written as dc.b)",
+     [](const Instruction& in) { return (in.address & 1) != 0; }},
     {"not a 68000 instruction (the decoder renders its bit fields; legal is false)",
      [](const Instruction& in) { return !in.valid || !in.legal; }},
     {"add, sub, and, or, cmp of an immediate to a data register: the assembler takes the immediate form "

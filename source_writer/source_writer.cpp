@@ -111,6 +111,9 @@ class SourceWriter {
     out_.Hex(static_cast<std::uint32_t>(offset), 8);
   }
   void Address(std::int32_t offset) { out_.Hex(map_.base + static_cast<std::uint32_t>(offset), 8); }
+  // The section starts at a multiple of 4 (lead bytes of filler before the
+  // base), so that an address's parity is its parity in the section.
+  bool OddAddress(std::int32_t offset) const { return ((map_.base + static_cast<std::uint32_t>(offset)) & 1) != 0; }
   void DataLineEnd(std::int32_t offset) {
     out_.Text("\t; ");
     Offset(offset);
@@ -207,12 +210,27 @@ void SourceWriter::Header() {
   out_.EndLine();
   out_.Text(";   m68k-linux-gnu-as -m68000 --mri -o image.o image.s");
   out_.EndLine();
+  const std::uint32_t lead = map_.base & 3;
   out_.Text(";   m68k-linux-gnu-ld -Ttext=0x");
-  out_.HexDigits(map_.base, 8);
+  out_.HexDigits(map_.base - lead, 8);
   out_.Text(" -o image.elf image.o");
   out_.EndLine();
   out_.Text(";   m68k-linux-gnu-objcopy -O binary -j .text image.elf image.bin");
   out_.EndLine();
+  if (lead != 0) {
+    out_.Text(";   tail -c +");
+    out_.Decimal(lead + 1);
+    out_.Text(" image.bin >image.cut.bin");
+    out_.EndLine();
+    out_.Text("; GNU as aligns .text to 4 bytes: the source starts with ");
+    out_.Decimal(lead);
+    out_.Text(" bytes of filler before the base, which the last command cuts off.");
+    out_.EndLine();
+  }
+  if (static_cast<std::uint64_t>(map_.base) + static_cast<std::uint64_t>(map_.imageSize) > 0x100000000u) {
+    out_.Text("; The image runs past $FFFFFFFF: the linker refuses to place it at this base.");
+    out_.EndLine();
+  }
   out_.Text(";");
   out_.EndLine();
   out_.Text("; The code goes to the default section (.text); the linker puts it at the base.");
@@ -223,6 +241,12 @@ void SourceWriter::Header() {
 }
 
 void SourceWriter::Body() {
+  if (const std::uint32_t lead = map_.base & 3; lead != 0) {
+    out_.Text("\tdcb.b ");
+    out_.Decimal(lead);
+    out_.Text(",$00\t; filler before the base, not part of the image");
+    out_.EndLine();
+  }
   for (const Region& region : map_.regions) {
     RegionComment(region);
     switch (region.kind) {
@@ -354,7 +378,7 @@ void SourceWriter::InstructionLine(const Instruction& instruction) {
     AppendInstruction(out_, instruction, labels_);
     ++result.codeLines;
   } else {
-    const bool odd = (instruction.offset & 1) != 0;
+    const bool odd = OddAddress(instruction.offset);
     out_.Text(odd ? "dc.b " : "dc.w ");
     for (std::int32_t at = 0; at < instruction.length; at += odd ? 1 : 2) {
       if (at > 0) out_.Char(',');
@@ -379,9 +403,9 @@ void SourceWriter::Bytes(std::int32_t start, std::int32_t end) {
   while (offset < end) {
     Labels(offset, 1);
     std::int32_t rowEnd = std::min({end, NextLabel(), Ahead(offset, kDataRowBytes)});
-    // dc.w only at even offsets (the assembler aligns it), the odd byte
+    // dc.w only at even addresses (the assembler aligns it), the odd byte
     // before or after a row of words as dc.b.
-    if ((offset & 1) != 0 || rowEnd - offset == 1) {
+    if (OddAddress(offset) || rowEnd - offset == 1) {
       out_.Text("\tdc.b ");
       out_.Hex(image_[static_cast<std::size_t>(offset)], 2);
       DataLineEnd(offset);
@@ -455,7 +479,7 @@ void SourceWriter::LongValue(std::uint32_t value) {
 
 void SourceWriter::Longs(std::int32_t start, std::int32_t end, bool vectors) {
   std::int32_t offset = start;
-  while (Ahead(offset, 4) <= end && (offset & 1) == 0) {
+  while (Ahead(offset, 4) <= end && !OddAddress(offset)) {
     Labels(offset, 4);
     const auto k = static_cast<std::size_t>(offset);
     const std::uint32_t value = static_cast<std::uint32_t>(image_[k]) << 24 | image_[k + 1] << 16 |
@@ -484,7 +508,7 @@ void SourceWriter::Longs(std::int32_t start, std::int32_t end, bool vectors) {
 void SourceWriter::WordOffsets(const Region& region) {
   const Label* base = labels_.At(region.tableBase);
   std::int32_t offset = region.start;
-  while (Ahead(offset, 2) <= region.end && (offset & 1) == 0) {
+  while (Ahead(offset, 2) <= region.end && !OddAddress(offset)) {
     Labels(offset, 2);
     const auto k = static_cast<std::size_t>(offset);
     const auto word = static_cast<std::uint16_t>(image_[k] << 8 | image_[k + 1]);

@@ -20,7 +20,9 @@ the OFFSET given), then the three commands that the source's header names,
     m68k-linux-gnu-ld -Ttext=BASE -o image.elf image.o
     m68k-linux-gnu-objcopy -O binary -j .text image.elf image.bin
 
-and the result against the image, byte for byte: a difference fails with
+(linked at the base less its remainder by 4 and the filler before the base
+cut off, where the header says so), and the result against the image, byte
+for byte: a difference fails with
 its first offset and the source line that holds it. Beside it: every label
 of the map is defined once in the source, and every instruction of the map
 is in the source, as an instruction or as a kept word. With --check-kept,
@@ -88,16 +90,22 @@ def Run(command, **kwargs):
     return subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, **kwargs)
 
 
-def Assemble(source, folder, base):
-    """The image that the source assembles to, or an error text."""
+def Assemble(source, folder):
+    """The image that the source assembles to, or an error text, by the
+    commands of the source's header: the link address and the filler bytes
+    to cut (before a base that is not a multiple of 4) come from there."""
+    header = open(source).read(4096)
+    link = int(re.search(r"-Ttext=(0x[0-9A-F]+)", header).group(1), 16)
+    cut = re.search(r"tail -c \+(\d+) ", header)
+    skip = int(cut.group(1)) - 1 if cut else 0
     obj, elf, out = (os.path.join(folder, "image" + ext) for ext in (".o", ".elf", ".bin"))
     for command in ([AS, "-m68000", "--mri", "-o", obj, source],
-                    [LD, "-Ttext=0x%08X" % base, "-o", elf, obj],
+                    [LD, "-Ttext=0x%08X" % link, "-o", elf, obj],
                     [OBJCOPY, "-O", "binary", "-j", ".text", elf, out]):
         result = Run(command)
         if result.returncode != 0:
             return None, "%s failed:\n%s" % (command[0], "\n".join(result.stderr.splitlines()[:20]))
-    return open(out, "rb").read(), None
+    return open(out, "rb").read()[skip:], None
 
 
 def SourceLineAt(source, folder, offset):
@@ -191,14 +199,14 @@ def RoundTrip(args, name, path, data, base):
     counts = dict(zip(counts[0::2], (int(value) for value in counts[1::2])))
     rules = [line for line in result.stdout.splitlines()[1:] if line]
     faults = []
-    assembled, error = Assemble(source, folder, base)
+    assembled, error = Assemble(source, folder)
     if error:
         faults.append(error)
     elif assembled != image:
         differ = next((k for k in range(min(len(image), len(assembled))) if image[k] != assembled[k]),
                       min(len(image), len(assembled)))
         faults.append("%d bytes assembled for %d; first difference at offset $%08X, %s" %
-                      (len(assembled), len(image), differ, SourceLineAt(source, folder, differ)))
+                      (len(assembled), len(image), differ, SourceLineAt(source, folder, differ + (base & 3))))
     labels = DefinedLabels(source)
     twice = sorted({label for label in labels if labels.count(label) > 1}) if len(set(labels)) != len(labels) else []
     if twice:
