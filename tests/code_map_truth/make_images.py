@@ -67,7 +67,10 @@ IMAGES = [
     ("cart_Os_at_FC0000", ["-Os"], 0x00FC0000),
 ]
 
-CFLAGS = ["-m68000", "-ffreestanding", "-fno-pic", "-nostdlib", "-fno-builtin", "-Wall", "-Wextra"]
+# Strings in plain .rodata, not in sections that the linker may merge, so that
+# their local labels (.LCn) stay in the ELF's symbols.
+CFLAGS = ["-m68000", "-ffreestanding", "-fno-pic", "-nostdlib", "-fno-builtin", "-fno-merge-constants",
+          "-Wall", "-Wextra"]
 # Flow instructions whose operand, when it is a function's name, is a direct
 # call or jump to it.
 FLOW_MNEMONIC = re.compile(r"^(jsr|jbsr|bsr|jra|jbra|jmp|bra|j[a-z]{2}|b[a-z]{2})(\.[bwsl])?$")
@@ -105,6 +108,7 @@ class AsmFile:
         self.taken = {}             # function -> set of symbols whose address it takes
         self.data_refs = set()      # symbols held by .long in data sections
         self.tables = []            # (label, entries)
+        self.strings = []           # (label, text): a label and one .string of printable text
         with open(path) as f:
             lines = [self.StripComment(line) for line in f]
         for line in lines:
@@ -144,6 +148,9 @@ class AsmFile:
                     entries += 1
                 if entries:
                     self.tables.append((label, entries))
+                text = re.match(r'\s*\.string\s+"([ -!#-\[\]-~]+)"\s*$', lines[i]) if i < len(lines) else None
+                if text and (i + 1 >= len(lines) or not re.match(r"\s*\.(ascii|string|byte)", lines[i + 1])):
+                    self.strings.append((label, text.group(1)))
                 continue
             in_text = section.startswith(".text") or section == ".vectors"
             if line.startswith("."):
@@ -383,6 +390,23 @@ def Truth(tools, name, options, base, elf, binary, asm_paths):
                 kinds[start] == ord("d") and
                 all(Offset(int.from_bytes(image[o:o + 4], "big")) in starts for o in range(start, start + s["size"], 4))):
             pointer_tables.append({"name": s["name"], "offset": start, "entries": s["size"] // 4})
+    # Strings: a label of the compiler's output (.LCn or an object's name)
+    # followed by one .string of printable text; their length counts the
+    # terminating zero.
+    by_name = {s["name"]: s["value"] for s in symbols if s["type"] == "OBJECT"}
+    strings = []
+    for asm in asm_files:
+        for label, text in asm.strings:
+            address = by_file.get((asm.file_name, label), by_name.get(label))
+            if address is not None:
+                strings.append({"offset": Offset(address), "length": len(text) + 1, "text": text})
+    # Fill: objects of one byte value throughout, and the zero fill at the
+    # image's end.
+    fills = [{"name": s["name"], "start": Offset(s["value"]), "end": Offset(s["value"]) + s["size"]}
+             for s in symbols if s["type"] == "OBJECT" and s["size"] >= 16 and Offset(s["value"]) + s["size"] <= size
+             and len(set(image[Offset(s["value"]):Offset(s["value"]) + s["size"]])) == 1]
+    fills += [{"name": x["name"], "start": Offset(x["address"]), "end": Offset(x["address"]) + x["size"]}
+              for x in sections if x["name"] == ".fill"]
     objects = sorted(({"name": s["name"], "start": Offset(s["value"]), "end": Offset(s["value"]) + s["size"]}
                       for s in symbols if s["type"] == "OBJECT" and Offset(s["value"]) < size),
                      key=lambda o: o["start"])
@@ -391,6 +415,7 @@ def Truth(tools, name, options, base, elf, binary, asm_paths):
         "sections": [{"name": s["name"], "start": Offset(s["address"]), "end": Offset(s["address"]) + s["size"]}
                      for s in sections],
         "vectors": vectors, "functions": functions, "tables": tables, "bytes": runs,
+        "strings": sorted(strings, key=lambda x: x["offset"]), "fills": fills,
         "instructions": instructions, "pointer_tables": sorted(pointer_tables, key=lambda t: t["offset"]),
     }
 

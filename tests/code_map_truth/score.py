@@ -29,6 +29,10 @@ the pointer pass on. For each map the table gives
     conflicts  the conflicts the map reports
     stray      labels (other than vectors' and entries') inside the vector
                table or the header, which no code of the cartridge reads
+    strings    the compiler's strings that a region of text covers exactly
+               (with or without the terminating zero)
+    fill       bytes of the zero-filled objects and of the zero fill at the
+               image's end that the map calls fill
 
 What must hold, in both maps: the map made (status ok, the vector table
 used), no data byte called code, no byte of a jump table called code, no
@@ -218,6 +222,16 @@ def Score(truth, map_, pointer_pass):
     figures["stray_labels"] = sum(1 for label in map_.labels
                                   if label[2] not in ("vector", "entry") and
                                   any(start <= int(label[1]) < end for start, end in unread))
+    # Strings and fill: reported. A string is found when a region of text
+    # starts at it and ends at its terminating zero or just past it.
+    figures["strings"] = (sum(1 for x in truth["strings"]
+                              if RegionAt(x["offset"]) is not None and RegionAt(x["offset"])["kind"] == "string" and
+                              RegionAt(x["offset"])["start"] == x["offset"] and
+                              RegionAt(x["offset"])["end"] - x["offset"] in (x["length"] - 1, x["length"])),
+                          len(truth["strings"]))
+    figures["fill"] = (sum(1 for x in truth["fills"] for o in range(x["start"], x["end"]) if kinds[o] == "fill"),
+                       sum(x["end"] - x["start"] for x in truth["fills"]))
+
     # Each direct call or jump of a function that the map can reach to
     # another function: a cross-reference from inside it to the callee's
     # address, and a label there.
@@ -251,10 +265,11 @@ def Row(name, pass_name, figures):
         return "%-20s %-8s no map" % (name, pass_name)
     code = "%d/%d %5.1f%%" % (figures["code"], figures["code_total"],
                               100.0 * figures["code"] / max(1, figures["code_total"]))
-    return "%-20s %-8s %-17s %9d %8d %6d %7s %9s %7s %8s %6s %7s %9d %6d" % (
+    return "%-20s %-8s %-17s %9d %8d %6d %7s %9s %7s %8s %6s %7s %9d %6d %7s %9s" % (
         name, pass_name, code, figures["data_as_code"], figures["table_as_code"], figures["out_of_step"],
         "%d/%d" % figures["tables"], "%d/%d" % figures["handler_tables"], "%d/%d" % figures["flow"], "%d/%d" % figures["pointer"],
-        "%d/%d" % figures["none"], "%d/%d" % figures["calls"], figures["conflicts"], figures["stray_labels"])
+        "%d/%d" % figures["none"], "%d/%d" % figures["calls"], figures["conflicts"], figures["stray_labels"],
+        "%d/%d" % figures["strings"], "%d/%d" % figures["fill"])
 
 
 def main():
@@ -275,8 +290,8 @@ def main():
         print("no test images listed in %s" % index)
         return 1
 
-    print("%-20s %-8s %-17s %9s %8s %6s %7s %9s %7s %8s %6s %7s %9s %6s" % (
-        "image", "pass", "code", "data>code", "tbl>code", "step", "tables", "handlers", "flow", "pointer", "never", "calls", "conflicts", "stray"))
+    print("%-20s %-8s %-17s %9s %8s %6s %7s %9s %7s %8s %6s %7s %9s %6s %7s %9s" % (
+        "image", "pass", "code", "data>code", "tbl>code", "step", "tables", "handlers", "flow", "pointer", "never", "calls", "conflicts", "stray", "strings", "fill"))
     all_broken = []
     for name in names:
         with open(os.path.join(arguments.images, name + ".truth.json")) as f:

@@ -26,6 +26,8 @@ TRUTH = {
     "bytes": [[0, 16, "data"], [16, 24, "code"], [24, 30, "table"], [30, 56, "code"], [56, 64, "data"]],
     "instructions": [16, 20, 30, 34, 40, 44, 48, 52],
     "pointer_tables": [],
+    "strings": [{"offset": 56, "length": 8, "text": "GREETIN"}],
+    "fills": [],
 }
 
 GOOD = """map ok -1 0x00001000 64 used
@@ -60,6 +62,7 @@ class ScoreTest(unittest.TestCase):
         self.assertEqual(figures["flow"], (2, 2))
         self.assertEqual(figures["pointer"], (1, 1))
         self.assertEqual(figures["calls"], (2, 2))
+        self.assertEqual(figures["strings"], (1, 1))
 
     def test_mistakes(self):
         cases = [
