@@ -156,7 +156,9 @@ class AsmFile:
             if line.startswith("."):
                 m = re.match(r"\.(long|int)\s+(.*)", line)
                 if m:
-                    names = [s for s in SYMBOL.findall(m.group(2)) if not s.startswith(".")]
+                    # An address, not one plus or minus a number (debug_dump+2).
+                    names = [item.strip() for item in m.group(2).split(",")
+                             if re.match(r"^[A-Za-z_$][\w$]*$", item.strip())]
                     if in_text and current:
                         self.taken[current].update(names)
                     elif not in_text:

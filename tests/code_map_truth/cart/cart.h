@@ -49,6 +49,7 @@ void play_effect(int kind);
 void step_state(struct game *g);
 void move_enemy(struct enemy *e);
 void draw_enemy(struct enemy *e);
+void run_named(int id, struct game *g);
 extern void (*event_handlers[4])(int);
 
 /* world.c */
@@ -65,5 +66,7 @@ extern const char title_text[];
 extern long high_score;
 extern unsigned short palette[16];
 extern struct enemy enemies[8];
+extern const long calibration[4];
+void debug_dump(void);
 
 #endif

@@ -43,3 +43,29 @@ void draw_enemy(struct enemy *e)
   if (e->alive)
     put_char(e->x >> 3, e->y >> 3, (char)('a' + e->kind));
 }
+
+/* A table of named commands: each handler's address sits two bytes into its
+   entry, at an address that is not a multiple of four. */
+struct command {
+  short id;
+  void (*run)(struct game *);
+  const char *name;
+};
+
+static void command_pause(struct game *g) { g->state = 0; print_at(12, 12, "PAUSED"); }
+static void command_reset(struct game *g) { g->x = g->y = 0; g->lives = 3; }
+static void command_cheat(struct game *g) { g->lives += 9; PSG = 0x9A; }
+
+const struct command commands[3] = {
+  { 1, command_pause, "PAUSE" },
+  { 7, command_reset, "RESET" },
+  { 42, command_cheat, "CHEAT" },
+};
+
+void run_named(int id, struct game *g)
+{
+  int i;
+  for (i = 0; i < 3; i++)
+    if (commands[i].id == id)
+      commands[i].run(g);
+}

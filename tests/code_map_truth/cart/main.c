@@ -51,6 +51,7 @@ int main(void)
     print_at(2, 2, messages[char_class((unsigned char)command) % 6]);
     PSG = (unsigned char)sound_for(command);
     play_effect((unsigned)command % 6u);
+    run_named(command, &game);
     if (checksum(blank_tile, 32) != 0)
       on_fault(0);
     wait_vblank();

@@ -44,3 +44,9 @@ struct enemy enemies[8] = {
   { 208, 88, 1, -1, 2, 1 },
   { 240, 96, 2, 0, 3, 1 },
 };
+
+/* Numbers that look like addresses: one into the middle of the first
+   instruction of a routine that nothing reaches, one odd, one in RAM. */
+const long calibration[4] = {
+  (long)((const char *)debug_dump + 2), 0x00000201, 0x00FF0000, -1,
+};
