@@ -5,6 +5,7 @@
 // whole. Numbers are appended digit by digit, without formatting calls.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <ostream>
@@ -42,6 +43,11 @@ class SourceBuffer {
       value >>= 4;
     }
     cursor_ += digits;
+  }
+  // Two digits of a byte, from a table of all 256.
+  void HexByte(std::uint8_t byte) {
+    std::memcpy(cursor_, &kByteDigits[2 * byte], 2);
+    cursor_ += 2;
   }
   // "$" and as few digits as the number needs (one at least).
   void ShortHex(std::uint32_t value) { Hex(value, HexDigitCount(value)); }
@@ -88,6 +94,15 @@ class SourceBuffer {
   }
 
  private:
+  static constexpr std::array<char, 512> kByteDigits = [] {
+    std::array<char, 512> digits{};
+    constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int byte = 0; byte < 256; ++byte) {
+      digits[static_cast<std::size_t>(2 * byte)] = kDigits[byte >> 4];
+      digits[static_cast<std::size_t>(2 * byte + 1)] = kDigits[byte & 15];
+    }
+    return digits;
+  }();
   static constexpr std::size_t kBlockBytes = 256 * 1024;
   // More than any line but its Text parts needs.
   static constexpr std::size_t kLineRoom = 1024;

@@ -417,7 +417,9 @@ void SourceWriter::Bytes(std::int32_t start, std::int32_t end) {
     for (std::int32_t at = offset; at < rowEnd; at += 2) {
       if (at > offset) out_.Char(',');
       const auto k = static_cast<std::size_t>(at);
-      out_.Hex(static_cast<std::uint32_t>(image_[k] << 8 | image_[k + 1]), 4);
+      out_.Char('$');
+      out_.HexByte(image_[k]);
+      out_.HexByte(image_[k + 1]);
     }
     DataLineEnd(offset);
     offset = rowEnd;
