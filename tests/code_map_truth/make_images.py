@@ -5,8 +5,9 @@
 
 The cartridge (cart/crt0.S, the C files of cart/, linked by cart/cart.ld) is
 compiled with m68k-linux-gnu-gcc -m68000 at -O0, -O1, -O2 and -Os, loaded at
-0, at -O2 once more with -fno-function-cse, and at -O2 and -Os once more at
-$00FC0000. Nothing else is linked in (the
+0, at -O2 once more with -fno-function-cse, at -O2 and -Os once more at
+$00FC0000, and at -O2 at $7FFFF000 (the image's addresses cross the sign
+bit). Nothing else is linked in (the
 long arithmetic that gcc calls is cart/arith.c: Debian's libgcc for m68k is
 68020 code). For each image NAME, OUTDIR
 holds:
@@ -65,6 +66,7 @@ IMAGES = [
     ("cart_O2_direct_calls", ["-O2", "-fno-function-cse"], 0x00000000),
     ("cart_O2_at_FC0000", ["-O2"], 0x00FC0000),
     ("cart_Os_at_FC0000", ["-Os"], 0x00FC0000),
+    ("cart_O2_at_7FFFF000", ["-O2"], 0x7FFFF000),
 ]
 
 # Strings in plain .rodata, not in sections that the linker may merge, so that
