@@ -61,11 +61,16 @@ async function launch() {
   }};
 }
 
-// Waits until the page has answered the request it made last.
+// Waits until the page has answered the request it made last; fails with
+// the page's message when it shows one instead.
 async function waitReady(page, previous) {
-  await page.waitForFunction((before) => document.body.dataset.ready !== undefined &&
-    document.body.dataset.ready !== before, {timeout: 60000}, previous ?? "");
-  return page.evaluate(() => document.body.dataset.ready);
+  await page.waitForFunction((before) => (document.body.dataset.ready !== undefined &&
+    document.body.dataset.ready !== before) || !document.getElementById("message").hidden,
+  {timeout: 60000}, previous ?? "");
+  const [ready, message] = await page.evaluate(() => [document.body.dataset.ready,
+    document.getElementById("message").hidden ? null : document.getElementById("message").textContent]);
+  if (message !== null) throw new Error(`the page says: ${message}`);
+  return ready;
 }
 
 function readyMark(page) { return page.evaluate(() => document.body.dataset.ready ?? ""); }

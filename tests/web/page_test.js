@@ -169,6 +169,13 @@ test("the downloaded listing is the program's output file, byte for byte", async
   await page.close();
 });
 
+// The page's options and varodine-source's arguments for the same source.
+const kSourceCases = [
+  {name: "fixture", fields: {}, args: []},
+  {name: "fixture-based", fields: {base: "FF0000", entries: "FF0160"}, args: ["--base", "0xFF0000", "--entry", "0xFF0160"]},
+  {name: "fixture-no-vectors", fields: {base: "", entries: "120"}, vectors: false, args: ["--no-vectors", "--entry", "0x120"]},
+];
+
 test("the downloaded source is varodine-source's", async (t) => {
   const page = await openPage();
   await openImage(page, fixture);
@@ -178,11 +185,18 @@ test("the downloaded source is varodine-source's", async (t) => {
     await page.close();
     return;
   }
-  const source = await download(page, "download-source", "fixture");
-  assert.equal(source.name, "fixture.s");
-  const output = path.join(outDir, "fixture.program.s");
-  run(process.env.VARODINE_SOURCE_PROGRAM, [path.basename(fixture), output], {cwd: outDir});
-  assert.equal(source.bytes.toString("latin1"), fs.readFileSync(output).toString("latin1"));
+  for (const sourceCase of kSourceCases) {
+    if (Object.keys(sourceCase.fields).length > 0 || sourceCase.vectors === false) {
+      await page.$eval("#vectors", (element, on) => { element.checked = on; }, sourceCase.vectors !== false);
+      const mark = await setOptions(page, sourceCase.fields);
+      await waitReady(page, mark);
+    }
+    const source = await download(page, "download-source", sourceCase.name);
+    assert.equal(source.name, "fixture.s");
+    const output = path.join(outDir, `${sourceCase.name}.program.s`);
+    run(process.env.VARODINE_SOURCE_PROGRAM, [path.basename(fixture), output, ...sourceCase.args], {cwd: outDir});
+    assert.equal(source.bytes.toString("latin1"), fs.readFileSync(output).toString("latin1"), sourceCase.name);
+  }
   checkNoProblems(page);
   await page.close();
 });
