@@ -385,9 +385,8 @@ bool LabelLookup::HasReference(std::int32_t from, std::uint32_t to) const {
 
 void AppendInstruction(SourceBuffer& out, const Instruction& instruction, const LabelLookup& labels) {
   out.Text(instruction.mnemonic());
-  const bool sizeTaken = std::find(kMnemonicsWithoutSize.begin(), kMnemonicsWithoutSize.end(),
-                                   instruction.mnemonic()) == kMnemonicsWithoutSize.end();
-  if (instruction.size != 0 && sizeTaken) {
+  if (instruction.size != 0 && std::find(kMnemonicsWithoutSize.begin(), kMnemonicsWithoutSize.end(),
+                                         instruction.mnemonic()) == kMnemonicsWithoutSize.end()) {
     out.Char('.');
     out.Char(instruction.size);
   }

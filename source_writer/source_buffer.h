@@ -37,11 +37,12 @@ class SourceBuffer {
     HexDigits(value, digits);
   }
   void HexDigits(std::uint32_t value, int digits) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    for (int k = digits - 1; k >= 0; --k) {
-      cursor_[k] = kDigits[value & 15];
-      value >>= 4;
+    int k = digits;
+    for (; k >= 2; k -= 2) {
+      std::memcpy(cursor_ + k - 2, &kByteDigits[2 * (value & 0xFF)], 2);
+      value >>= 8;
     }
+    if (k == 1) cursor_[0] = kByteDigits[2 * (value & 15) + 1];
     cursor_ += digits;
   }
   // Two digits of a byte, from a table of all 256.
