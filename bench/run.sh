@@ -85,3 +85,16 @@ if command -v taskset >/dev/null && [ "${#cores[@]}" -ge 2 ]; then
       --floor="${build}/bench/varodine_floor" ${BEFORE:+--before="${BEFORE}"} --objdump=none --runs="${runs}" --work="${data}" "${real}" "${random}"
   done
 fi
+
+# The code map of each input (vectors on) beside the listing of the same
+# input, both on one core where taskset is: one run each, wall seconds.
+echo "== code map against the listing, one core: wall seconds of one run each"
+pin=()
+if command -v taskset >/dev/null && [ "${#cores[@]}" -ge 1 ]; then pin=(taskset -c "${cores[0]}"); fi
+for input in "${real}" "${random}"; do
+  map_seconds=$( { TIMEFORMAT=%R; time "${pin[@]}" "${build}/bench/varodine_map_bench" "${input}" >"${data}/map.txt"; } 2>&1 )
+  list_seconds=$( { TIMEFORMAT=%R; time "${pin[@]}" "${VARODINE:-${build}/varodine}" "${input}" "${data}/map_listing.asm" \
+    </dev/null >/dev/null; } 2>&1 )
+  echo "$(basename "${input}"): map ${map_seconds} s, listing ${list_seconds} s; $(cat "${data}/map.txt")"
+done
+rm -f "${data}/map_listing.asm"
