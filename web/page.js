@@ -408,25 +408,33 @@ function searchText(view) {
   return state.searchTexts[view];
 }
 
+// The next row after the marked one (or the one at the top) whose text
+// holds the query, or with `backwards` the last one before it; round the
+// end of the text to its start, and the other way.
 function search(backwards) {
   const query = $("search").value.toLowerCase();
   if (query === "") return;
   const view = state.view === "regions" ? "listing" : state.view;
   const text = searchText(view);
-  const data = view === "source" ? state.source : state.listing;
   if (text === null) return;
-  const marked = state.marked[view] >= 0 ? state.marked[view] : views[view].topRow() - (backwards ? 0 : 1);
-  const from = marked + (backwards ? 0 : 1) < data.lineStarts.length ? data.lineStarts[Math.max(0, marked + (backwards ? 0 : 1))]
-    : text.length;
-  let at = backwards ? text.lastIndexOf(query, Math.max(0, from - 1 - query.length)) : text.indexOf(query, from);
-  if (at < 0) at = backwards ? text.lastIndexOf(query) : text.indexOf(query);
+  const {lineStarts} = view === "source" ? state.source : state.listing;
+  const marked = state.marked[view] >= 0;
+  const here = marked ? state.marked[view] : views[view].topRow();
+  let at;
+  if (backwards) {
+    at = here > 0 ? text.lastIndexOf(query, lineStarts[here] - 1) : -1;
+    if (at < 0) at = text.lastIndexOf(query);
+  } else {
+    const from = marked ? here + 1 : here;
+    at = from < lineStarts.length ? text.indexOf(query, lineStarts[from]) : -1;
+    if (at < 0) at = text.indexOf(query);
+  }
   if (at < 0) {
     showMessage(`Search: "${$("search").value}" is not in the ${view}.`, "search");
     return;
   }
   showMessage("");
-  const row = lastAtMost(data.lineStarts, at);
-  const offsets = rowOffsets(view);
+  const row = lastAtMost(lineStarts, at);
   if (view !== state.view) showView(view);
   const place = currentPlace();
   if (place !== null) state.back.push(place);
@@ -434,7 +442,7 @@ function search(backwards) {
   state.marked[view] = row;
   views[view].scrollToRow(row);
   updateHistoryButtons();
-  if (offsets[row] >= 0) writeHash();
+  writeHash();
 }
 
 // ---- the map strip ------------------------------------------------------------
