@@ -384,7 +384,11 @@ void ReadTable(MapBuilder& builder, const PendingTable& dispatch, std::optional<
   std::fill(builder.state.begin() + start, builder.state.begin() + end, kTableByte);
   builder.marks[static_cast<std::size_t>(start)] |= kMarkTable;
   builder.tables.push_back({start, end, dispatch.form, entrySize, dispatch.base, dispatch.dispatch});
-  const std::int32_t evidence = builder.AddEvidence({EvidenceKind::Table, start, count});
+  // Targets of a table that only the pointer pass reached keep its weaker evidence.
+  const std::int32_t evidence =
+      builder.evidences[static_cast<std::size_t>(dispatch.pathEvidence)].kind == EvidenceKind::Pointer
+          ? dispatch.pathEvidence
+          : builder.AddEvidence({EvidenceKind::Table, start, count});
   const bool call = dispatch.call;
   for (std::int32_t position = start; position < end; position += entrySize) {
     const auto entry = EntryTarget(builder, dispatch, position);
@@ -431,7 +435,8 @@ void FollowDispatch(MapBuilder& builder, std::int32_t evidence) {
   } else if (dispatch->index != kNoRegister) {
     bound = BoundCount(recent, dispatch->readBack, dispatch->index);
   }
-  const PendingTable table{dispatch->form, dispatch->table, dispatch->base, jump.offset, jump.flow == Flow::Call};
+  const PendingTable table{dispatch->form, dispatch->table,        dispatch->base,
+                           jump.offset,    jump.flow == Flow::Call, evidence};
   if (bound) {
     ReadTable(builder, table, bound);
   } else {

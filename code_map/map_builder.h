@@ -68,6 +68,7 @@ struct PendingTable {
   std::uint32_t base = 0;
   std::int32_t dispatch = 0;  // the jump or call through the table
   bool call = false;
+  std::int32_t pathEvidence = 0;  // of the path that reached the dispatch
 };
 
 // A run of instructions reached one after another by fall-through, the last

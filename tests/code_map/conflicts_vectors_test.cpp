@@ -244,6 +244,9 @@ TEST(CodeMapPointerPass, TakesRoutinesThatOnlyPointersName) {
       {"handler", fixture.Offset("start") + 4},
       {"handler0", fixture.Offset("handlers")},
       {"handler1", fixture.Offset("handlers") + 4},
+      {"handler2", fixture.Offset("handlers") + 8},
+      {"handler2_case0", fixture.Offset("handlers") + 8},
+      {"handler2_case1", fixture.Offset("handlers") + 8},
   };
   for (const Expected& routine : routines) {
     SCOPED_TRACE(routine.symbol);
@@ -256,9 +259,10 @@ TEST(CodeMapPointerPass, TakesRoutinesThatOnlyPointersName) {
     EXPECT_EQ(region->evidence.from, routine.from);
   }
   // The whole of handler1 (its branch's target too) is code.
-  for (std::int32_t offset = fixture.Offset("handler1"); offset < fixture.Offset("not_code"); ++offset) {
+  for (std::int32_t offset = fixture.Offset("handler1"); offset < fixture.Offset("handler2"); ++offset) {
     EXPECT_EQ(scanned.KindAt(offset), RegionKind::Code) << offset;
   }
+  EXPECT_EQ(scanned.KindAt(fixture.Offset("handler2_table")), RegionKind::JumpTable);
   EXPECT_NE(scanned.KindAt(fixture.Offset("not_code")), RegionKind::Code);
   EXPECT_EQ(scanned.RegionAt(fixture.Offset("start"))->evidence.kind, EvidenceKind::Entry);
   EXPECT_EQ(EvidenceText(scanned.RegionAt(fixture.Offset("handler0"))->evidence, 0),
