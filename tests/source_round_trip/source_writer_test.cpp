@@ -33,6 +33,44 @@ TEST(SourceWriter, RefusedEntryWritesNothing) {
   EXPECT_TRUE(out.str().empty());
 }
 
+TEST(SourceWriter, TinyImages) {
+  // No bytes, one byte, an instruction cut by the image's end: a header and
+  // the bytes there are as data, in both modes.
+  struct Tiny {
+    std::vector<std::uint8_t> image;
+    std::string rows;
+  };
+  const Tiny cases[] = {
+      {{}, ""},
+      {{0x4E}, "\tdc.b $4E\t; offset $00000000\n"},
+      {{0x4E, 0xB9, 0x00}, "\tdc.w $4EB9\t; offset $00000000\n\tdc.b $00\t; offset $00000002\n"},
+  };
+  for (const Tiny& tiny : cases) {
+    for (const bool linear : {false, true}) {
+      SourceOptions options = Linear();
+      options.map.linear = linear && !tiny.image.empty();
+      SourceResult result;
+      const std::string text = SourceText(tiny.image, options, &result);
+      EXPECT_EQ(result.status, SourceStatus::Ok);
+      EXPECT_EQ(result.codeLines, 0);
+      EXPECT_NE(text.find(std::to_string(tiny.image.size()) + " bytes, CRC-32 $"), std::string::npos) << text;
+      EXPECT_NE(text.find(tiny.rows), std::string::npos) << text;
+    }
+  }
+}
+
+TEST(SourceWriter, HeaderNamesTheInput) {
+  // The CRC-32 of "123456789" is $CBF43926.
+  const std::vector<std::uint8_t> image = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  SourceOptions options = Linear(0x00FC0000);
+  options.map.linear = false;
+  options.inputName = "check.bin";
+  const std::string text = SourceText(image, options);
+  EXPECT_NE(text.find("; Assembler source of check.bin,"), std::string::npos) << text;
+  EXPECT_NE(text.find("9 bytes, CRC-32 $CBF43926"), std::string::npos) << text;
+  EXPECT_NE(text.find("m68k-linux-gnu-ld -Ttext=0x00FC0000 -o image.elf image.o"), std::string::npos) << text;
+}
+
 TEST(SourceWriter, FailedStreamIsReported) {
   const std::vector<std::uint8_t> image = {0x4E, 0x71, 0x4E, 0x75};
   std::ostringstream out;
