@@ -126,22 +126,27 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
   *out++ = '\t';
   for (; lines > 0; --lines) {
     const std::size_t stored = wordAt(at);
-    const WordText* held = words.Held(stored);
+    // One load of the word's state says whether it is held and how far the
+    // cursor moves; a word not held yet is made, or decoded.
+    std::uint8_t state = words.StateOf(stored);
     fetchNext();
-    if (held == nullptr) {
-      listing.SetEnd(out);
-      std::int32_t decoded = at;
-      AppendInstruction(image, decoded, listing);
-      at = decoded;
-      out = listing.end();
-      *out++ = '\t';
-      continue;
+    if ((state & kStateBits) != kHeld) [[unlikely]] {
+      if (words.Held(stored) == nullptr) {
+        listing.SetEnd(out);
+        std::int32_t decoded = at;
+        AppendInstruction(image, decoded, listing);
+        at = decoded;
+        out = listing.end();
+        *out++ = '\t';
+        continue;
+      }
+      state = words.StateOf(stored);
     }
     // The cursor moves on by the word's extension bytes, not its template's
     // advance: the next line's word is then found without waiting for the
     // template.
-    const int advance = 2 + words.ExtensionBytes(stored);
-    const WordText& word = *held;
+    const int advance = 2 + (state >> kExtensionShift);
+    const WordText& word = *words.Entry(stored);
     const WrittenText written = WriteWordText(out, word, words.GeneralHoles(stored), inside, at);
     out = WriteOffsetTrailerDigitsAndTab(written.end, written.cursorDigits) + 1;
     at += advance;

@@ -128,6 +128,8 @@ class WordTextTable {
     if (state == kHeld) return &words_[word];
     return state == kNotMade ? Make(word) : nullptr;
   }
+  // The word's state byte, read with the entry that it says is made.
+  std::uint8_t StateOf(std::size_t word) const { return states_[word].load(std::memory_order_acquire); }
   // The holes of a general word, once it is held.
   const TextHole* GeneralHoles(std::size_t word) const { return generalHoles_[word].data(); }
   // The entry whatever its state, for a fetch ahead of its use.
@@ -166,7 +168,8 @@ WordTextTable& WordTexts();
 // The bytes behind an instruction word as one big-endian number of `count`
 // bytes at an offset: through the image's bounds test, or straight from
 // memory where the caller has made sure that the whole instruction lies
-// inside the image.
+// inside the image. Both are passed by value, so that no store of the
+// text can be taken to change them.
 struct CheckedBytes {
   const Image& image;
   std::uint32_t operator()(std::int64_t at, int count) const { return ImageBytes(image, at, count); }
@@ -183,7 +186,7 @@ struct BytesInside {
 
 // The digits of one hole, in the text that begins at `text`.
 template <class Bytes>
-inline void FillHole(char* text, const TextHole& hole, const Bytes& bytes, std::int32_t cursor) {
+inline void FillHole(char* text, const TextHole& hole, Bytes bytes, std::int32_t cursor) {
   char* out = text + hole.position;
   const std::int64_t at = std::int64_t{cursor} + hole.from;
   switch (hole.kind) {
@@ -226,7 +229,7 @@ inline constexpr std::array<std::uint64_t, 9> kHoleDigitBytes = [] {
 // where they go and the template's bytes elsewhere. Returns the eight digits
 // of the cursor, for the line's trailer, made with the hole's.
 template <class Bytes>
-inline std::uint64_t FillNumberHole(char* text, const char* templateText, const NumberHole& hole, const Bytes& bytes,
+inline std::uint64_t FillNumberHole(char* text, const char* templateText, const NumberHole& hole, Bytes bytes,
                                     std::int32_t cursor) {
   const std::int64_t at = std::int64_t{cursor} + hole.readFrom;
   const auto read = static_cast<std::int32_t>(bytes(at, 4));
@@ -258,7 +261,7 @@ struct WrittenText {
 // lies, before the list (first, since its bytes may reach past the list's
 // place) or after it.
 template <class Bytes>
-WrittenText WriteRegisterListWord(char* text, const WordText& word, const Bytes& bytes, std::int32_t cursor) {
+WrittenText WriteRegisterListWord(char* text, const WordText& word, Bytes bytes, std::int32_t cursor) {
   const std::size_t at = word.registerList & WordText::kListPosition;
   const bool numberAfterList = word.number.position >= at;
   std::uint64_t cursorDigits = 0;
@@ -284,7 +287,7 @@ WrittenText WriteRegisterListWord(char* text, const WordText& word, const Bytes&
 // which their branches and registers would crowd the common words' path.
 template <class Bytes>
 [[gnu::noinline]] std::uint64_t FillGeneralHoles(char* text, const WordText& word, const TextHole* general,
-                                                 const Bytes& bytes, std::int32_t cursor) {
+                                                 Bytes bytes, std::int32_t cursor) {
   for (int k = 0; k < word.holeCount; ++k) FillHole(text, general[k], bytes, cursor);
   return HexDigitsOf(static_cast<std::uint32_t>(cursor));
 }
@@ -294,7 +297,7 @@ template <class Bytes>
 // list or holes; `general` is the list of a general word's holes. The
 // trailer's characters before its digits follow the text.
 template <class Bytes>
-inline WrittenText WriteWordText(char* text, const WordText& word, const TextHole* general, const Bytes& bytes,
+inline WrittenText WriteWordText(char* text, const WordText& word, const TextHole* general, Bytes bytes,
                                  std::int32_t cursor) {
   std::memcpy(text, word.text, sizeof word.text);
   if (!word.general) return {text + word.length, FillNumberHole(text, word.text, word.number, bytes, cursor)};
