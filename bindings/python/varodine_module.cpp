@@ -779,6 +779,8 @@ int MapSequenceContains(PyObject* self, PyObject* value) {
   return 0;
 }
 
+PyObject* MapSequenceIterate(PyObject* self) { return PySeqIter_New(self); }
+
 PyObject* MapSequenceRepr(PyObject* self) {
   static constexpr std::array<const char*, 4> kListNames = {"regions", "instructions", "xrefs", "conflicts"};
   return Repr([self] {
@@ -1068,7 +1070,7 @@ ModuleTypes* MakeModuleTypes() {
   types->mapSequence = MakeType<MapSequenceObject>(
       "varodine.MapSequence",
       {"A read-only sequence over one list of a CodeMap; an item's object is made when it is read.", nullptr,
-       &MapSequenceRepr, nullptr, nullptr, nullptr, &kMapSequenceMethods, &kMapSequenceMapping});
+       &MapSequenceRepr, &MapSequenceIterate, nullptr, nullptr, &kMapSequenceMethods, &kMapSequenceMapping});
   types->region = MakeType<RegionObject>(
       "varodine.Region", {"A run of bytes of one kind, and the evidence that put it there.", kRegionAttributes,
                           &RegionRepr, nullptr, nullptr, nullptr, nullptr, nullptr, &RegionCompare});
