@@ -53,7 +53,7 @@ export VARODINE_PROGRAM="${PWD}/${native}/varodine" VARODINE_TRUTH="${PWD}/${out
 [ -x "${native}/varodine-source" ] && export VARODINE_SOURCE_PROGRAM="${PWD}/${native}/varodine-source"
 # Chromium's helpers as root need no sandbox; a CI machine without a display
 # runs it headless anyway.
-node --test --test-reporter=spec tests/web/page_test.js
+node --test tests/web/page_test.js
 
 echo "== web: the page's files"
 (cd build/web && du -b index.html page.css page.js views.js worker.js varodine.js varodine-web.js varodine-web.wasm)
