@@ -231,18 +231,28 @@ bool SameOperand(const Operand& a, const Operand& b) {
 
 // The entries that the bound test before a dispatch lets through: a compare
 // of the index with a constant and the conditional branch to the default
-// that follows it (cmpi #n,dx + bhi: n + 1; bcc: n; moveq #n,dk + cmp dx,dk
-// + bcs: n + 1; bls: n; their signed forms too), or the mask of an andi.
-std::optional<std::int32_t> BoundCount(const RecentInstructions& recent, int readBack, int index) {
+// that follows it (cmpi #n,dx + bhi, or moveq #n,dk + cmp dx,dk + bcs: at
+// most n; bcc, bls: at most n - 1; their signed forms too), or the mask of
+// an andi. The index is a byte offset into the table where it is read;
+// `scale` is what the instructions after the test multiplied it by (add
+// dx,dx; lsl #k), so that a test before the scaling and one after both
+// count entries of `entrySize` bytes.
+std::optional<std::int32_t> BoundCount(const RecentInstructions& recent, int readBack, int index,
+                                       std::int32_t entrySize) {
   constexpr std::int64_t kMostBoundEntries = 65536;
+  constexpr std::int64_t kMostScale = 64;
   int reg = index;
   std::optional<Operand> alias;  // the memory the index was loaded from
   std::string_view condition;
-  std::optional<std::int64_t> masked;
+  std::int64_t scale = 1;
+  std::optional<std::int64_t> masked;  // entries that an andi leaves
   auto isIndex = [&](const Operand& operand) {
     return (reg != kNoRegister && RegisterOf(operand) == reg) || (alias && SameOperand(operand, *alias));
   };
-  auto counted = [&](std::int64_t count) -> std::optional<std::int32_t> {
+  auto entries = [&](std::int64_t largest) -> std::int64_t { return largest * scale / entrySize + 1; };
+  auto counted = [&](std::int64_t largest) -> std::optional<std::int32_t> {
+    if (largest < 0) return std::nullopt;
+    std::int64_t count = entries(largest);
     if (masked) count = std::min(count, *masked);
     if (count <= 0 || count > kMostBoundEntries) return std::nullopt;
     return static_cast<std::int32_t>(count);
@@ -261,8 +271,8 @@ std::optional<std::int32_t> BoundCount(const RecentInstructions& recent, int rea
       if (isIndex(destination) && source.kind == OperandKind::Immediate) {
         // Flags of index - n.
         const std::int64_t n = source.value;
-        if (condition == "hi" || condition == "gt") return counted(n + 1);
-        if (condition == "cc" || condition == "ge") return counted(n);
+        if (condition == "hi" || condition == "gt") return counted(n);
+        if (condition == "cc" || condition == "ge") return counted(n - 1);
         break;
       }
       if (isIndex(source) && destination.kind == OperandKind::DataRegister) {
@@ -270,37 +280,37 @@ std::optional<std::int32_t> BoundCount(const RecentInstructions& recent, int rea
         const auto constant = ValueOf(recent, k + 1, RegisterOf(destination));
         if (!constant) break;
         const std::int64_t n = static_cast<std::int32_t>(*constant);
-        if (condition == "cs" || condition == "lt") return counted(n + 1);
-        if (condition == "ls" || condition == "le") return counted(n);
+        if (condition == "cs" || condition == "lt") return counted(n);
+        if (condition == "ls" || condition == "le") return counted(n - 1);
       }
       break;
     }
     if (reg == kNoRegister || !Writes(instruction, reg)) continue;
     const Operand& source = First(instruction);
     const bool sameRegisters = instruction.operandCount == 2 && RegisterOf(source) == reg;
-    if ((mnemonic == "add" && sameRegisters) ||
-        ((mnemonic == "lsl" || mnemonic == "asl") && source.kind == OperandKind::Quick) || mnemonic == "ext") {
-      continue;  // the index scaled or extended
+    if (mnemonic == "add" && sameRegisters) {
+      scale *= 2;
+    } else if ((mnemonic == "lsl" || mnemonic == "asl") && source.kind == OperandKind::Quick && source.value <= 6) {
+      scale <<= source.value;
+    } else if (mnemonic == "ext") {
+      // a bounded value stays bounded
+    } else if (mnemonic == "andi" && source.kind == OperandKind::Immediate) {
+      masked = std::min(masked.value_or(kMostBoundEntries), entries(source.value));
+    } else if (mnemonic == "move" && instruction.operandCount == 2 &&
+               (instruction.size == 'w' || instruction.size == 'l') && source.kind == OperandKind::DataRegister) {
+      reg = source.reg;
+    } else if (mnemonic == "move" && instruction.operandCount == 2 &&
+               (instruction.size == 'w' || instruction.size == 'l') &&
+               (source.kind == OperandKind::Displacement || source.kind == OperandKind::AbsoluteShort ||
+                source.kind == OperandKind::AbsoluteLong || source.kind == OperandKind::Indirect)) {
+      alias = source;
+      reg = kNoRegister;
+    } else {
+      break;
     }
-    if (mnemonic == "andi" && source.kind == OperandKind::Immediate) {
-      masked = std::min<std::int64_t>(masked.value_or(kMostBoundEntries), std::int64_t{source.value} + 1);
-      continue;
-    }
-    if (mnemonic == "move" && instruction.operandCount == 2 && (instruction.size == 'w' || instruction.size == 'l')) {
-      if (source.kind == OperandKind::DataRegister) {
-        reg = source.reg;
-        continue;
-      }
-      if (source.kind == OperandKind::Displacement || source.kind == OperandKind::AbsoluteShort ||
-          source.kind == OperandKind::AbsoluteLong || source.kind == OperandKind::Indirect) {
-        alias = source;
-        reg = kNoRegister;
-        continue;
-      }
-    }
-    break;
+    if (scale > kMostScale) break;
   }
-  if (masked) return counted(*masked);
+  if (masked && *masked > 0 && *masked <= kMostBoundEntries) return static_cast<std::int32_t>(*masked);
   return std::nullopt;
 }
 
@@ -433,7 +443,8 @@ void FollowDispatch(MapBuilder& builder, std::int32_t evidence) {
     if (jump.flow == Flow::Call) bound = LoopCount(builder, recent, dispatch->readBack);
     if (!bound) return;  // a walk without a count has no end that the code tells
   } else if (dispatch->index != kNoRegister) {
-    bound = BoundCount(recent, dispatch->readBack, dispatch->index);
+    const std::int32_t entrySize = dispatch->form == Region::TableForm::WordOffsets ? 2 : 4;
+    bound = BoundCount(recent, dispatch->readBack, dispatch->index, entrySize);
   }
   const PendingTable table{dispatch->form, dispatch->table,        dispatch->base,
                            jump.offset,    jump.flow == Flow::Call, evidence};
