@@ -296,8 +296,12 @@ function makeViews() {
 
 let hashTimer = 0;
 function rendered(view, first, count) {
-  if (view === "listing" && count > 0 && state.timings.firstRows === undefined && state.timings.chosen !== undefined)
-    state.timings.firstRows = performance.now() - state.timings.chosen;
+  // The time from choosing the image to the frame that shows its first rows.
+  if (view === "listing" && count > 0 && state.timings.firstRows === undefined && state.timings.chosen !== undefined) {
+    const timings = state.timings;
+    timings.firstRows = null;
+    requestAnimationFrame(() => { timings.firstRows = performance.now() - timings.chosen; });
+  }
   if (view === state.view) {
     drawPlace();
     clearTimeout(hashTimer);
