@@ -64,6 +64,9 @@ VARODINE_BENCH_DATA="${data}" "${build}/bench/varodine_micro_bench" --benchmark_
 echo "== Decode against capstone (1 MiB of each input per iteration)"
 VARODINE_BENCH_DATA="${data}" "${build}/bench/varodine_decode_compare" --benchmark_min_time="${min_time}"
 
+echo "== the source against the listing (4 MiB of each input, one core; x_listing: processor time over the listing's)"
+VARODINE_BENCH_DATA="${data}" "${build}/bench/varodine_source_bench" --benchmark_min_time="${min_time}"
+
 echo "== end to end: median wall time of ${runs} runs (objdump ${objdump_runs})"
 objdump=m68k-linux-gnu-objdump
 command -v "${objdump}" >/dev/null || objdump=none

@@ -27,6 +27,7 @@ constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
 std::vector<std::uint8_t> FourMiB(const std::vector<std::uint8_t>& slice) {
   std::vector<std::uint8_t> image;
+  if (slice.empty()) return image;
   image.reserve(kImageBytes);
   while (!slice.empty() && image.size() < kImageBytes) image.insert(image.end(), slice.begin(), slice.end());
   image.resize(kImageBytes);
@@ -68,6 +69,10 @@ double SecondsPerIteration(benchmark::State& state, double total) {
 
 void List(benchmark::State& state, const std::vector<std::uint8_t>& bytes, double& seconds) {
   const Image image(bytes);
+  if (image.empty()) {
+    state.SkipWithError("no input (VARODINE_BENCH_DATA names a folder without it)");
+    return;
+  }
   WordTextTable* words = &WordTexts();
   TextBuffer block;
   std::size_t listed = 0;
@@ -107,6 +112,10 @@ class CountingBuffer : public std::streambuf {
 
 void Source(benchmark::State& state, const std::vector<std::uint8_t>& bytes, bool linear, double listingSeconds) {
   const Image image(bytes);
+  if (image.empty()) {
+    state.SkipWithError("no input");
+    return;
+  }
   SourceOptions options;
   options.map.linear = linear;
   CountingBuffer counter;
@@ -126,6 +135,10 @@ void Source(benchmark::State& state, const std::vector<std::uint8_t>& bytes, boo
 
 void Map(benchmark::State& state, const std::vector<std::uint8_t>& bytes, bool linear, double listingSeconds) {
   const Image image(bytes);
+  if (image.empty()) {
+    state.SkipWithError("no input");
+    return;
+  }
   MapOptions options;
   options.linear = linear;
   double total = 0;
@@ -143,6 +156,10 @@ void Map(benchmark::State& state, const std::vector<std::uint8_t>& bytes, bool l
 // the writer's Decode of each instruction costs by itself.
 void DecodeLinear(benchmark::State& state, const std::vector<std::uint8_t>& bytes, double listingSeconds) {
   const Image image(bytes);
+  if (image.empty()) {
+    state.SkipWithError("no input");
+    return;
+  }
   double total = 0;
   for (auto _ : state) {
     const std::clock_t start = std::clock();
