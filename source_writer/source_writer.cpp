@@ -304,22 +304,18 @@ void SourceWriter::LabelLine(const Label& label) {
   out_.Text(label.name());
   ++result.labels;
   const auto& references = map_.references;
-  auto reference = std::lower_bound(references.begin(), references.end(), label.address,
-                                    [](const Reference& r, std::uint32_t to) { return r.to < to; });
-  int shown = 0;
-  std::int64_t more = 0;
-  for (; reference != references.end() && reference->to == label.address; ++reference) {
-    if (shown == kReferencesShown) {
-      ++more;
-      continue;
-    }
-    out_.Text(shown == 0 ? "\t; " : ", ");
+  const auto first = std::lower_bound(references.begin(), references.end(), label.address,
+                                      [](const Reference& r, std::uint32_t to) { return r.to < to; });
+  const auto last = std::upper_bound(first, references.end(), label.address,
+                                     [](std::uint32_t to, const Reference& r) { return to < r.to; });
+  const auto shownEnd = last - first > kReferencesShown ? first + kReferencesShown : last;
+  for (auto reference = first; reference != shownEnd; ++reference) {
+    out_.Text(reference == first ? "\t; " : ", ");
     out_.Text(ReferenceKindText(reference->kind));
     out_.Text(" from ");
     Address(reference->from);
-    ++shown;
   }
-  if (more > 0) {
+  if (const auto more = last - shownEnd; more > 0) {
     out_.Text(" and ");
     out_.Decimal(more);
     out_.Text(" more");
