@@ -17,6 +17,7 @@ namespace {
 // The shortest runs that are taken for what they look like.
 constexpr std::int32_t kShortestFill = 8;
 constexpr std::int32_t kShortestText = 6;
+constexpr std::int32_t kShortestEndedText = 4;       // text ended by a zero, all but one of it letters
 constexpr std::int32_t kShortestReferencedText = 2;  // text that code points at, ended by a zero
 constexpr std::int32_t kFewestLetters = 4;
 constexpr std::int32_t kFewestPointers = 3;
@@ -58,6 +59,7 @@ std::int32_t TextLength(const MapBuilder& builder, std::int32_t offset, std::int
   const std::int32_t length = next - offset;
   const bool ended = next < end && builder.image[static_cast<std::size_t>(next)] == 0;
   const bool enough = (length >= kShortestText && letters >= kFewestLetters) ||
+                      (ended && length >= kShortestEndedText && letters >= kShortestEndedText - 1) ||
                       (referenced && ended && length >= kShortestReferencedText && letters > 0);
   if (!enough) return 0;
   return length + (ended ? 1 : 0);

@@ -16,6 +16,18 @@ namespace {
 constexpr int kLongestRoutine = 256;
 // Rounds of the pass: each may find code whose own pointers lead further.
 constexpr int kMostRounds = 8;
+// The widest entry of a table of structures whose pointers are taken.
+constexpr std::int32_t kWidestEntry = 16;
+
+// Whether the word before `offset` is the first word of an instruction that
+// opens a routine and takes an extension word (link an,#d; movem.l
+// regs,-(a7)): then `offset` is that extension, inside the instruction, and
+// no routine starts there (a pointer to a routine plus an addend).
+bool InsidePrologue(const MapBuilder& builder, std::int32_t offset) {
+  if (offset < 2) return false;
+  const std::uint16_t word = builder.WordAt(offset - 2);
+  return (word & 0xFFF8) == 0x4E50 || word == 0x48E7;
+}
 
 // Whether decoding from `offset` gives a routine: instructions the
 // processor runs, on bytes nothing else holds, ending in a return or a jump
@@ -63,12 +75,16 @@ void Gather(MapBuilder& builder, std::size_t firstReference, std::vector<Holder>
     const std::int32_t target = builder.OffsetOf(reference.to);
     if (Candidate(builder, target)) found.push_back({target, reference.from});
   }
-  // Longs in unreached data, in a table of two or more such longs or where
-  // code refers to them.
+  // Longs in unreached data where code refers to them, or in a table of
+  // such longs: another one entry before or after, entries of up to
+  // kWidestEntry bytes (a table of structures with a pointer in each).
   for (std::int32_t offset = 0; offset + 4 <= builder.size; offset += 2) {
     if (!DataPointer(builder, offset)) continue;
-    const bool referenced = (builder.marks[static_cast<std::size_t>(offset)] & kMarkRead) != 0;
-    if (!referenced && !DataPointer(builder, offset + 4) && !DataPointer(builder, offset - 4)) continue;
+    bool tabled = (builder.marks[static_cast<std::size_t>(offset)] & kMarkRead) != 0;
+    for (std::int32_t stride = 4; stride <= kWidestEntry && !tabled; stride += 2) {
+      tabled = DataPointer(builder, offset + stride) || DataPointer(builder, offset - stride);
+    }
+    if (!tabled) continue;
     const std::int32_t target = builder.OffsetOf(builder.LongAt(offset));
     if (Candidate(builder, target)) found.push_back({target, offset});
   }
@@ -88,7 +104,7 @@ void PointerPass(MapBuilder& builder) {
     for (const Holder& holder : found) {
       if (!Candidate(builder, holder.target)) continue;  // taken by a pointer before it this round
       builder.marks[static_cast<std::size_t>(holder.target)] |= kMarkTried;
-      if (!PlausibleRoutine(builder, holder.target)) continue;
+      if (InsidePrologue(builder, holder.target) || !PlausibleRoutine(builder, holder.target)) continue;
       builder.marks[static_cast<std::size_t>(holder.target)] |= kMarkCall;
       const std::int32_t evidence = builder.AddEvidence({EvidenceKind::Pointer, holder.from, 0});
       builder.work.push_back({holder.target, holder.from, evidence});

@@ -171,7 +171,9 @@ TEST(CodeMapData, EachKind) {
                                                          {"fill", RegionKind::Fill, false, nullptr},
                                                          {"short_text", RegionKind::String, true, "str_"},
                                                          {"plain", RegionKind::Data, true, "dat_"},
-                                                         {"pointers", RegionKind::Pointers, true, "tbl_"}}) {
+                                                         {"pointers", RegionKind::Pointers, true, "tbl_"},
+                                                         {"pause", RegionKind::String, false, nullptr},
+                                                         {"reset", RegionKind::String, false, nullptr}}) {
     SCOPED_TRACE(expected.symbol);
     const Region* region = map.RegionAt(fixture.Offset(expected.symbol));
     ASSERT_NE(region, nullptr);
@@ -247,6 +249,8 @@ TEST(CodeMapPointerPass, TakesRoutinesThatOnlyPointersName) {
       {"handler2", fixture.Offset("handlers") + 8},
       {"handler2_case0", fixture.Offset("handlers") + 8},
       {"handler2_case1", fixture.Offset("handlers") + 8},
+      {"struct_handler0", fixture.Offset("structures") + 2},
+      {"struct_handler1", fixture.Offset("structures") + 8},
   };
   for (const Expected& routine : routines) {
     SCOPED_TRACE(routine.symbol);
@@ -265,6 +269,9 @@ TEST(CodeMapPointerPass, TakesRoutinesThatOnlyPointersName) {
   EXPECT_EQ(scanned.KindAt(fixture.Offset("handler2_table")), RegionKind::JumpTable);
   EXPECT_NE(scanned.KindAt(fixture.Offset("not_code")), RegionKind::Code);
   EXPECT_EQ(scanned.RegionAt(fixture.Offset("start"))->evidence.kind, EvidenceKind::Entry);
+  // A pointer to the second word of a routine's movem names no routine.
+  EXPECT_FALSE(scanned.IsInstructionStart(fixture.Offset("prologue_routine") + 2));
+  EXPECT_NE(scanned.KindAt(fixture.Offset("prologue_routine") + 2), RegionKind::Code);
   EXPECT_EQ(EvidenceText(scanned.RegionAt(fixture.Offset("handler0"))->evidence, 0),
             "the pointer at $" + Hex8(fixture.Address("handlers")) + " (pointer pass)");
 }
