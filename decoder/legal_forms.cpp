@@ -240,12 +240,23 @@ constexpr std::string_view kConditionFamily = "<cc>";
 using PackedName = std::uint64_t;
 constexpr std::size_t kPackedNameRoom = sizeof(PackedName);
 
-constexpr PackedName PackName(std::string_view head, std::string_view tail = {}) {
-  std::array<char, kPackedNameRoom> bytes{};
-  for (std::size_t k = 0; k < head.size() + tail.size() && k < kPackedNameRoom; ++k) {
-    bytes[k] = k < head.size() ? head[k] : tail[k - head.size()];
+// The number whose bytes in memory are `bytes`, in their order.
+constexpr PackedName InMemoryOrder(const std::array<unsigned char, kPackedNameRoom>& bytes) {
+  static_assert(std::endian::native == std::endian::little || std::endian::native == std::endian::big);
+  PackedName packed = 0;
+  for (std::size_t k = 0; k < kPackedNameRoom; ++k) {
+    const std::size_t place = std::endian::native == std::endian::little ? k : kPackedNameRoom - 1 - k;
+    packed |= PackedName{bytes[k]} << (8 * place);
   }
-  return std::bit_cast<PackedName>(bytes);
+  return packed;
+}
+
+constexpr PackedName PackName(std::string_view head, std::string_view tail = {}) {
+  std::array<unsigned char, kPackedNameRoom> bytes{};
+  for (std::size_t k = 0; k < head.size() + tail.size() && k < kPackedNameRoom; ++k) {
+    bytes[k] = static_cast<unsigned char>(k < head.size() ? head[k] : tail[k - head.size()]);
+  }
+  return InMemoryOrder(bytes);
 }
 
 // The row's mnemonic for a word of first byte `first`: a condition family
@@ -262,7 +273,7 @@ constexpr std::array<PackedName, kPackedNameRoom + 1> NameMasks() {
   for (std::size_t n = 0; n <= kPackedNameRoom; ++n) {
     std::array<unsigned char, kPackedNameRoom> bytes{};
     for (std::size_t k = 0; k < n; ++k) bytes[k] = 0xFF;
-    masks[n] = std::bit_cast<PackedName>(bytes);
+    masks[n] = InMemoryOrder(bytes);
   }
   return masks;
 }
