@@ -184,6 +184,15 @@ void SourceWriter::Header() {
   out_.EndLine();
   out_.Text("; Vector table: ");
   out_.Text(VectorTableUseText(map_.vectorTable));
+  if (map_.vectorTable == VectorTableUse::Used) {
+    const auto vectors = std::count_if(map_.labels.begin(), map_.labels.end(),
+                                       [](const Label& label) { return label.kind == LabelKind::Vector; });
+    out_.Text("; reset at ");
+    out_.Hex(static_cast<std::uint32_t>(image_[4]) << 24 | image_[5] << 16 | image_[6] << 8 | image_[7], 8);
+    out_.Text(", ");
+    out_.Decimal(vectors);
+    out_.Text(" handlers inside the image are entries");
+  }
   out_.EndLine();
   if (options_.map.linear) {
     const std::int32_t end = options_.map.linearEnd <= 0 ? map_.imageSize : options_.map.linearEnd;
