@@ -112,7 +112,10 @@ Found NextRun(const MapBuilder& builder, std::int32_t start, std::int32_t offset
   for (; offset < end; ++offset) {
     const std::uint8_t byte = bytes[offset];
     const bool text = IsText(byte);
-    if (text && !afterText) {
+    // Text of fewer than four characters is a string only where code points at it.
+    if (text && !afterText &&
+        ((offset + 3 < end && IsText(bytes[offset + 1]) && IsText(bytes[offset + 2]) && IsText(bytes[offset + 3])) ||
+         (referenced && offset == start))) {
       const std::int32_t length = TextLength(builder, offset, end, referenced && offset == start);
       if (length > 0) return {offset, length, RegionKind::String};
     }
