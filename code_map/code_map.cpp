@@ -152,7 +152,7 @@ CodeMap MapCode(Image image, const MapOptions& options) {
   builder.work.reserve(1024);
   builder.tableWork.reserve(256);
   builder.evidences.reserve(options.entries.size() + 128);
-  map.references.reserve(size / 16 + 64);
+  map.references.reserve(size / 8 + 64);
 
   if (options.linear) code_map_internal::MarkLinearRange(builder);
   map.vectorTable = QueueVectors(builder);

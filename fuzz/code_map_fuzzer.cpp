@@ -6,8 +6,8 @@
 // lie in code regions and do not overlap; traced instructions are ones the
 // processor runs, all inside the image; every table lies inside the image
 // and holds whole entries; labels ascend, are unique and name their offset;
-// references and conflicts are in their order. A broken rule aborts with
-// its text.
+// references and conflicts are in their order; a second map of the same
+// input is the same. A broken rule aborts with its text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -152,5 +152,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Image image = reader.Rest();
   const CodeMap map = MapCode(image, options);
   CheckMap(map, image, options);
+  // The same input gives the same map.
+  const CodeMap again = MapCode(image, options);
+  Check(again.regions.size() == map.regions.size() && again.instructions == map.instructions &&
+            again.labels.size() == map.labels.size() && again.references.size() == map.references.size() &&
+            again.conflicts.size() == map.conflicts.size(),
+        "the same input gives the same map");
   return 0;
 }
