@@ -42,6 +42,36 @@ constexpr std::array<std::string_view, 18> kOperandForms = {
 };
 static_assert(kOperandForms.size() == static_cast<std::size_t>(OperandKind::BranchTarget) + 1);
 
+// The same forms cut, at compile time, into runs of text each followed by a
+// field (0 after the last run): "B(aN,X)" is "" B, "(a" N, "," X, ")".
+struct FormPart {
+  std::string_view text;
+  char field = 0;
+};
+struct CutForm {
+  std::array<FormPart, 4> parts{};
+  int count = 0;
+};
+constexpr bool IsField(char c) { return c >= 'A' && c <= 'Z'; }
+constexpr CutForm Cut(std::string_view form) {
+  CutForm cut;
+  std::size_t start = 0;
+  for (std::size_t k = 0; k <= form.size(); ++k) {
+    if (k == form.size() || IsField(form[k])) {
+      if (k == form.size() && k == start) break;
+      cut.parts[static_cast<std::size_t>(cut.count++)] = {form.substr(start, k - start), k < form.size() ? form[k] : '\0'};
+      start = k + 1;
+    }
+  }
+  return cut;
+}
+constexpr std::array<CutForm, kOperandForms.size()> kCutForms = [] {
+  std::array<CutForm, kOperandForms.size()> cut{};
+  for (std::size_t kind = 0; kind < kOperandForms.size(); ++kind) cut[kind] = Cut(kOperandForms[kind]);
+  return cut;
+}();
+static_assert(kCutForms[static_cast<std::size_t>(OperandKind::Indexed)].count == 4);
+
 // Mnemonics that the assembler refuses with a size suffix, though the
 // listing shows one.
 constexpr std::array<std::string_view, 3> kMnemonicsWithoutSize = {"exg", "abcd", "sbcd"};
@@ -164,66 +194,73 @@ void AppendRegisterList(SourceBuffer& out, std::uint16_t registers) {
   }
 }
 
+void AppendField(SourceBuffer& out, char field, const Operand& operand, const Instruction& instruction,
+                 const LabelLookup& labels) {
+  switch (field) {
+    case 'N':
+      out.Char(static_cast<char>('0' + operand.reg));
+      break;
+    case 'D':
+      // A zero displacement written as a number is assembled as (aN):
+      // the explicit word size keeps the field.
+      if (operand.displacement == 0) {
+        out.Text("$0.w");
+      } else {
+        out.SignedHex(operand.displacement);
+      }
+      break;
+    case 'B':
+      out.SignedHex(operand.displacement);
+      break;
+    case 'X':
+      out.Char(operand.index.address ? 'a' : 'd');
+      out.Char(static_cast<char>('0' + operand.index.reg));
+      out.Char('.');
+      out.Char(operand.index.size);
+      break;
+    case 'W': {
+      const Label* label = ShortAddressFits(operand.address, labels.base) ? labels.At(operand.address) : nullptr;
+      if (label != nullptr) {
+        out.Text(label->name());
+      } else {
+        out.Hex(operand.value & 0xFFFF, 4);
+      }
+      out.Text(".w");
+      break;
+    }
+    case 'L':
+      if (const Label* label = labels.At(operand.address)) {
+        out.Text(label->name());
+      } else {
+        out.Hex(operand.address, 8);
+      }
+      out.Text(".l");
+      break;
+    case 'P':
+    case 'T':
+      AppendRelativeAddress(out, operand.address, instruction, labels);
+      break;
+    case 'I':
+      AppendImmediate(out, operand, instruction, labels);
+      break;
+    case 'Q':
+      AppendQuick(out, operand, instruction);
+      break;
+    case 'R':
+      AppendRegisterList(out, operand.registers);
+      break;
+    default:
+      break;
+  }
+}
+
 void AppendOperand(SourceBuffer& out, const Operand& operand, const Instruction& instruction,
                    const LabelLookup& labels) {
-  for (const char field : kOperandForms[static_cast<std::size_t>(operand.kind)]) {
-    switch (field) {
-      case 'N':
-        out.Char(static_cast<char>('0' + operand.reg));
-        break;
-      case 'D':
-        // A zero displacement written as a number is assembled as (aN):
-        // the explicit word size keeps the field.
-        if (operand.displacement == 0) {
-          out.Text("$0.w");
-        } else {
-          out.SignedHex(operand.displacement);
-        }
-        break;
-      case 'B':
-        out.SignedHex(operand.displacement);
-        break;
-      case 'X':
-        out.Char(operand.index.address ? 'a' : 'd');
-        out.Char(static_cast<char>('0' + operand.index.reg));
-        out.Char('.');
-        out.Char(operand.index.size);
-        break;
-      case 'W': {
-        const Label* label = ShortAddressFits(operand.address, labels.base) ? labels.At(operand.address) : nullptr;
-        if (label != nullptr) {
-          out.Text(label->name());
-        } else {
-          out.Hex(operand.value & 0xFFFF, 4);
-        }
-        out.Text(".w");
-        break;
-      }
-      case 'L':
-        if (const Label* label = labels.At(operand.address)) {
-          out.Text(label->name());
-        } else {
-          out.Hex(operand.address, 8);
-        }
-        out.Text(".l");
-        break;
-      case 'P':
-      case 'T':
-        AppendRelativeAddress(out, operand.address, instruction, labels);
-        break;
-      case 'I':
-        AppendImmediate(out, operand, instruction, labels);
-        break;
-      case 'Q':
-        AppendQuick(out, operand, instruction);
-        break;
-      case 'R':
-        AppendRegisterList(out, operand.registers);
-        break;
-      default:
-        out.Char(field);
-        break;
-    }
+  const CutForm& form = kCutForms[static_cast<std::size_t>(operand.kind)];
+  for (int k = 0; k < form.count; ++k) {
+    const FormPart& part = form.parts[static_cast<std::size_t>(k)];
+    for (const char c : part.text) out.Char(c);
+    AppendField(out, part.field, operand, instruction, labels);
   }
 }
 
