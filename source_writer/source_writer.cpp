@@ -159,7 +159,12 @@ class SourceWriter {
 
 void SourceWriter::Header() {
   out_.Text("; Assembler source of ");
-  out_.Text(options_.inputName.empty() ? std::string_view("an image") : options_.inputName);
+  if (options_.inputName.empty()) out_.Text("an image");
+  // A line end or other control character in the name would end the
+  // comment: each is written as "?".
+  for (const char c : options_.inputName) {
+    out_.Text(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? std::string_view("?") : std::string_view(&c, 1));
+  }
   out_.Text(", written by varodine from its code map.");
   out_.EndLine();
   out_.Text(";");
@@ -579,9 +584,9 @@ SourceResult WriteSource(Image image, const SourceOptions& options, std::ostream
 }
 
 std::string SourceText(Image image, const SourceOptions& options, SourceResult* result) {
-  // About 6 characters a byte of code, about as many of data; it grows
-  // when more are needed.
-  SourceBuffer buffer(nullptr, image.size() * 6 + 4096);
+  // About 6 characters a byte of code, about as many of data, at first no
+  // more than 64 MiB; it grows when more are needed.
+  SourceBuffer buffer(nullptr, std::min<std::size_t>(image.size() * 6, std::size_t{64} << 20) + 4096);
   SourceResult written = Write(image, options, buffer);
   if (result != nullptr) *result = written;
   return buffer.Take();

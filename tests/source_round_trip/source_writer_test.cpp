@@ -69,6 +69,9 @@ TEST(SourceWriter, HeaderNamesTheInput) {
   EXPECT_NE(text.find("; Assembler source of check.bin,"), std::string::npos) << text;
   EXPECT_NE(text.find("9 bytes, CRC-32 $CBF43926"), std::string::npos) << text;
   EXPECT_NE(text.find("m68k-linux-gnu-ld -Ttext=0x00FC0000 -o image.elf image.o"), std::string::npos) << text;
+  // A line end in the name cannot end the comment.
+  options.inputName = "two\nlines.bin";
+  EXPECT_NE(SourceText(image, options).find("; Assembler source of two?lines.bin,"), std::string::npos);
 }
 
 TEST(SourceWriter, FailedStreamIsReported) {
