@@ -193,5 +193,40 @@ TEST(SourceWriter, DataForms) {
   EXPECT_NE(text.find("\tdc.b $42\t; offset $0000002F\n"), std::string::npos) << text;
 }
 
+TEST(SourceWriter, ArbitraryImagesAndOptions) {
+  // Small images of random bytes (a fixed seed) with random bases, entries
+  // and modes: a source or a refusal, never a read outside the image (the
+  // sanitizer build checks) and a label line for every label of the map.
+  std::uint32_t state = 22;
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::uint8_t> image(next() % 600);
+    for (auto& byte : image) byte = static_cast<std::uint8_t>(next());
+    SourceOptions options;
+    options.map.base = (next() % 4 == 0) ? 0xFFFFFF00u + next() % 0x100 : next() << 8;
+    options.map.vectors = next() % 2 == 0;
+    options.map.pointerScan = next() % 2 == 0;
+    options.map.linear = !image.empty() && next() % 3 == 0;
+    for (std::uint32_t k = next() % 3; k > 0 && !image.empty(); --k) {
+      options.map.entries.push_back(options.map.base + (next() % image.size() & ~1u));
+    }
+    SourceResult result;
+    const std::string text = SourceText(image, options, &result);
+    if (result.status == SourceStatus::MapRefused) {
+      EXPECT_TRUE(text.empty());
+      continue;
+    }
+    ASSERT_EQ(result.status, SourceStatus::Ok);
+    const CodeMap map = MapCode(image, options.map);
+    EXPECT_EQ(result.labels, static_cast<std::int64_t>(map.labels.size())) << "round " << round;
+    for (const Label& label : map.labels) {
+      EXPECT_NE(text.find("\n" + std::string(label.name())), std::string::npos) << label.name();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varodine
