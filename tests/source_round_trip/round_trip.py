@@ -69,13 +69,13 @@ def MadeImage(name):
     raise SystemExit("round_trip.py: unknown image " + name)
 
 
-def Images(spec):
+def Images(argument):
     """(name, path or None, bytes or None, base or None) for an IMAGE argument."""
-    if spec.startswith("file:"):
-        path = spec[5:]
+    if argument.startswith("file:"):
+        path = argument[5:]
         yield os.path.basename(path), path, None, None
-    elif spec.startswith("truth:"):
-        folder = spec[6:]
+    elif argument.startswith("truth:"):
+        folder = argument[6:]
         index = os.path.join(folder, "index.txt")
         if not os.path.exists(index):
             raise SystemExit("round_trip.py: no images in %s (build the target code_map_truth_images)" % folder)
@@ -83,7 +83,7 @@ def Images(spec):
             base = int(open(os.path.join(folder, name + ".base")).read().strip(), 16)
             yield name, os.path.join(folder, name + ".bin"), None, base
     else:
-        yield spec.replace(":", "_"), None, MadeImage(spec), None
+        yield argument.replace(":", "_"), None, MadeImage(argument), None
 
 
 def Run(command, **kwargs):
@@ -239,8 +239,8 @@ def main():
         print("round_trip.py: GNU binutils for m68k are not installed: skipped")
         return SKIPPED
     failed = False
-    for spec in args.images:
-        for name, path, data, base in Images(spec):
+    for argument in args.images:
+        for name, path, data, base in Images(argument):
             faults, summary = RoundTrip(args, name, path, data, base)
             print(summary)
             for fault in faults:
