@@ -71,13 +71,13 @@ constexpr std::int32_t kStringRowBytes = 48;
 // Cross-references named at a label; the rest are counted.
 constexpr int kReferencesShown = 8;
 
-// The bytes that stand inside quotes: printable ASCII but the backslash,
-// which GNU as reads as an escape even in MRI mode.
 // `offset + count`, held at INT_MAX (an image of nearly 2 GiB ends there).
 std::int32_t Ahead(std::int32_t offset, std::int32_t count) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{offset} + count, INT_MAX));
 }
 
+// The bytes that stand inside quotes: printable ASCII but the backslash,
+// which GNU as reads as an escape even in MRI mode.
 bool Quotable(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E && byte != '\\'; }
 
 class SourceWriter {
