@@ -43,6 +43,8 @@ const std::vector<TableCase>& TableCases() {
       {"unbound", "unbound_table", Form::LongAddresses, 4, {"unbound_case0", "unbound_case1"}, LabelKind::Call},
       {"implausible", "implausible_table", Form::LongAddresses, 4, {"implausible_case0", "implausible_case1"},
        LabelKind::Jump},
+      {"cmp_word", "cmp_word_table", Form::WordOffsets, 2, {"cmp_word_case0", "cmp_word_case1", "cmp_word_case0"},
+       LabelKind::Jump},
       {"scaled_bound", "scaled_table", Form::WordOffsets, 2, {"scaled_case0", "scaled_case1", "scaled_case0"},
        LabelKind::Jump},
   };
