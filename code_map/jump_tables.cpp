@@ -427,13 +427,11 @@ void FollowDispatch(MapBuilder& builder, std::int32_t evidence) {
   if (operand.kind == OperandKind::PcIndexed || operand.kind == OperandKind::Indexed) {
     dispatch = IndexedDispatch(builder, recent, operand);
   } else if (operand.kind == OperandKind::Indirect) {
-    // jmp (an) or jsr (an) to an address loaded just before: a known target.
+    // jmp (an) or jsr (an) to an address loaded just before (lea, movea.l #):
+    // a known target.
     if (const auto address = ValueOf(recent, 1, AddressRegister(operand))) {
-      if (WriterOf(recent, 1, AddressRegister(operand)) >= 0 &&
-          recent.Back(WriterOf(recent, 1, AddressRegister(operand))).mnemonic() == "lea") {
-        QueueFlowTarget(builder, jump, *address, evidence);
-        return;
-      }
+      QueueFlowTarget(builder, jump, *address, evidence);
+      return;
     }
     dispatch = IndirectDispatch(recent, operand);
   }

@@ -62,19 +62,38 @@ void RecordOperandReferences(MapBuilder& builder, const Instruction& instruction
 
 }  // namespace
 
-void QueueFlowTarget(MapBuilder& builder, const Instruction& instruction, std::uint32_t address,
-                     std::int32_t evidence) {
-  const ReferenceKind kind = instruction.flow == Flow::Call     ? ReferenceKind::Call
-                             : instruction.flow == Flow::Branch ? ReferenceKind::Branch
-                                                                : ReferenceKind::Jump;
+namespace {
+
+ReferenceKind FlowReference(Flow flow) {
+  switch (flow) {
+    case Flow::Call: return ReferenceKind::Call;
+    case Flow::Branch: return ReferenceKind::Branch;
+    default: return ReferenceKind::Jump;
+  }
+}
+
+// The reference of a flow target and, at an even address inside the image,
+// its label mark; gives its offset, or -1 outside the image.
+std::int32_t MarkFlowTarget(MapBuilder& builder, const Instruction& instruction, std::uint32_t address) {
+  const ReferenceKind kind = FlowReference(instruction.flow);
   builder.AddReference(instruction.offset, address, kind);
   const std::int32_t target = builder.OffsetOf(address);
+  if (target >= 0 && (target & 1) == 0) {
+    builder.marks[static_cast<std::size_t>(target)] |= kind == ReferenceKind::Call ? kMarkCall : kMarkJump;
+  }
+  return target;
+}
+
+}  // namespace
+
+void QueueFlowTarget(MapBuilder& builder, const Instruction& instruction, std::uint32_t address,
+                     std::int32_t evidence) {
+  const std::int32_t target = MarkFlowTarget(builder, instruction, address);
   if (target < 0) return;
   if ((target & 1) != 0) {
     builder.AddConflict(target, instruction.offset, ConflictKind::OddTarget);
     return;
   }
-  builder.marks[static_cast<std::size_t>(target)] |= kind == ReferenceKind::Call ? kMarkCall : kMarkJump;
   builder.work.push_back({target, instruction.offset, evidence});
 }
 
@@ -208,14 +227,9 @@ void MarkLinearRange(MapBuilder& builder) {
     marked = MarkInstruction(builder, offset, instruction.length);
     if (Executes(instruction)) {
       RecordOperandReferences(builder, instruction);
+      // Targets get their labels; the range itself is all that is code.
       if (instruction.target && instruction.flow != Flow::None && instruction.flow != Flow::Trap) {
-        const std::uint32_t address = *instruction.target;
-        const ReferenceKind kind = instruction.flow == Flow::Call     ? ReferenceKind::Call
-                                   : instruction.flow == Flow::Branch ? ReferenceKind::Branch
-                                                                      : ReferenceKind::Jump;
-        builder.AddReference(offset, address, kind);
-        const std::int32_t target = builder.OffsetOf(address);
-        if (target >= 0) builder.marks[static_cast<std::size_t>(target)] |= kind == ReferenceKind::Call ? kMarkCall : kMarkJump;
+        MarkFlowTarget(builder, instruction, *instruction.target);
       }
     }
     offset += instruction.length;

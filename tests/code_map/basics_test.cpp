@@ -207,3 +207,28 @@ TEST(CodeMapTrace, RoutinesBeforeTheBytesAfterTheirCalls) {
 
 }  // namespace
 }  // namespace varodine
+
+namespace varodine {
+namespace {
+
+TEST(CodeMapTrace, ThroughARegisterLoadedJustBefore) {
+  const auto fixture = map_test::LoadFixture("indirect");
+  MapOptions options;
+  options.vectors = false;
+  options.entries = {fixture.Address("start")};
+  const CodeMap map = MapCode(fixture.image(), options);
+  ASSERT_EQ(map.status, MapStatus::Ok);
+  map_test::ExpectWellFormed(map, fixture.image());
+  for (const auto& [symbol, kind] : {std::pair{"called", LabelKind::Call}, std::pair{"jumped", LabelKind::Jump}}) {
+    SCOPED_TRACE(symbol);
+    EXPECT_TRUE(map.IsInstructionStart(fixture.Offset(symbol)));
+    EXPECT_EQ(map.RegionAt(fixture.Offset(symbol))->evidence.kind, EvidenceKind::Entry);
+    const Label* label = map.LabelAt(fixture.Address(symbol));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->kind, kind);
+  }
+  EXPECT_EQ(map.regions.size(), 1U);  // all of it code
+}
+
+}  // namespace
+}  // namespace varodine
