@@ -102,25 +102,40 @@ struct Found {
 };
 
 // The first run of fill, text or pointers from `offset` on, `start` being
-// the piece's start (text that code points at may be shorter there).
+// the piece's start (text that code points at may be shorter there). Text
+// is only looked at where a run of four text bytes begins; fill and pointers
+// inside such a run go to the text when it is long enough.
 Found NextRun(const MapBuilder& builder, std::int32_t start, std::int32_t offset, std::int32_t end,
               bool referenced) {
   const std::uint8_t* bytes = builder.image.data();
   const std::uint32_t base = builder.base;
   const auto size = static_cast<std::uint32_t>(builder.size);
-  bool afterText = offset > start && IsText(bytes[offset - 1]);
+  constexpr std::int32_t kLookedAt = kShortestEndedText + 1;  // past the point where a run is looked at
+  if (referenced && offset == start && IsText(bytes[offset])) {
+    const std::int32_t length = TextLength(builder, offset, end, true);
+    if (length > 0) return {offset, length, RegionKind::String};
+  }
+  // The text bytes up to and with the current one (kLookedAt: more, or a run
+  // that began before `offset`).
+  std::int32_t textRun = offset > start && IsText(bytes[offset - 1]) ? kLookedAt : 0;
+  // Text that begins a run before `at` and is long enough, once its run is
+  // known to hold `at`.
+  auto textBefore = [&](std::int32_t at) -> Found {
+    if (textRun == 0 || textRun >= kShortestEndedText) return {};
+    const std::int32_t runStart = at - textRun + 1;
+    const std::int32_t length = TextLength(builder, runStart, end, false);
+    return length > 0 ? Found{runStart, length, RegionKind::String} : Found{};
+  };
   for (; offset < end; ++offset) {
     const std::uint8_t byte = bytes[offset];
-    const bool text = IsText(byte);
-    // Text of fewer than four characters is a string only where code points at it.
-    if (text && !afterText &&
-        ((offset + 3 < end && IsText(bytes[offset + 1]) && IsText(bytes[offset + 2]) && IsText(bytes[offset + 3])) ||
-         (referenced && offset == start))) {
-      const std::int32_t length = TextLength(builder, offset, end, referenced && offset == start);
-      if (length > 0) return {offset, length, RegionKind::String};
+    textRun = IsText(byte) ? std::min(textRun + 1, kLookedAt) : 0;
+    if (textRun == kShortestEndedText) {
+      const std::int32_t runStart = offset - kShortestEndedText + 1;
+      const std::int32_t length = TextLength(builder, runStart, end, false);
+      if (length > 0) return {runStart, length, RegionKind::String};
     }
-    afterText = text;
     if (offset + kShortestFill <= end && bytes[offset + 1] == byte && StartsFill(bytes + offset)) {
+      if (const Found text = textBefore(offset); text.length > 0) return text;
       return {offset, FillLength(builder, offset, end), RegionKind::Fill};
     }
     if ((offset & 1) == 0 && offset + 4 <= end) {
@@ -128,7 +143,10 @@ Found NextRun(const MapBuilder& builder, std::int32_t start, std::int32_t offset
                                   (std::uint32_t{bytes[offset + 2]} << 8) | bytes[offset + 3];
       if (value != 0 && value - base < size) {
         const std::int32_t count = PointerCount(builder, offset, end);
-        if (count > 0) return {offset, 4 * count, RegionKind::Pointers};
+        if (count > 0) {
+          if (const Found text = textBefore(offset); text.length > 0) return text;
+          return {offset, 4 * count, RegionKind::Pointers};
+        }
       }
     }
   }
