@@ -112,9 +112,12 @@ void BuildRegions(MapBuilder& builder) {
                        });
   }
 
-  std::size_t codeBytes = 0;
-  for (const CodeRun& run : builder.codeRuns) codeBytes += static_cast<std::size_t>(run.end - run.start);
-  map.instructions.reserve(codeBytes / 3 + 1);
+  // Counted first, so that the list is made in one block of its size.
+  std::size_t count = 0;
+  for (const CodeRun& run : builder.codeRuns) {
+    count += static_cast<std::size_t>(std::count(state + run.start, state + run.end, kInstructionStart));
+  }
+  map.instructions.reserve(count);
   for (const CodeRun& run : builder.codeRuns) {
     for (std::int32_t k = run.start; k < run.end; ++k) {
       if (state[k] == kInstructionStart) map.instructions.push_back(k);
@@ -150,8 +153,17 @@ void SetName(Label& label, std::string_view prefix, std::string_view vectorName)
 void BuildLabels(MapBuilder& builder) {
   CodeMap& map = *builder.map;
   std::sort(builder.vectorTargets.begin(), builder.vectorTargets.end());
+  // Room for every marked byte: the labels made in one block.
+  constexpr auto kLabelMarks = static_cast<std::uint8_t>(~kMarkTried);
+  std::size_t marked = 0;
   for (std::int32_t offset = 0;; ++offset) {
-    offset = FindMasked(builder.marks.data(), offset, builder.size, static_cast<std::uint8_t>(~kMarkTried));
+    offset = FindMasked(builder.marks.data(), offset, builder.size, kLabelMarks);
+    if (offset >= builder.size) break;
+    ++marked;
+  }
+  map.labels.reserve(marked);
+  for (std::int32_t offset = 0;; ++offset) {
+    offset = FindMasked(builder.marks.data(), offset, builder.size, kLabelMarks);
     if (offset >= builder.size) break;
     const std::uint8_t marks = builder.marks[static_cast<std::size_t>(offset)] & ~kMarkTried;
     const std::uint8_t state = builder.state[static_cast<std::size_t>(offset)];
