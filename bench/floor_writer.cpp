@@ -60,8 +60,9 @@ int main(int argc, char** argv) {
   std::printf("floor: %llu bytes in %llu writes of %zu bytes from one thread, through the program's output functions; ",
               total, writes, blockBytes);
   if (reserved) {
-    std::printf("space reserved ahead %llu times, %llu KiB at a time at most, the rest given back at the end\n",
-                reserves, largestReserve >> 10);
+    const std::string times = reserves == 1 ? "once" : std::to_string(reserves) + " times";
+    std::printf("space reserved ahead %s, %llu KiB at a time at most, the rest given back at the end\n", times.c_str(),
+                largestReserve >> 10);
   } else {
     std::printf("no space reserved ahead (the file system does not)\n");
   }
