@@ -1,5 +1,7 @@
 #include "listing/large_pages.h"
 
+#include "text/text_buffer.h"
+
 #include <cstdint>
 #include <utility>
 
@@ -61,7 +63,7 @@ LargePageBuffer::LargePageBuffer(std::size_t bytes) {
     mappedBytes_ = bytes;
     return;
   }
-  heap_ = std::make_unique_for_overwrite<char[]>(bytes);
+  heap_ = UninitializedChars(bytes);
   data_ = heap_.get();
 }
 

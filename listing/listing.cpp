@@ -186,7 +186,7 @@ constexpr std::size_t kMostReservedListingBytes = std::size_t{256} << 20;
 // before it, where the carried text is put.
 class AlignedPieces {
  public:
-  AlignedPieces() : carry_(std::make_unique_for_overwrite<char[]>(kWriteAlignment)) {}
+  AlignedPieces() : carry_(UninitializedChars(kWriteAlignment)) {}
 
   // The bytes carried now, fewer than kWriteAlignment.
   std::size_t carried() const { return carried_; }

@@ -10,6 +10,11 @@
 
 namespace varodine {
 
+// Room for `count` characters, left as the allocator gives it: what is
+// written into it decides every byte that is read. (The same as
+// std::make_unique_for_overwrite, which not every C++ library has.)
+inline std::unique_ptr<char[]> UninitializedChars(std::size_t count) { return std::unique_ptr<char[]>(new char[count]); }
+
 // Room for one listing line: longer than the longest (a tab, a movem of all
 // sixteen registers with a program-counter index operand, the trailer: 91
 // characters).
@@ -96,7 +101,7 @@ class TextBuffer {
  private:
   void Grow(std::size_t bytes) {
     const std::size_t capacity = std::max(bytes, 2 * static_cast<std::size_t>(limit_ - begin_));
-    std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(capacity);
+    std::unique_ptr<char[]> grown = UninitializedChars(capacity);
     const std::size_t length = size();
     if (length > 0) std::memcpy(grown.get(), begin_, length);
     owned_ = std::move(grown);
