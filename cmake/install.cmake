@@ -2,7 +2,8 @@
 # and varodine-source), the decoder library with its public header, a CMake
 # package (find_package(varodine), target varodine::varodine), a pkg-config
 # file, the manual pages and the licence. A Windows build installs what its
-# .zip holds: the two programs, the README and the licence, side by side.
+# .zip holds: the two programs, the README and the licence, side by side,
+# and the README's pages in docs/.
 include(CMakePackageConfigHelpers)
 
 set_target_properties(varodine_core PROPERTIES OUTPUT_NAME varodine EXPORT_NAME varodine)
@@ -10,6 +11,8 @@ set_target_properties(varodine_core PROPERTIES OUTPUT_NAME varodine EXPORT_NAME 
 if(WIN32)
   install(TARGETS varodine varodine-source RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .)
+  # The pages that the README links to, with the page's picture.
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs)
   return()
 endif()
 

@@ -91,12 +91,13 @@ tar -xzf "${tgz}" -C "${build}/unpacked"
 cmake -S examples/embed -B "${build}/embed-tgz" -DCMAKE_PREFIX_PATH="$(ls -d "${PWD}/${build}"/unpacked/*)" >/dev/null
 cmake --build "${build}/embed-tgz" >/dev/null
 "${build}/embed-tgz/embed_example" examples/checksum.bin | cmp - "${expected}"
-echo "== package: the README's examples against the staged package"
-# Each C++ block of the README is a program of its own; the first lists, the
-# second decodes as data, and its printed output is the block behind it.
+echo "== package: the library page's examples against the staged package"
+# Each C++ block of docs/library.md is a program of its own; the first lists, the
+# second decodes as data, and its printed output is the block behind it; the
+# third maps a small image, and prints the block that follows it.
 awk '/^```cpp$/ { inside = 1; count++; next } /^```$/ { inside = 0 }
-     inside { print > (dir "/readme_example_" count ".cpp") }' dir="${build}" README.md
-for example in 1 2; do
+     inside { print > (dir "/readme_example_" count ".cpp") }' dir="${build}" docs/library.md
+for example in 1 2 3; do
   g++ -std=c++20 -Wall -Wextra -Werror "${build}/readme_example_${example}.cpp" "${flags[@]}" \
     -o "${build}/readme_example_${example}"
 done
@@ -104,5 +105,8 @@ worked=$'\tnop\t; offset $00000000\n\tdc.w $A000\t; Invalid Opcode\t; offset $00
 worked+=$'\tmoveq.l #$05,d0\t; offset $00000004\n\trts\t; offset $00000006\n'
 "${build}/readme_example_1" | cmp - <(printf '%s%s' "${worked#$'\t'}" "${worked}")
 "${build}/readme_example_2" | cmp - <(awk '/^prints$/ { state = 1; next } /^```$/ && state { if (state++ == 2) exit; next }
-                                           state == 2' README.md)
+                                           state == 2' docs/library.md)
+"${build}/readme_example_3" | cmp - <(awk '/^```cpp$/ { blocks++; next }
+                                           blocks == 3 && /^```$/ { if (++fences == 3) exit; inside = fences == 2; next }
+                                           inside' docs/library.md)
 echo "package: installed, packaged and embedded as expected"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Python module as a user installs it: a fresh virtual environment of
 # Debian's interpreter (with the system's packages, for pybind11, setuptools
-# and pytest), the module installed into it by the README's pip command, and
+# and pytest), the module installed into it by the library page's pip command, and
 # the module's tests run against the installed module. The tests compare
 # listings with VARODINE_PROGRAM (default build/debug/varodine, when built)
 # and the code map with the C++ and C printers of that build; mypy --strict

@@ -27,7 +27,7 @@ for program in "${exe}" "${source_exe}"; do
   fi
 done
 
-# The .zip holds one folder with the programs, the README and the licence.
+# The .zip holds one folder with the programs, the README, its pages and the licence.
 echo "== windows: the .zip"
 rm -f build/mingw/varodine-*.zip
 packed=$(cd build/mingw && cpack 2>&1) || { echo "${packed}" >&2; echo "cpack failed for the mingw build" >&2; exit 1; }
@@ -36,7 +36,7 @@ unpacked="${PWD}/build/mingw/unpacked"
 rm -rf "${unpacked}" && mkdir "${unpacked}"
 (cd "${unpacked}" && cmake -E tar xf "../$(basename "${zip}")")
 folder=$(ls -d "${unpacked}"/*/)
-for file in varodine.exe varodine-source.exe README.md LICENSE; do
+for file in varodine.exe varodine-source.exe README.md LICENSE docs/listing.md docs/source.md docs/library.md docs/page.png; do
   [ -f "${folder}${file}" ] || { echo "not in $(basename "${zip}"): ${file}" >&2; exit 1; }
 done
 echo "windows: $(basename "${zip}") holds $(cd "${folder}" && find . -type f | sort | tr '\n' ' ')"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The C interface against an installed package: the C test program built as a
 # C project through find_package(varodine) and with cc through pkg-config
-# alone, both run on the same image with the same result; then the README's
+# alone, both run on the same image with the same result; then the library page's
 # C example. Run from tests/check_package.sh.
 #   check_c_interface.sh STAGE_PREFIX BUILD_DIR
 set -euo pipefail
@@ -25,8 +25,8 @@ by_pkg_config=$("${build}/c-pkg-config" "${data}/all_families.bin" "${data}/all_
 }
 echo "${by_cmake}"
 
-echo "== package: the README's C example against the staged package"
-awk '/^```c$/ { inside = 1; next } /^```$/ { inside = 0 } inside' README.md >"${build}/readme_example.c"
+echo "== package: the library page's C example against the staged package"
+awk '/^```c$/ { inside = 1; next } /^```$/ { inside = 0 } inside' docs/library.md >"${build}/readme_example.c"
 cc -std=c11 -Wall -Wextra -Wpedantic -Werror "${build}/readme_example.c" "${flags[@]}" -o "${build}/readme_example_c"
 worked=$'\tnop\t; offset $00000000\n\tbsr.b $0006\t; offset $00000002\n'
 worked+=$'\tmoveq.l #$05,d0\t; offset $00000004\n\trts\t; offset $00000006\n'

@@ -1,4 +1,4 @@
-"""The README's Python examples print what the README says they print."""
+"""The Python examples of the README and of the library's page print what they say they print."""
 
 import contextlib
 import io
@@ -7,19 +7,22 @@ import re
 
 import pytest
 
-README = pathlib.Path(__file__).resolve().parents[3] / "README.md"
+ROOT = pathlib.Path(__file__).resolve().parents[3]
+PAGES = [ROOT / "README.md", ROOT / "docs" / "library.md"]
 # A python block, the word "prints" on a line of its own, and the block of its output.
 EXAMPLE = re.compile(r"```python\n(.*?)```\n\nprints\n\n```\n(.*?)```\n", re.DOTALL)
-EXAMPLES = EXAMPLE.findall(README.read_text())
+EXAMPLES = [(page, *example) for page in PAGES for example in EXAMPLE.findall(page.read_text())]
 
 
-def test_the_readme_has_its_examples():
-    assert len(EXAMPLES) >= 2
+def test_each_page_has_its_examples():
+    assert {page for page, _, _ in EXAMPLES} == set(PAGES)
+    assert len(EXAMPLES) >= 3
 
 
-@pytest.mark.parametrize("code, expected", EXAMPLES, ids=[f"example {k}" for k in range(len(EXAMPLES))])
-def test_each_example_prints_its_output(code, expected):
+@pytest.mark.parametrize("page, code, expected", EXAMPLES,
+                         ids=[f"{page.name} example {k}" for k, (page, _, _) in enumerate(EXAMPLES)])
+def test_each_example_prints_its_output(page, code, expected):
     printed = io.StringIO()
     with contextlib.redirect_stdout(printed):
-        exec(compile(code, str(README), "exec"), {})
+        exec(compile(code, str(page), "exec"), {})
     assert printed.getvalue() == expected
