@@ -49,10 +49,11 @@ import target_check
 
 SKIPPED = 77
 
-class Tally:
+class Tally(legal_check.ExampleKeeper):
     """Counts for one kind of instruction (the words under test, or all)."""
 
     def __init__(self):
+        super().__init__()
         self.listed = 0
         self.refused = 0
         self.other_processor = 0
@@ -61,21 +62,13 @@ class Tally:
         self.agreements = 0
         self.conventions = collections.Counter()
         self.disagreements = collections.Counter()
-        self.examples = {}
 
     def Add(self, other):
         for name in ("listed", "refused", "other_processor", "out_of_step", "compared", "agreements"):
             setattr(self, name, getattr(self, name) + getattr(other, name))
         self.conventions.update(other.conventions)
         self.disagreements.update(other.disagreements)
-        for kind, examples in other.examples.items():
-            self.examples.setdefault(kind, []).extend(examples[:3 - len(self.examples.get(kind, []))])
-
-    def Note(self, counter, kind, example):
-        counter[kind] += 1
-        examples = self.examples.setdefault(kind, [])
-        if len(examples) < 3:
-            examples.append(example)
+        self.AddExamples(other)
 
     def Print(self, title, out):
         disagreeing = sum(self.disagreements.values())

@@ -77,22 +77,13 @@ def CapstoneClass(decoder, image, offset):
     return VALID, length, text
 
 
-class LegalTally:
-    """Counts of the words compared, by what each decoder said."""
+class ExampleKeeper:
+    """Counts of kinds of finding, with the first three examples of each."""
 
     def __init__(self):
-        # (ours legal, objdump's class, capstone's class) -> count
-        self.classes = collections.Counter()
-        self.exceptions = collections.Counter()
-        self.lengths = collections.Counter()
-        self.failures = collections.Counter()
         self.examples = {}
 
-    def Add(self, other):
-        self.classes.update(other.classes)
-        self.exceptions.update(other.exceptions)
-        self.lengths.update(other.lengths)
-        self.failures.update(other.failures)
+    def AddExamples(self, other):
         for kind, examples in other.examples.items():
             self.examples.setdefault(kind, []).extend(examples[:3 - len(self.examples.get(kind, []))])
 
@@ -101,6 +92,25 @@ class LegalTally:
         examples = self.examples.setdefault(kind, [])
         if len(examples) < 3:
             examples.append(example)
+
+
+class LegalTally(ExampleKeeper):
+    """Counts of the words compared, by what each decoder said."""
+
+    def __init__(self):
+        super().__init__()
+        # (ours legal, objdump's class, capstone's class) -> count
+        self.classes = collections.Counter()
+        self.exceptions = collections.Counter()
+        self.lengths = collections.Counter()
+        self.failures = collections.Counter()
+
+    def Add(self, other):
+        self.classes.update(other.classes)
+        self.exceptions.update(other.exceptions)
+        self.lengths.update(other.lengths)
+        self.failures.update(other.failures)
+        self.AddExamples(other)
 
     def Compared(self):
         return sum(self.classes.values())
