@@ -189,10 +189,7 @@ namespace {
 
 TEST(CodeMapTrace, RoutinesBeforeTheBytesAfterTheirCalls) {
   const auto fixture = map_test::LoadFixture("noreturn");
-  MapOptions options;
-  options.vectors = false;
-  options.entries = {fixture.Address("main")};
-  const CodeMap map = MapCode(fixture.image(), options);
+  const CodeMap map = MapCode(fixture.image(), map_test::EntriesOnly({fixture.Address("main")}));
   ASSERT_EQ(map.status, MapStatus::Ok);
   map_test::ExpectWellFormed(map, fixture.image());
   EXPECT_TRUE(map.IsInstructionStart(fixture.Offset("init")));
@@ -213,10 +210,7 @@ namespace {
 
 TEST(CodeMapTrace, ThroughARegisterLoadedJustBefore) {
   const auto fixture = map_test::LoadFixture("indirect");
-  MapOptions options;
-  options.vectors = false;
-  options.entries = {fixture.Address("start")};
-  const CodeMap map = MapCode(fixture.image(), options);
+  const CodeMap map = MapCode(fixture.image(), map_test::EntriesOnly({fixture.Address("start")}));
   ASSERT_EQ(map.status, MapStatus::Ok);
   map_test::ExpectWellFormed(map, fixture.image());
   for (const auto& [symbol, kind] : {std::pair{"called", LabelKind::Call}, std::pair{"jumped", LabelKind::Jump}}) {

@@ -16,16 +16,10 @@
 namespace varodine {
 namespace {
 
+using map_test::EntriesOnly;
 using map_test::ExpectWellFormed;
 using map_test::Fixture;
 using map_test::LoadFixture;
-
-MapOptions EntriesOnly(std::vector<std::uint32_t> entries) {
-  MapOptions options;
-  options.vectors = false;
-  options.entries = std::move(entries);
-  return options;
-}
 
 std::string Hex8(std::uint32_t value) {
   char text[16];

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,6 +31,14 @@ struct Fixture {
   }
   std::int32_t Offset(const std::string& name) const { return static_cast<std::int32_t>(Address(name) - base); }
 };
+
+// Options that trace from the given entries alone, without the vector table.
+inline MapOptions EntriesOnly(std::vector<std::uint32_t> entries) {
+  MapOptions options;
+  options.vectors = false;
+  options.entries = std::move(entries);
+  return options;
+}
 
 inline Fixture LoadFixture(const std::string& name, std::uint32_t base = 0) {
   Fixture fixture;

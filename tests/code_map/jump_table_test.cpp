@@ -55,10 +55,7 @@ TEST(CodeMapJumpTable, EachFormWithItsLength) {
   const auto fixture = LoadFixture("table_forms");
   for (const TableCase& test : TableCases()) {
     SCOPED_TRACE(test.routine);
-    MapOptions options;
-    options.vectors = false;
-    options.entries = {fixture.Address(test.routine)};
-    const CodeMap map = MapCode(fixture.image(), options);
+    const CodeMap map = MapCode(fixture.image(), map_test::EntriesOnly({fixture.Address(test.routine)}));
     ASSERT_EQ(map.status, MapStatus::Ok);
     EXPECT_TRUE(map.conflicts.empty());
 
