@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <condition_variable>
 #include <cstring>
@@ -340,13 +341,16 @@ class Placement {
 #endif
 };
 
-// What the listing threads share. The helper threads and the calling thread
-// take the chunks in order, each into slot chunk % slots once the chunk that
-// used the slot before has been passed on; the calling thread alone passes
-// the chunks on, in order, and lists chunks itself while the next one to
-// pass is not listed yet. (With one writer the system's share of the writes
-// stays on one processor: writes from processors in turn cost it a third
-// more, and a thread that waits for its turn to write lists nothing.)
+// What the listing threads share. Every listing thread (the helpers and the
+// calling thread alike) takes the next chunk, lists it into a slot of its
+// own and, once the chunk before has been passed on, passes its own on: the
+// text goes to the sink from the processor that made it, while its caches
+// still hold it, and the other threads list meanwhile. (Where one thread
+// passed every chunk on, it copied text that other processors had made,
+// from their caches: its writes took the system 1.2-1.5 times as long as
+// writes of text made on its own processor, and on many processors the
+// writes are the limit. Fifteen processors list real code to a file 8-12%
+// faster so; two alike.)
 struct ParallelListing {
   Image image;
   WordTextTable* words = nullptr;
@@ -354,22 +358,28 @@ struct ParallelListing {
   std::int32_t limit = 0;
   std::int64_t chunkBytes = 0;
   std::int64_t chunks = 0;
-  // The slots' texts, in one block of memory on large pages: a few faults
-  // where small pages take one for each 4 KiB the listing first writes, and
-  // one free at the end, where each free of memory that several threads
-  // have used costs the system a round of all the processors that they ran
-  // on (15 and 2 processors: 4-12% faster).
+  const ListingSink* sink = nullptr;
+  // The slots' texts, one for each listing thread, in one block of memory
+  // on large pages: a few faults where small pages take one for each 4 KiB
+  // the listing first writes, and one free at the end, where each free of
+  // memory costs the system a round of all the processors that the threads
+  // ran on (15 and 2 processors: 4-12% faster).
   LargePageBuffer slotStorage;
   std::vector<ListedChunk> slots;
+  std::atomic<std::int64_t> nextToTake{0};
 
+  // The chunks passed on, in order, or kStopped once the listing ended or
+  // the sink failed; stored under the mutex, so that a thread that sleeps
+  // on `turn` is woken.
+  std::atomic<std::int64_t> passed{0};
   std::mutex mutex;
-  std::condition_variable listed;  // a chunk is listed
-  std::condition_variable freed;   // a slot is free again, or the listing stops
-  // Under the mutex:
-  std::int64_t nextToTake = 0;
-  std::int64_t passed = 0;              // the chunks passed on
-  std::vector<std::int64_t> listedIn;   // the chunk listed in each slot, -1 for none
-  bool stopping = false;                // the listing ended or the sink failed
+  std::condition_variable turn;
+  bool sinkFailed = false;  // under the mutex
+  // Only the thread whose turn it is (the one that lists chunk `passed`)
+  // uses these: the true boundary that the chunks passed on reached, and the
+  // text that they carried behind the last multiple of the alignment.
+  std::int32_t cursor = 0;
+  AlignedPieces pieces;
 };
 
 std::int32_t ChunkStart(const ParallelListing& shared, std::int64_t chunk) {
@@ -380,94 +390,74 @@ std::int32_t ChunkStop(const ParallelListing& shared, std::int64_t chunk) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(ChunkStart(shared, chunk) + shared.chunkBytes, shared.limit));
 }
 
-std::size_t SlotOf(const ParallelListing& shared, std::int64_t chunk) {
-  return static_cast<std::size_t>(chunk % static_cast<std::int64_t>(shared.slots.size()));
+// The value of `passed` once the listing stops.
+constexpr std::int64_t kStopped = -1;
+
+// How long a thread whose chunk is listed watches for its turn before it
+// sleeps: about half a millisecond (a pause of the processor takes some
+// 33 ns), the time of the writes of four chunks or more. A turn passed to a
+// thread that sleeps waits for the system to wake it on its processor,
+// which, idle, may have been stopped: tens of microseconds on a virtual
+// machine, for every chunk (fifteen processors list 1.3 times as long when
+// the threads sleep at once).
+constexpr int kTurnWatches = 1 << 14;
+
+void PauseBriefly() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
 }
 
-// Takes the next chunk and lists it into its slot: once the slot is free
-// (`waitForSlot`) or only if it is free now. False if no chunk was listed.
-bool TakeAndListChunk(ParallelListing& shared, bool waitForSlot) {
-  const auto slotCount = static_cast<std::int64_t>(shared.slots.size());
-  std::int64_t chunk = 0;
-  {
+// Waits until the chunk before `chunk` has been passed on: true then, false
+// if the listing stopped.
+bool WaitForTurn(ParallelListing& shared, std::int64_t chunk) {
+  const auto ready = [&] {
+    const std::int64_t passed = shared.passed.load(std::memory_order_acquire);
+    return passed == chunk || passed == kStopped;
+  };
+  for (int watch = 0; watch < kTurnWatches && !ready(); ++watch) PauseBriefly();
+  if (!ready()) {
     std::unique_lock lock(shared.mutex);
-    const auto slotFree = [&] { return shared.stopping || shared.nextToTake < shared.passed + slotCount; };
-    if (!slotFree() && !waitForSlot) return false;
-    shared.freed.wait(lock, slotFree);
-    if (shared.stopping || shared.nextToTake >= shared.chunks) return false;
-    chunk = shared.nextToTake++;
+    shared.turn.wait(lock, ready);
   }
-  ListChunk(shared.image, ChunkStart(shared, chunk), ChunkStop(shared, chunk), shared.words,
-            shared.slots[SlotOf(shared, chunk)]);
-  {
-    std::lock_guard lock(shared.mutex);
-    shared.listedIn[SlotOf(shared, chunk)] = chunk;
-  }
-  shared.listed.notify_one();
-  return true;
+  return shared.passed.load(std::memory_order_acquire) == chunk;
 }
 
-// A helper thread: lists chunks until none is left or the listing stops.
-void ListChunks(ParallelListing& shared, const Placement& placement) {
+// One listing thread with its slot: takes chunks in order, lists each, waits
+// for its turn and passes it on, until no chunk is left or the listing stops.
+void ListAndPassChunks(ParallelListing& shared, ListedChunk& slot) {
+  TextBuffer relisted;
+  for (;;) {
+    const std::int64_t chunk = shared.nextToTake.fetch_add(1, std::memory_order_relaxed);
+    if (chunk >= shared.chunks) return;
+    ListChunk(shared.image, ChunkStart(shared, chunk), ChunkStop(shared, chunk), shared.words, slot);
+    if (!WaitForTurn(shared, chunk)) return;
+    // A line of the chunk before may already have ended the listing (and
+    // passed on its last text).
+    const bool ended = chunk > 0 && shared.cursor >= shared.limit;
+    const bool passed = ended || PassChunk(shared.image, shared.words, slot, ChunkStop(shared, chunk), shared.limit,
+                                           shared.cursor, relisted, shared.pieces, *shared.sink);
+    {
+      std::lock_guard lock(shared.mutex);
+      shared.sinkFailed = !passed;
+      const bool last = ended || !passed || chunk + 1 == shared.chunks;
+      shared.passed.store(last ? kStopped : chunk + 1, std::memory_order_release);
+    }
+    shared.turn.notify_all();
+    if (ended || !passed) return;
+  }
+}
+
+// A helper thread, once its maker has placed it.
+void HelpList(ParallelListing& shared, ListedChunk& slot, const Placement& placement) {
   if (placement.Active()) {
     {
-      // Once its maker has placed it.
       std::lock_guard lock(shared.mutex);
     }
     placement.Release();
   }
-  while (TakeAndListChunk(shared, true)) {
-  }
+  ListAndPassChunks(shared, slot);
 }
-
-// The calling thread: passes the chunks on in order, each from the true
-// boundary that the chunk before reached, and lists chunks meanwhile while
-// the next one is not listed. Returns false if the sink failed.
-bool PassChunksInOrder(ParallelListing& shared, const ListingSink& sink) {
-  AlignedPieces pieces;
-  TextBuffer relisted;
-  std::int32_t cursor = shared.start;
-  bool passed = true;
-  for (std::int64_t chunk = 0; chunk < shared.chunks && passed; ++chunk) {
-    const std::size_t slot = SlotOf(shared, chunk);
-    const auto isListed = [&] { return shared.listedIn[slot] == chunk; };
-    for (bool ready = false; !ready;) {
-      {
-        std::lock_guard lock(shared.mutex);
-        ready = isListed();
-      }
-      if (!ready && !TakeAndListChunk(shared, false)) {
-        std::unique_lock lock(shared.mutex);
-        shared.listed.wait(lock, isListed);
-        ready = true;
-      }
-    }
-    // A line of the chunk before may already have ended the listing (and
-    // passed on its last text).
-    if (chunk > 0 && cursor >= shared.limit) break;
-    passed = PassChunk(shared.image, shared.words, shared.slots[slot], ChunkStop(shared, chunk), shared.limit, cursor,
-                       relisted, pieces, sink);
-    {
-      std::lock_guard lock(shared.mutex);
-      shared.passed = chunk + 1;
-    }
-    // One slot is free: one helper can take it.
-    shared.freed.notify_one();
-  }
-  {
-    std::lock_guard lock(shared.mutex);
-    shared.stopping = true;
-  }
-  shared.freed.notify_all();
-  return passed;
-}
-
-// Slots for the chunks listed and not yet passed on: two for each listing
-// thread and two more, so that no thread waits for a slot while the writes
-// keep up; at most kMostSlots, so that the listing's memory stays small
-// beside the image (a slot holds about a megabyte, all of it touched on
-// large pages; with four listing threads six slots list as fast as eight).
-constexpr int kMostSlots = 6;
 
 }  // namespace
 
@@ -514,16 +504,17 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
   if (threads <= 0 || shared.chunks == 1) return ListSequentially(image, startOffset, endOffset, shared.words, sink);
 
   const int listers = static_cast<int>(std::min<std::int64_t>(threads + 1, shared.chunks));
-  shared.slots = std::vector<ListedChunk>(static_cast<std::size_t>(std::min(2 * listers + 2, kMostSlots)));
   // Room for the listing of a chunk of random bytes (real code needs less),
   // so that a slot seldom grows; pages that no slot writes are never touched
   // (on large pages, 2 MiB at a time).
   const std::size_t slotBytes = kWriteAlignment + static_cast<std::size_t>(shared.chunkBytes) * kListingBytesPerByte;
+  shared.slots = std::vector<ListedChunk>(static_cast<std::size_t>(listers));
   shared.slotStorage = LargePageBuffer(shared.slots.size() * slotBytes);
   for (std::size_t slot = 0; slot < shared.slots.size(); ++slot) {
     shared.slots[slot].text = TextBuffer(shared.slotStorage.data() + slot * slotBytes, slotBytes);
   }
-  shared.listedIn.assign(shared.slots.size(), -1);
+  shared.sink = &sink;
+  shared.cursor = startOffset;
   std::vector<std::thread> helpers;
   helpers.reserve(static_cast<std::size_t>(listers - 1));
   const Placement placement;
@@ -533,12 +524,14 @@ bool ListImageInParallel(const Image& image, std::int32_t startOffset, std::int3
     std::unique_lock lock(shared.mutex, std::defer_lock);
     if (placement.Active()) lock.lock();
     for (int helper = 1; helper < listers; ++helper) {
-      placement.Place(helpers.emplace_back(ListChunks, std::ref(shared), std::cref(placement)));
+      placement.Place(helpers.emplace_back(HelpList, std::ref(shared), std::ref(shared.slots[static_cast<std::size_t>(helper)]),
+                                           std::cref(placement)));
     }
   }
-  const bool passed = PassChunksInOrder(shared, sink);
+  ListAndPassChunks(shared, shared.slots[0]);
   for (std::thread& helper : helpers) helper.join();
-  return passed;
+  std::lock_guard lock(shared.mutex);
+  return !shared.sinkFailed;
 }
 
 }  // namespace varodine

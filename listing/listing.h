@@ -43,9 +43,10 @@ inline constexpr std::size_t kWriteAlignment = std::size_t{64} << 10;
 inline constexpr std::int32_t kListingChunkBytes = 64 * 1024;
 
 // The listing of ListImage, byte for byte, handed to `sink` in blocks, in
-// order (each but the last a multiple of kWriteAlignment), all from the
-// calling thread. It and `threads` more threads list chunks of about
-// `chunkBytes` input bytes; with no threads (0) the calling thread lists
+// order (each but the last a multiple of kWriteAlignment), one call at a
+// time. It and `threads` more threads list chunks of about `chunkBytes`
+// input bytes, each thread passing the blocks of the chunks that it listed
+// to the sink itself, in turn; with no threads (0) the calling thread lists
 // alone. (On Linux, where the process may use two processors, a thread
 // begins on the one that the calling thread is not on, and may then run on
 // both; the calling thread's are left as they are.)

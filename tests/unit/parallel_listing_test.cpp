@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -87,14 +88,16 @@ std::vector<NamedImage> TestImages() {
 std::string ListInParallel(const Image& image, std::int32_t start, std::int32_t end, int threads,
                            std::int32_t chunkBytes) {
   std::string listing;
-  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> inSink{0};
   const bool passed = ListImageInParallel(image, start, end, threads, chunkBytes, [&](std::string_view block) {
-    // Every block reaches the sink from the calling thread.
-    EXPECT_EQ(std::this_thread::get_id(), caller);
+    // One block at a time, from whichever listing thread made it.
+    EXPECT_EQ(inSink.fetch_add(1), 0);
     EXPECT_FALSE(block.empty());
     // Only the last block may end between two multiples of the alignment.
     EXPECT_EQ(listing.size() % kWriteAlignment, 0u) << "a block before the last ended at " << listing.size();
     listing += block;
+    std::this_thread::yield();
+    inSink.fetch_sub(1);
     return true;
   });
   EXPECT_TRUE(passed);
