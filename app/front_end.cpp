@@ -40,8 +40,10 @@ constexpr const char* kReadFailed = "Failed to read input file! Press Enter to e
 constexpr const char* kWriteFailed = "Failed to write output file! Press Enter to exit. ";
 constexpr const char* kParsed = "The file has been parsed. Press Enter to exit. ";
 
-// Threads that list chunks of the image beside this one, which lists and
-// writes them: with four in all the writes are already the limit.
+// Threads that list chunks of the image beside this one, each of them (and
+// this one) writing the chunks that it listed, in turn: with four in all the
+// writes are already the limit, and with six the listing takes 1.1-1.3
+// times as long (the writes slow down beside more listing threads).
 constexpr unsigned kMostListingThreads = 3;
 
 // One more listing thread for each processor that the program may run on,
