@@ -112,15 +112,15 @@ int RunVarodine(int argc, char** argv) {
   }
 
   // A regular file is mapped; anything else is read into `storage`. Its
-  // pages are mapped all at once where one or two threads list (on one
-  // processor real code lists 15-30% faster so); with more, each listing
-  // thread maps the pages of its own chunks as it reads them, beside the
-  // others' work, instead of the writing thread mapping them all before any
-  // listing starts (15 processors: 5-8% faster).
+  // pages are mapped all at once where this thread lists alone (on one
+  // processor real code lists 15-30% faster so); with more listing threads,
+  // each maps the pages of its own chunks as it reads them, beside the
+  // others' work, instead of this thread mapping them all before any
+  // listing starts (15 processors: 5-8% faster; two: 2-4%).
   Image image;
   std::vector<std::uint8_t> storage;
   const unsigned threads = ListingThreads();
-  const bool mapped = MapImage(input, image, threads <= 1);
+  const bool mapped = MapImage(input, image, threads == 0);
   const LoadStatus loaded = mapped ? LoadStatus::Loaded : LoadImage(input, storage);
   if (!mapped) image = Image(storage);
   std::fclose(input);
