@@ -402,6 +402,13 @@ constexpr std::int64_t kStopped = -1;
 // the threads sleep at once).
 constexpr int kTurnWatches = 1 << 14;
 
+// Watching gives way to any other thread ready to run on the same processor
+// every so often (some 2 microseconds): where the processors are fewer than
+// the threads that have work (another program's, the system's writing of
+// the file's pages), the thread whose turn it is may be waiting behind the
+// one that watches.
+constexpr int kWatchesBetweenYields = 64;
+
 void PauseBriefly() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_ia32_pause();
@@ -415,7 +422,10 @@ bool WaitForTurn(ParallelListing& shared, std::int64_t chunk) {
     const std::int64_t passed = shared.passed.load(std::memory_order_acquire);
     return passed == chunk || passed == kStopped;
   };
-  for (int watch = 0; watch < kTurnWatches && !ready(); ++watch) PauseBriefly();
+  for (int watch = 0; watch < kTurnWatches && !ready(); ++watch) {
+    PauseBriefly();
+    if (watch % kWatchesBetweenYields == kWatchesBetweenYields - 1) std::this_thread::yield();
+  }
   if (!ready()) {
     std::unique_lock lock(shared.mutex);
     shared.turn.wait(lock, ready);
