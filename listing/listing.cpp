@@ -349,8 +349,10 @@ class Placement {
 // passed every chunk on, it copied text that other processors had made,
 // from their caches: its writes took the system 1.2-1.5 times as long as
 // writes of text made on its own processor, and on many processors the
-// writes are the limit. Fifteen processors list real code to a file 8-12%
-// faster so; two alike.)
+// writes are the limit. Fifteen processors list to a file 8-21% faster so,
+// real code and random bytes alike; two as fast as before. Writes from the
+// threads in turn take the system 1.1-1.3 times as long as one thread's,
+// which is less.)
 struct ParallelListing {
   Image image;
   WordTextTable* words = nullptr;
