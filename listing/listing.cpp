@@ -102,57 +102,59 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
                               std::int64_t lines, TextBuffer& listing) {
   const std::uint8_t* bytes = image.data();
   const BytesInside inside{bytes};
-  const auto wordAt = [bytes](std::int64_t at) { return static_cast<std::size_t>(BigEndianWordAt(bytes + at)); };
+  const auto slotAt = [bytes](std::int64_t at) { return SlotAt(bytes + at); };
 
   // The lines ahead: their cursor, kept inside the image should it ever
   // part from the lines' (a word not yet made is taken to have no
-  // extension words).
+  // extension words), and the state of the word there.
   const std::int64_t lastWord = ImageLength(image) - 2;
   std::int64_t ahead = cursor;
-  std::size_t aheadWord = wordAt(ahead);
+  std::uint8_t aheadState = words.StateAt(slotAt(ahead));
   const auto fetchNext = [&] {
     if constexpr (!kFetchAhead) return;
-    ahead = std::min<std::int64_t>(ahead + 2 + words.ExtensionBytes(aheadWord), lastWord);
-    aheadWord = wordAt(ahead);
-    __builtin_prefetch(words.Entry(aheadWord));
-    __builtin_prefetch(words.HolesToFetch(aheadWord));
+    ahead = std::min<std::int64_t>(ahead + 2 + WordTextTable::ExtensionBytesOf(aheadState), lastWord);
+    const std::size_t aheadSlot = slotAt(ahead);
+    aheadState = words.StateAt(aheadSlot);
+    __builtin_prefetch(words.EntryAt(aheadSlot));
+    __builtin_prefetch(words.HolesToFetchAt(aheadSlot, aheadState));
   };
   for (int k = 0; k < kLinesFetchedAhead; ++k) fetchNext();
 
   // The cursor and the text's end are the loop's own, so that no store of a
   // character can be taken to change them. Each line's trailer is written
   // with the tab that begins the next line.
-  std::int32_t at = cursor;
+  std::int64_t at = cursor;
   char* out = listing.end();
   *out++ = '\t';
   for (; lines > 0; --lines) {
-    const std::size_t stored = wordAt(at);
-    // One load of the word's state says whether it is held and how far the
-    // cursor moves; a word not held yet is made, or decoded.
-    std::uint8_t state = words.StateOf(stored);
+    const std::size_t slot = slotAt(at);
+    // One load of the word's state says whether it is held and common, and
+    // how far the cursor moves; a word not held yet is made, or decoded.
+    std::uint8_t state = words.StateAt(slot);
     fetchNext();
-    if ((state & kStateBits) != kHeld) [[unlikely]] {
-      if (words.Held(stored) == nullptr) {
+    WrittenText written;
+    if ((state & (kStateBits | kWrittenApart)) == kHeld) [[likely]] {
+      written = WriteCommonWordText(out, *words.EntryAt(slot), inside, at);
+    } else {
+      if ((state & kStateBits) != kHeld && words.HeldAt(slot) == nullptr) {
         listing.SetEnd(out);
-        std::int32_t decoded = at;
+        std::int32_t decoded = static_cast<std::int32_t>(at);
         AppendInstruction(image, decoded, listing);
         at = decoded;
         out = listing.end();
         *out++ = '\t';
         continue;
       }
-      state = words.StateOf(stored);
+      state = words.StateAt(slot);
+      written = WriteWordText(out, *words.EntryAt(slot), words.GeneralHolesAt(slot), inside, at);
     }
     // The cursor moves on by the word's extension bytes, not its template's
     // advance: the next line's word is then found without waiting for the
     // template.
-    const int advance = 2 + (state >> kExtensionShift);
-    const WordText& word = *words.Entry(stored);
-    const WrittenText written = WriteWordText(out, word, words.GeneralHoles(stored), inside, at);
-    out = WriteOffsetTrailerDigitsAndTab(written.end, written.cursorDigits) + 1;
-    at += advance;
+    out = WriteOffsetTrailerDigitsAndTab(written.end, written.digits) + 1;
+    at += 2 + WordTextTable::ExtensionBytesOf(state);
   }
-  cursor = at;
+  cursor = static_cast<std::int32_t>(at);
   listing.SetEnd(out - 1);
 }
 

@@ -25,17 +25,21 @@ namespace {
 constinit WordTextTable SharedWordTexts;
 
 // The number hole that does what the recorded holes do, if there is one: a
-// template of `word` with no hole, or with one that is not an index
-// register's, on a processor that keeps numbers little-endian in memory. Its
-// eight bytes lie inside the text, and the four bytes that it reads inside
-// the sixteen from the cursor that a listing may read without a test.
-bool NumberHoleOf(const LineTemplate& recorded, std::uint16_t word, NumberHole& number) {
+// template of `word`, whose text is `length` characters long, with no hole,
+// or with one that is not an index register's, on a processor that keeps
+// numbers little-endian in memory. Its eight bytes lie inside the template,
+// and the four bytes that it reads inside the sixteen from the cursor that
+// a listing may read without a test.
+bool NumberHoleOf(const LineTemplate& recorded, std::uint16_t word, std::size_t length, NumberHole& number) {
   if constexpr (std::endian::native != std::endian::little) return false;
-  constexpr std::uint8_t kNoDigits = 64;
   constexpr std::uint8_t kTarget = 0xFF;
+  const auto fits = [](const NumberHole& hole) {
+    return hole.position + sizeof(std::uint64_t) <= kMaxTemplateText && hole.readFrom + 4 <= kBytesReadBehind;
+  };
   if (recorded.holeCount == 0) {
-    number = {0, 0, 0, 0, kNoDigits, 0, 0};
-    return true;
+    // Eight digits where the trailer's go.
+    number = {static_cast<std::uint8_t>(length + kOffsetDigits), 0, 0, 0, 0, 0, 0};
+    return fits(number);
   }
   // One hole, or a number and the index register of its brief extension
   // word, in either order.
@@ -72,16 +76,17 @@ bool NumberHoleOf(const LineTemplate& recorded, std::uint16_t word, NumberHole& 
     }
     number.indexPosition = index->position;
   }
-  return number.position + sizeof(std::uint64_t) <= kMaxTemplateText && number.readFrom + 4 <= kBytesReadBehind;
+  return fits(number);
 }
 
 }  // namespace
 
-const WordText* WordTextTable::Make(std::size_t word) {
+const WordText* WordTextTable::Make(std::size_t slot) {
   std::uint8_t expected = kNotMade;
-  if (!states_[word].compare_exchange_strong(expected, kBeingMade, std::memory_order_acquire)) {
-    return (expected & kStateBits) == kHeld ? &words_[word] : nullptr;
+  if (!states_[slot].compare_exchange_strong(expected, kBeingMade, std::memory_order_acquire)) {
+    return (expected & kStateBits) == kHeld ? &words_[slot] : nullptr;
   }
+  const std::size_t word = SlotOf(slot);
   // The word followed by zero bytes: the holes say where the bytes that
   // follow it go.
   std::uint8_t bytes[2 + 8] = {static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
@@ -97,15 +102,15 @@ const WordText* WordTextTable::Make(std::size_t word) {
   madeWords_.fetch_add(1, std::memory_order_relaxed);
 
   const std::size_t length = line.size() - kOffsetTrailer.size();
-  WordText& entry = words_[word];
+  WordText& entry = words_[slot];
   if (!recorded.usable || length > kMaxHeldText) {
-    states_[word].store(extension | kNotHeld, std::memory_order_release);
+    states_[slot].store(extension | kNotHeld, std::memory_order_release);
     return nullptr;
   }
-  const bool numberHole = NumberHoleOf(recorded, static_cast<std::uint16_t>(word), entry.number);
+  const bool numberHole = NumberHoleOf(recorded, static_cast<std::uint16_t>(word), length, entry.number);
   // A register list goes with a number hole alone.
   if (recorded.listPosition != 0 && !numberHole) {
-    states_[word].store(extension | kNotHeld, std::memory_order_release);
+    states_[slot].store(extension | kNotHeld, std::memory_order_release);
     return nullptr;
   }
   entry.general = !numberHole || recorded.listPosition != 0;
@@ -114,10 +119,14 @@ const WordText* WordTextTable::Make(std::size_t word) {
                                                    (recorded.predecrementList ? WordText::kPredecrementList : 0));
   entry.length = static_cast<std::uint8_t>(length);
   entry.advance = static_cast<std::uint8_t>(cursor);
+  std::fill(std::begin(entry.text), std::end(entry.text), '\0');
   std::copy_n(line.data(), length + kOffsetDigits, entry.text);
+  // The number's digits are put in with an "or": zeros where they go.
+  if (numberHole) std::fill_n(entry.text + entry.number.position, (64 - entry.number.droppedBits) / 8, '\0');
   entry.holeCount = recorded.holeCount;
-  if (!numberHole) std::copy_n(recorded.holes, recorded.holeCount, generalHoles_[word].begin());
-  states_[word].store(extension | kHeld | (numberHole ? 0 : kHolesApart), std::memory_order_release);
+  if (!numberHole) std::copy_n(recorded.holes, recorded.holeCount, generalHoles_[slot].begin());
+  states_[slot].store(extension | kHeld | (entry.general ? kWrittenApart : 0) | (numberHole ? 0 : kHolesApart),
+                      std::memory_order_release);
   return &entry;
 }
 

@@ -27,13 +27,16 @@ inline constexpr int kBytesReadBehind = 16;
 // significant first) as a signed number shifted right by `shift` (0 to 24,
 // the sign kept), plus the cursor where `fromCursor` is all ones, plus
 // `addend`; its digits are the last of its eight, 64 - droppedBits bits of
-// them (64 dropped: a word with no hole, whose text is left as it is). The
-// digits kept never reach the bits that the sign fills, but a target's,
-// whose displacement is the signed field; a target from the cursor alone
-// reads the word itself and takes it off again in the addend, which may
-// wrap, since only a target's low sixteen bits are listed. A brief
-// extension word's index register, whose byte precedes the number's, goes
-// at `indexPosition` (0: none).
+// them (0 to 56 dropped), and the template's characters where they go are
+// zeros, so that they are put in with an "or". A word with no hole has one
+// all the same, of eight digits, where the trailer's digits go behind its
+// text: the trailer, written after it, covers them. The digits kept never
+// reach the bits that the sign fills, but a target's, whose displacement is
+// the signed field; a target from the cursor alone reads the word itself
+// and takes it off again in the addend, which may wrap, since only a
+// target's low sixteen bits are listed. A brief extension word's index
+// register, whose byte precedes the number's, goes at `indexPosition` (0:
+// none).
 struct NumberHole {
   std::uint8_t position;
   std::uint8_t readFrom;
@@ -88,8 +91,10 @@ struct RegisterListTexts {
 const RegisterListTexts& RegisterLists();
 
 // What the table knows of a word, in a byte: the state of its template (the
-// low two bits), whether the holes of a held word are kept apart (kHolesApart)
-// and, once made, the bytes of extension words behind it.
+// low two bits), whether its text is written apart from the listing loop's
+// common path (kWrittenApart: a general word), whether the holes of a held
+// word are kept apart (kHolesApart) and, once made, the bytes of extension
+// words behind it.
 enum WordState : std::uint8_t {
   kNotMade = 0,    // no listing has needed the word yet
   kBeingMade = 1,  // a thread is making it
@@ -97,8 +102,24 @@ enum WordState : std::uint8_t {
   kNotHeld = 3,    // made: the word's lines are decoded
 };
 inline constexpr std::uint8_t kStateBits = 3;
-inline constexpr std::uint8_t kHolesApart = 4;
-inline constexpr int kExtensionShift = 3;
+inline constexpr std::uint8_t kWrittenApart = 4;
+inline constexpr std::uint8_t kHolesApart = 8;
+inline constexpr int kExtensionShift = 4;
+// The extension bytes, 0 to 8, fill the bits above the flags.
+static_assert(8 << kExtensionShift <= 0xFF);
+
+// Where a word's entries lie in the table: at its two bytes read as a number
+// in the processor's own order, so that a listing finds them from the bytes
+// as they lie in the image, without turning them round.
+inline constexpr std::size_t SlotOf(std::size_t word) {
+  if constexpr (std::endian::native == std::endian::little) return (word & 0xFF) << 8 | (word >> 8 & 0xFF);
+  return word;
+}
+inline std::size_t SlotAt(const std::uint8_t* bytes) {
+  std::uint16_t slot;
+  std::memcpy(&slot, bytes, sizeof slot);
+  return slot;
+}
 
 // The templates of all 65,536 words, each made by decoding the word with the
 // decoder itself the first time that a listing needs it, then only read.
@@ -123,28 +144,34 @@ class WordTextTable {
   // The template of `word`, made now if no listing has needed it before;
   // null where the word is not held, or is being made by another thread at
   // this moment (the caller then decodes the line itself).
-  const WordText* Held(std::size_t word) {
-    const std::uint8_t state = states_[word].load(std::memory_order_acquire) & kStateBits;
-    if (state == kHeld) return &words_[word];
-    return state == kNotMade ? Make(word) : nullptr;
+  const WordText* Held(std::size_t word) { return HeldAt(SlotOf(word)); }
+  // The same for the word in the table's slot `slot` (SlotAt).
+  const WordText* HeldAt(std::size_t slot) {
+    const std::uint8_t state = states_[slot].load(std::memory_order_acquire) & kStateBits;
+    if (state == kHeld) return &words_[slot];
+    return state == kNotMade ? Make(slot) : nullptr;
   }
-  // The word's state byte, read with the entry that it says is made.
-  std::uint8_t StateOf(std::size_t word) const { return states_[word].load(std::memory_order_acquire); }
   // The holes of a general word, once it is held.
-  const TextHole* GeneralHoles(std::size_t word) const { return generalHoles_[word].data(); }
+  const TextHole* GeneralHoles(std::size_t word) const { return GeneralHolesAt(SlotOf(word)); }
+  // What to fetch ahead of a word's use beside its entry: its holes, where
+  // they are kept apart, else its entry again (a choice without a branch).
+  const void* HolesToFetch(std::size_t word) const { return HolesToFetchAt(SlotOf(word), StateAt(SlotOf(word))); }
+  std::uint8_t ExtensionBytes(std::size_t word) const { return ExtensionBytesOf(StateAt(SlotOf(word))); }
+
+  // By slot, for the listing loop. The word's state byte, read with the
+  // entry that it says is made:
+  std::uint8_t StateAt(std::size_t slot) const { return states_[slot].load(std::memory_order_acquire); }
+  static std::uint8_t ExtensionBytesOf(std::uint8_t state) { return static_cast<std::uint8_t>(state >> kExtensionShift); }
   // The entry whatever its state, for a fetch ahead of its use.
-  const WordText* Entry(std::size_t word) const { return &words_[word]; }
-  // What else to fetch ahead of a word's use: its holes, where they are kept
-  // apart, else its entry again (a choice without a branch).
-  const void* HolesToFetch(std::size_t word) const {
-    const auto holes = reinterpret_cast<std::uintptr_t>(generalHoles_[word].data());
-    const auto entry = reinterpret_cast<std::uintptr_t>(&words_[word]);
-    const std::uintptr_t apart = (states_[word].load(std::memory_order_relaxed) & kHolesApart) != 0 ? ~std::uintptr_t{0} : 0;
+  const WordText* EntryAt(std::size_t slot) const { return &words_[slot]; }
+  const TextHole* GeneralHolesAt(std::size_t slot) const { return generalHoles_[slot].data(); }
+  const void* HolesToFetchAt(std::size_t slot, std::uint8_t state) const {
+    const auto holes = reinterpret_cast<std::uintptr_t>(generalHoles_[slot].data());
+    const auto entry = reinterpret_cast<std::uintptr_t>(&words_[slot]);
+    const std::uintptr_t apart = (state & kHolesApart) != 0 ? ~std::uintptr_t{0} : 0;
     return reinterpret_cast<const void*>((holes & apart) | (entry & ~apart));
   }
-  std::uint8_t ExtensionBytes(std::size_t word) const {
-    return static_cast<std::uint8_t>(states_[word].load(std::memory_order_relaxed) >> kExtensionShift);
-  }
+
   // How many words have been made so far.
   std::uint32_t MadeWords() const { return madeWords_.load(std::memory_order_relaxed); }
   // Puts the templates on large pages, where the system gives them; only
@@ -152,8 +179,9 @@ class WordTextTable {
   void MoveToLargePages();
 
  private:
-  const WordText* Make(std::size_t word);
+  const WordText* Make(std::size_t slot);
 
+  // All by slot.
   std::atomic<std::uint32_t> madeWords_{0};
   std::array<std::atomic<std::uint8_t>, 0x10000> states_{};
   std::array<std::array<TextHole, kMaxTextHoles>, 0x10000> generalHoles_{};
@@ -186,9 +214,9 @@ struct BytesInside {
 
 // The digits of one hole, in the text that begins at `text`.
 template <class Bytes>
-inline void FillHole(char* text, const TextHole& hole, Bytes bytes, std::int32_t cursor) {
+inline void FillHole(char* text, const TextHole& hole, Bytes bytes, std::int64_t cursor) {
   char* out = text + hole.position;
-  const std::int64_t at = std::int64_t{cursor} + hole.from;
+  const std::int64_t at = cursor + hole.from;
   switch (hole.kind) {
     case HoleKind::Hex:
       if (hole.count == 1) {
@@ -206,7 +234,7 @@ inline void FillHole(char* text, const TextHole& hole, Bytes bytes, std::int32_t
       WriteTargetDigits(out, at + static_cast<std::int8_t>(bytes(at + 1, 1)));
       return;
     case HoleKind::CursorTarget:
-      WriteTargetDigits(out, std::int64_t{cursor} + hole.value);
+      WriteTargetDigits(out, cursor + hole.value);
       return;
     case HoleKind::Index:
       WriteIndexRegister(out, static_cast<std::uint8_t>(bytes(at, 1)));
@@ -214,45 +242,34 @@ inline void FillHole(char* text, const TextHole& hole, Bytes bytes, std::int32_t
   }
 }
 
-// The bytes of a number hole's eight that its digits take, by the bits
-// dropped from its number's eight digits over 8: all of them for 0 dropped,
-// none for 64 (a word with no hole).
-inline constexpr std::array<std::uint64_t, 9> kHoleDigitBytes = [] {
-  std::array<std::uint64_t, 9> masks{};
-  for (int dropped = 0; dropped < 8; ++dropped) masks[dropped] = ~std::uint64_t{0} >> (8 * dropped);
-  return masks;
-}();
-
 // Fills a number hole of the text at `text`, which is a copy of `templateText`
 // (the template's own bytes are read, not the copy's, so that no read waits
-// for the copy's stores): eight bytes from the hole's place, its digits
-// where they go and the template's bytes elsewhere. Returns the eight digits
-// of the cursor, for the line's trailer, made with the hole's.
+// for the copy's stores): eight bytes from the hole's place, the template's
+// with the hole's digits put in. Returns the digits of the number and of
+// the cursor, made together, for the line's trailer.
 template <class Bytes>
-inline std::uint64_t FillNumberHole(char* text, const char* templateText, const NumberHole& hole, Bytes bytes,
-                                    std::int32_t cursor) {
-  const std::int64_t at = std::int64_t{cursor} + hole.readFrom;
+inline DigitsOfTwo FillNumberHole(char* text, const char* templateText, const NumberHole& hole, Bytes bytes,
+                                  std::int64_t cursor) {
+  const std::int64_t at = cursor + hole.readFrom;
   const auto read = static_cast<std::int32_t>(bytes(at, 4));
   const std::uint32_t fromCursor = static_cast<std::uint32_t>(static_cast<std::int8_t>(hole.fromCursor));
   const std::uint32_t number = static_cast<std::uint32_t>(read >> hole.shift) +
                                (static_cast<std::uint32_t>(cursor) & fromCursor) +
                                static_cast<std::uint32_t>(hole.addend);
-  const EightDigitsEach digits = HexDigitsOf(number, static_cast<std::uint32_t>(cursor));
-  const std::uint64_t holeDigits = digits.first >> (hole.droppedBits & 63);
-  const std::uint64_t kept = kHoleDigitBytes[hole.droppedBits / 8];
+  const DigitsOfTwo digits = DigitsOf(number, static_cast<std::uint32_t>(cursor));
   std::uint64_t eight;
   std::memcpy(&eight, templateText + hole.position, sizeof eight);
-  eight = (eight & ~kept) | (holeDigits & kept);
+  eight |= FirstDigits(digits) >> (hole.droppedBits & 63);
   std::memcpy(text + hole.position, &eight, sizeof eight);
   if (hole.indexPosition != 0) WriteIndexRegister(text + hole.indexPosition, static_cast<std::uint8_t>(bytes(at - 1, 1)));
-  return digits.second;
+  return digits;
 }
 
-// Where a word's text ends, and the eight digits of the cursor made with its
-// number, for the line's trailer.
+// Where a word's text ends, and the digits of the cursor made with its
+// number (the second of the two), for the line's trailer.
 struct WrittenText {
   char* end;
-  std::uint64_t cursorDigits;
+  DigitsOfTwo digits;
 };
 
 // The text of a movem word, whose template is copied to `text`: the
@@ -261,12 +278,12 @@ struct WrittenText {
 // lies, before the list (first, since its bytes may reach past the list's
 // place) or after it.
 template <class Bytes>
-WrittenText WriteRegisterListWord(char* text, const WordText& word, Bytes bytes, std::int32_t cursor) {
+WrittenText WriteRegisterListWord(char* text, const WordText& word, Bytes bytes, std::int64_t cursor) {
   const std::size_t at = word.registerList & WordText::kListPosition;
   const bool numberAfterList = word.number.position >= at;
-  std::uint64_t cursorDigits = 0;
-  if (!numberAfterList) cursorDigits = FillNumberHole(text, word.text, word.number, bytes, cursor);
-  const std::uint32_t mask = bytes(std::int64_t{cursor} + 2, 2);
+  DigitsOfTwo digits{};
+  if (!numberAfterList) digits = FillNumberHole(text, word.text, word.number, bytes, cursor);
+  const std::uint32_t mask = bytes(cursor + 2, 2);
   const auto& layout = RegisterLists().halves[(word.registerList & WordText::kPredecrementList) != 0 ? 1 : 0];
   const RegisterListHalf& high = layout[0][mask >> 8];
   const RegisterListHalf& low = layout[1][mask & 0xFF];
@@ -279,30 +296,45 @@ WrittenText WriteRegisterListWord(char* text, const WordText& word, Bytes bytes,
   list += low.length;
   const std::size_t listLength = static_cast<std::size_t>(list - (text + at));
   std::memcpy(list, word.text + at, word.length - at + kOffsetDigits);
-  if (numberAfterList) cursorDigits = FillNumberHole(text + listLength, word.text, word.number, bytes, cursor);
-  return {text + word.length + listLength, cursorDigits};
+  if (numberAfterList) digits = FillNumberHole(text + listLength, word.text, word.number, bytes, cursor);
+  return {text + word.length + listLength, digits};
 }
 
-// The holes of a general word, one by one. Apart from the listing's loop, in
+// The holes of a general word, one by one.
+template <class Bytes>
+DigitsOfTwo FillGeneralHoles(char* text, const WordText& word, const TextHole* general, Bytes bytes,
+                             std::int64_t cursor) {
+  for (int k = 0; k < word.holeCount; ++k) FillHole(text, general[k], bytes, cursor);
+  return DigitsOf(0, static_cast<std::uint32_t>(cursor));
+}
+
+// The text of a general word, whose template is copied to `text`: its
+// register list, or its holes one by one. Apart from the listing's loop, in
 // which their branches and registers would crowd the common words' path.
 template <class Bytes>
-[[gnu::noinline]] std::uint64_t FillGeneralHoles(char* text, const WordText& word, const TextHole* general,
-                                                 Bytes bytes, std::int32_t cursor) {
-  for (int k = 0; k < word.holeCount; ++k) FillHole(text, general[k], bytes, cursor);
-  return HexDigitsOf(static_cast<std::uint32_t>(cursor));
-}
-
-// Writes the text of a held word at `text`, which has the room of a line:
-// its template with the number hole filled, or a general word's register
-// list or holes; `general` is the list of a general word's holes. The
-// trailer's characters before its digits follow the text.
-template <class Bytes>
-inline WrittenText WriteWordText(char* text, const WordText& word, const TextHole* general, Bytes bytes,
-                                 std::int32_t cursor) {
-  std::memcpy(text, word.text, sizeof word.text);
-  if (!word.general) return {text + word.length, FillNumberHole(text, word.text, word.number, bytes, cursor)};
+[[gnu::noinline]] WrittenText WriteGeneralWordText(char* text, const WordText& word, const TextHole* general,
+                                                   Bytes bytes, std::int64_t cursor) {
   if (word.registerList != 0) return WriteRegisterListWord(text, word, bytes, cursor);
   return {text + word.length, FillGeneralHoles(text, word, general, bytes, cursor)};
+}
+
+// Writes the text of a held word that is not general at `text`, which has
+// the room of a line: its template with the number hole filled. The
+// trailer's characters before its digits follow the text.
+template <class Bytes>
+inline WrittenText WriteCommonWordText(char* text, const WordText& word, Bytes bytes, std::int64_t cursor) {
+  std::memcpy(text, word.text, sizeof word.text);
+  return {text + word.length, FillNumberHole(text, word.text, word.number, bytes, cursor)};
+}
+
+// The same for any held word; `general` is the list of a general word's
+// holes.
+template <class Bytes>
+inline WrittenText WriteWordText(char* text, const WordText& word, const TextHole* general, Bytes bytes,
+                                 std::int64_t cursor) {
+  if (!word.general) return WriteCommonWordText(text, word, bytes, cursor);
+  std::memcpy(text, word.text, sizeof word.text);
+  return WriteGeneralWordText(text, word, general, bytes, cursor);
 }
 
 // Appends the text and trailer of the word at `cursor` from its template,
@@ -312,7 +344,7 @@ inline void AppendWordText(const WordText& word, const TextHole* general, const 
                            TextBuffer& text) {
   assert(text.room() >= kLineRoom - 1);
   const WrittenText written = WriteWordText(text.end(), word, general, CheckedBytes{image}, cursor);
-  text.SetEnd(WriteOffsetTrailerDigits(written.end, written.cursorDigits));
+  text.SetEnd(WriteOffsetTrailerDigits(written.end, SecondDigits(written.digits)));
   AdvanceCursor(cursor, word.advance);
 }
 

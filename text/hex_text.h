@@ -93,24 +93,29 @@ inline void WriteTargetDigits(char* out, long long target) {
 // first, each as the eight bytes of a number in the memory order of a
 // little-endian processor: each nibble spread to a byte of its own, then
 // turned into its digit of HexDigits ("0" to "9", then "A" to "F"). Two at
-// once, since the vector unit takes both in the time of one.
-struct EightDigitsEach {
-  std::uint64_t first;
-  std::uint64_t second;
-};
+// once, since the vector unit takes both in the time of one; they are kept
+// as they were made (in a vector, the first's in its low half), so that a
+// store of the second's can take them from there.
 #if defined(__SSE2__) && defined(__x86_64__)
-inline EightDigitsEach HexDigitsOf(std::uint32_t first, std::uint32_t second) {
+using DigitsOfTwo = __m128i;
+inline DigitsOfTwo DigitsOf(std::uint32_t first, std::uint32_t second) {
   const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(ByteSwapped(first))),
                                            _mm_cvtsi32_si128(static_cast<int>(ByteSwapped(second))));
   const __m128i low = _mm_set1_epi8(0x0F);
   const __m128i nibbles = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low), _mm_and_si128(bytes, low));
   const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '9' - 1));
-  const __m128i digits = _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
-  return {static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits)),
-          static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits)))};
+  return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
 }
-inline std::uint64_t HexDigitsOf(std::uint32_t value) { return HexDigitsOf(value, 0).first; }
+inline std::uint64_t FirstDigits(DigitsOfTwo digits) { return static_cast<std::uint64_t>(_mm_cvtsi128_si64(digits)); }
+inline std::uint64_t SecondDigits(DigitsOfTwo digits) {
+  return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits)));
+}
+inline std::uint64_t HexDigitsOf(std::uint32_t value) { return FirstDigits(DigitsOf(value, 0)); }
 #else
+struct DigitsOfTwo {
+  std::uint64_t first;
+  std::uint64_t second;
+};
 inline std::uint64_t HexDigitsOf(std::uint32_t value) {
   std::uint64_t spread = ByteSwapped(value);
   spread = (spread | spread << 16) & 0x0000FFFF0000FFFFull;
@@ -119,9 +124,9 @@ inline std::uint64_t HexDigitsOf(std::uint32_t value) {
   const std::uint64_t letters = (spread + 0x0606060606060606ull) >> 4 & 0x0101010101010101ull;
   return spread + 0x3030303030303030ull + letters * ('A' - '9' - 1);
 }
-inline EightDigitsEach HexDigitsOf(std::uint32_t first, std::uint32_t second) {
-  return {HexDigitsOf(first), HexDigitsOf(second)};
-}
+inline DigitsOfTwo DigitsOf(std::uint32_t first, std::uint32_t second) { return {HexDigitsOf(first), HexDigitsOf(second)}; }
+inline std::uint64_t FirstDigits(DigitsOfTwo digits) { return digits.first; }
+inline std::uint64_t SecondDigits(DigitsOfTwo digits) { return digits.second; }
 #endif
 
 }  // namespace varodine

@@ -29,18 +29,17 @@ inline char* WriteOffsetTrailerDigits(char* out, std::uint64_t cursorDigits) {
   out[kOffsetTrailer.size() - 1] = '\n';
   return out + kOffsetTrailer.size();
 }
-// The same, and the tab that begins the next line behind the "\n", with one
-// store of sixteen bytes where the processor has them: the six bytes behind
-// the tab are overwritten later, so they must be room. Returns the
-// trailer's end, where the tab is.
-inline char* WriteOffsetTrailerDigitsAndTab(char* out, std::uint64_t cursorDigits) {
+// The same from the second of two numbers' digits, and the tab that begins
+// the next line behind the "\n", with one store of sixteen bytes where the
+// processor has them: the six bytes behind the tab are overwritten later, so
+// they must be room. Returns the trailer's end, where the tab is.
+inline char* WriteOffsetTrailerDigitsAndTab(char* out, DigitsOfTwo digits) {
 #if defined(__SSE2__) && defined(__x86_64__)
-  const __m128i rest = _mm_or_si128(_mm_cvtsi64_si128(static_cast<long long>(cursorDigits)),
-                                    _mm_set_epi64x('\n' | '\t' << 8, 0));
+  const __m128i rest = _mm_unpackhi_epi64(digits, _mm_set_epi64x('\n' | '\t' << 8, 0));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + kOffsetDigits), rest);
   return out + kOffsetTrailer.size();
 #else
-  char* end = WriteOffsetTrailerDigits(out, cursorDigits);
+  char* end = WriteOffsetTrailerDigits(out, SecondDigits(digits));
   *end = '\t';
   return end;
 #endif
