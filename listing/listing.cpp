@@ -133,7 +133,7 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
     std::uint8_t state = words.StateAt(slot);
     fetchNext();
     WrittenText written;
-    if ((state & (kStateBits | kWrittenApart)) == kHeld) [[likely]] {
+    if ((state & kCommonWord) != 0) [[likely]] {
       written = WriteCommonWordText(out, *words.EntryAt(slot), inside, at);
     } else {
       if ((state & kStateBits) != kHeld && words.HeldAt(slot) == nullptr) {

@@ -34,11 +34,13 @@ bool NumberHoleOf(const LineTemplate& recorded, std::uint16_t word, std::size_t 
   if constexpr (std::endian::native != std::endian::little) return false;
   constexpr std::uint8_t kTarget = 0xFF;
   const auto fits = [](const NumberHole& hole) {
-    return hole.position + sizeof(std::uint64_t) <= kMaxTemplateText && hole.readFrom + 4 <= kBytesReadBehind;
+    return hole.position + sizeof(std::uint64_t) <= kMaxTemplateText && hole.readFrom >= 1 &&
+           hole.readFrom + 4 <= kBytesReadBehind;
   };
+  // Where the trailer's digits go, for what a word does not have.
+  const auto trailerDigits = static_cast<std::uint8_t>(length + kOffsetDigits);
   if (recorded.holeCount == 0) {
-    // Eight digits where the trailer's go.
-    number = {static_cast<std::uint8_t>(length + kOffsetDigits), 0, 0, 0, 0, 0, 0};
+    number = {trailerDigits, 1, 0, 0, 0, trailerDigits, 0};
     return fits(number);
   }
   // One hole, or a number and the index register of its brief extension
@@ -61,21 +63,20 @@ bool NumberHoleOf(const LineTemplate& recorded, std::uint16_t word, std::size_t 
       number = {hole.position, static_cast<std::uint8_t>(hole.from + 1), 24, kTarget, digits(4), 0, hole.from};
       break;
     case HoleKind::CursorTarget: {
-      // The word itself is read, signed, and taken off again: only the
+      // The word's low byte is read, signed, and taken off again: only the
       // target's low sixteen bits are listed, so the addend may wrap.
-      const auto read = static_cast<std::int16_t>(word);
-      number = {hole.position, 0, 16, kTarget, digits(4), 0, static_cast<std::int16_t>(hole.value - read)};
+      const auto read = static_cast<std::int8_t>(word & 0xFF);
+      number = {hole.position, 1, 24, kTarget, digits(4), 0, static_cast<std::int16_t>(hole.value - read)};
       break;
     }
     case HoleKind::Index:
       return false;
   }
-  if (index != nullptr) {
-    if (index->from + 1 != number.readFrom || index->position == 0 || std::size_t{index->position} + 4 > kMaxTemplateText) {
-      return false;
-    }
-    number.indexPosition = index->position;
+  if (index != nullptr &&
+      (index->from + 1 != number.readFrom || index->position == 0 || std::size_t{index->position} + 4 > kMaxTemplateText)) {
+    return false;
   }
+  number.indexPosition = index != nullptr ? index->position : trailerDigits;
   return fits(number);
 }
 
@@ -119,13 +120,13 @@ const WordText* WordTextTable::Make(std::size_t slot) {
                                                    (recorded.predecrementList ? WordText::kPredecrementList : 0));
   entry.length = static_cast<std::uint8_t>(length);
   entry.advance = static_cast<std::uint8_t>(cursor);
-  std::fill(std::begin(entry.text), std::end(entry.text), '\0');
   std::copy_n(line.data(), length + kOffsetDigits, entry.text);
+  std::fill(entry.text + length + kOffsetDigits, std::end(entry.text), '\0');
   // The number's digits are put in with an "or": zeros where they go.
   if (numberHole) std::fill_n(entry.text + entry.number.position, (64 - entry.number.droppedBits) / 8, '\0');
   entry.holeCount = recorded.holeCount;
   if (!numberHole) std::copy_n(recorded.holes, recorded.holeCount, generalHoles_[slot].begin());
-  states_[slot].store(extension | kHeld | (entry.general ? kWrittenApart : 0) | (numberHole ? 0 : kHolesApart),
+  states_[slot].store(extension | kHeld | (entry.general ? 0 : kCommonWord) | (numberHole ? 0 : kHolesApart),
                       std::memory_order_release);
   return &entry;
 }

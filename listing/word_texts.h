@@ -32,11 +32,13 @@ inline constexpr int kBytesReadBehind = 16;
 // all the same, of eight digits, where the trailer's digits go behind its
 // text: the trailer, written after it, covers them. The digits kept never
 // reach the bits that the sign fills, but a target's, whose displacement is
-// the signed field; a target from the cursor alone reads the word itself
-// and takes it off again in the addend, which may wrap, since only a
-// target's low sixteen bits are listed. A brief extension word's index
-// register, whose byte precedes the number's, goes at `indexPosition` (0:
-// none).
+// the signed field; a target from the cursor alone reads the word's own low
+// byte and takes it off again in the addend, which may wrap, since only a
+// target's low sixteen bits are listed. The index register's four
+// characters are written at `indexPosition` from the byte before the
+// number's (a brief extension word's high byte); a hole without one writes
+// them where the trailer's digits go, which the trailer covers. So every
+// hole reads the byte before its number, and readFrom is never 0.
 struct NumberHole {
   std::uint8_t position;
   std::uint8_t readFrom;
@@ -91,10 +93,10 @@ struct RegisterListTexts {
 const RegisterListTexts& RegisterLists();
 
 // What the table knows of a word, in a byte: the state of its template (the
-// low two bits), whether its text is written apart from the listing loop's
-// common path (kWrittenApart: a general word), whether the holes of a held
-// word are kept apart (kHolesApart) and, once made, the bytes of extension
-// words behind it.
+// low two bits), whether it is held and not general (kCommonWord: the
+// listing loop's common path writes it), whether the holes of a held word
+// are kept apart (kHolesApart) and, once made, the bytes of extension words
+// behind it.
 enum WordState : std::uint8_t {
   kNotMade = 0,    // no listing has needed the word yet
   kBeingMade = 1,  // a thread is making it
@@ -102,7 +104,7 @@ enum WordState : std::uint8_t {
   kNotHeld = 3,    // made: the word's lines are decoded
 };
 inline constexpr std::uint8_t kStateBits = 3;
-inline constexpr std::uint8_t kWrittenApart = 4;
+inline constexpr std::uint8_t kCommonWord = 4;
 inline constexpr std::uint8_t kHolesApart = 8;
 inline constexpr int kExtensionShift = 4;
 // The extension bytes, 0 to 8, fill the bits above the flags.
@@ -261,7 +263,7 @@ inline DigitsOfTwo FillNumberHole(char* text, const char* templateText, const Nu
   std::memcpy(&eight, templateText + hole.position, sizeof eight);
   eight |= FirstDigits(digits) >> (hole.droppedBits & 63);
   std::memcpy(text + hole.position, &eight, sizeof eight);
-  if (hole.indexPosition != 0) WriteIndexRegister(text + hole.indexPosition, static_cast<std::uint8_t>(bytes(at - 1, 1)));
+  std::memcpy(text + hole.indexPosition, IndexRegisterTexts[bytes(at - 1, 1) & 0xFF].data(), 4);
   return digits;
 }
 

@@ -63,11 +63,21 @@ inline void AppendRegisterDigit(TextBuffer& text, int value) { text.push_back(He
 
 // Writes "a" or "d", the register of bits 6-4 and "l" or "w" into the index
 // shape "d0.w" at `out`, from the high byte of an index extension word.
-inline void WriteIndexRegister(char* out, std::uint8_t indexByte) {
+inline constexpr void WriteIndexRegister(char* out, std::uint8_t indexByte) {
   out[0] = (indexByte & 0x80) ? 'a' : 'd';
   out[1] = HexDigits[(indexByte >> 4) & 7];
   out[3] = (indexByte & 0x08) ? 'l' : 'w';
 }
+// The whole index shape of every high byte, made by WriteIndexRegister, for
+// a copy of four characters where a branch would not do.
+inline constexpr std::array<std::array<char, 4>, 256> IndexRegisterTexts = [] {
+  std::array<std::array<char, 4>, 256> texts{};
+  for (int byte = 0; byte < 256; ++byte) {
+    texts[byte] = {'d', '0', '.', 'w'};
+    WriteIndexRegister(texts[byte].data(), static_cast<std::uint8_t>(byte));
+  }
+  return texts;
+}();
 
 // The quick constant of word bits 11-9 (first-byte bits 3-1) of addq, subq
 // and the shifts: 1 to 7 as they stand, and 8 for a field of 0.
