@@ -97,9 +97,10 @@ static_assert(1 + kMaxHeldText + 2 * sizeof(RegisterListHalf::text) + 1 + kOffse
 // bytes behind the word, and the trailer. Words that are not held are
 // decoded. The texts of the lines kLinesFetchedAhead ahead are fetched
 // meanwhile (kFetchAhead), found through the words' extension bytes.
-template <bool kFetchAhead>
-void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int32_t& cursor,
-                              std::int64_t lines, TextBuffer& listing) {
+template <bool kFetchAhead, DigitsMaker kDigitsOf>
+[[gnu::always_inline]] inline void AppendLinesFromWordTexts(const Image& image, WordTextTable& words,
+                                                            std::int32_t& cursor, std::int64_t lines,
+                                                            TextBuffer& listing) {
   const std::uint8_t* bytes = image.data();
   const BytesInside inside{bytes};
   const auto slotAt = [bytes](std::int64_t at) { return SlotAt(bytes + at); };
@@ -120,27 +121,28 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
   };
   for (int k = 0; k < kLinesFetchedAhead; ++k) fetchNext();
 
-  // The cursor and the text's end are the loop's own, so that no store of a
-  // character can be taken to change them. Each line's trailer is written
-  // with the tab that begins the next line.
-  std::int64_t at = cursor;
+  // The cursor, as the address of its word, and the text's end are the
+  // loop's own, so that no store of a character can be taken to change them.
+  // Each line's trailer is written with the tab that begins the next line.
+  const std::uint8_t* word = bytes + cursor;
   char* out = listing.end();
   *out++ = '\t';
   for (; lines > 0; --lines) {
-    const std::size_t slot = slotAt(at);
+    const std::int64_t at = word - bytes;
+    const std::size_t slot = SlotAt(word);
     // One load of the word's state says whether it is held and common, and
     // how far the cursor moves; a word not held yet is made, or decoded.
     std::uint8_t state = words.StateAt(slot);
     fetchNext();
     WrittenText written;
     if ((state & kCommonWord) != 0) [[likely]] {
-      written = WriteCommonWordText(out, *words.EntryAt(slot), inside, at);
+      written = WriteCommonWordText<kDigitsOf>(out, *words.EntryAt(slot), inside, at);
     } else {
       if ((state & kStateBits) != kHeld && words.HeldAt(slot) == nullptr) {
         listing.SetEnd(out);
         std::int32_t decoded = static_cast<std::int32_t>(at);
         AppendInstruction(image, decoded, listing);
-        at = decoded;
+        word = bytes + decoded;
         out = listing.end();
         *out++ = '\t';
         continue;
@@ -152,25 +154,52 @@ void AppendLinesFromWordTexts(const Image& image, WordTextTable& words, std::int
     // advance: the next line's word is then found without waiting for the
     // template.
     out = WriteOffsetTrailerDigitsAndTab(written.end, written.digits) + 1;
-    at += 2 + WordTextTable::ExtensionBytesOf(state);
+    word += 2 + WordTextTable::ExtensionBytesOf(state);
   }
-  cursor = static_cast<std::int32_t>(at);
+  cursor = static_cast<std::int32_t>(word - bytes);
   listing.SetEnd(out - 1);
 }
+
+// The loop built for any processor of the kind, and, where the compiler can
+// build it, for those with AVX2 and BMI2, whose wider registers and byte
+// shuffles take about a tenth of its instructions off.
+template <bool kFetchAhead>
+[[gnu::noinline]] void AppendLinesForAny(const Image& image, WordTextTable& words, std::int32_t& cursor,
+                                         std::int64_t lines, TextBuffer& listing) {
+  AppendLinesFromWordTexts<kFetchAhead, DigitsOf>(image, words, cursor, lines, listing);
+}
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+template <bool kFetchAhead>
+[[gnu::noinline, gnu::target("avx2,bmi2")]] void AppendLinesForWide(const Image& image, WordTextTable& words,
+                                                                    std::int32_t& cursor, std::int64_t lines,
+                                                                    TextBuffer& listing) {
+  AppendLinesFromWordTexts<kFetchAhead, DigitsOfByShuffle>(image, words, cursor, lines, listing);
+}
+bool UsesWideLoop(LoopInstructions instructions) {
+  return instructions == LoopInstructions::kBest && HasWideVectors();
+}
+#else
+template <bool kFetchAhead>
+void AppendLinesForWide(const Image& image, WordTextTable& words, std::int32_t& cursor, std::int64_t lines,
+                        TextBuffer& listing) {
+  AppendLinesForAny<kFetchAhead>(image, words, cursor, lines, listing);
+}
+bool UsesWideLoop(LoopInstructions) { return false; }
+#endif
 
 // One step of a listing that ends at `limit` and whose block is full at
 // `blockBytes`: as many lines as can be written with no test of a bound, or,
 // where none can (near the end of the image, of the listing or of the
 // block's room), one line with the tests.
 void AppendLines(const Image& image, std::int32_t& cursor, std::int32_t limit, TextBuffer& listing,
-                 std::size_t blockBytes, WordTextTable* words) {
+                 std::size_t blockBytes, WordTextTable* words, bool wide) {
   const std::int64_t lines = words != nullptr ? LinesWithoutTests(image, cursor, limit, listing, blockBytes) : 0;
-  if (lines > 0 && words->MadeWords() > kWordsAtHand) {
-    AppendLinesFromWordTexts<true>(image, *words, cursor, lines, listing);
-  } else if (lines > 0) {
-    AppendLinesFromWordTexts<false>(image, *words, cursor, lines, listing);
-  } else {
+  if (lines <= 0) {
     AppendListingLine(image, cursor, listing, words);
+  } else if (words->MadeWords() > kWordsAtHand) {
+    (wide ? AppendLinesForWide<true> : AppendLinesForAny<true>)(image, *words, cursor, lines, listing);
+  } else {
+    (wide ? AppendLinesForWide<false> : AppendLinesForAny<false>)(image, *words, cursor, lines, listing);
   }
 }
 
@@ -261,12 +290,13 @@ void ListChunk(const Image& image, std::int32_t cursor, std::int32_t stop, WordT
                ListedChunk& slot) {
   ClearWithRoomForCarried(slot.text);
   slot.recorded = 0;
+  const bool wide = UsesWideLoop(LoopInstructions::kBest);
   do {
     if (slot.recorded < kRecordedBoundaries) {
       slot.boundaries[slot.recorded++] = {cursor, slot.text.size()};
       AppendListingLine(image, cursor, slot.text, words);
     } else {
-      AppendLines(image, cursor, stop, slot.text, std::numeric_limits<std::size_t>::max(), words);
+      AppendLines(image, cursor, stop, slot.text, std::numeric_limits<std::size_t>::max(), words, wide);
     }
   } while (cursor < stop);
   slot.endCursor = cursor;
@@ -476,12 +506,13 @@ void HelpList(ParallelListing& shared, ListedChunk& slot, const Placement& place
 }  // namespace
 
 bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t endOffset, TextBuffer& listing,
-                        std::size_t blockBytes, WordTextTable* words) {
+                        std::size_t blockBytes, WordTextTable* words, LoopInstructions instructions) {
   const std::int32_t imageLength = ImageLength(image);
   if (cursor >= imageLength) return false;
   const std::int32_t limit = ListingLimit(image, endOffset);
+  const bool wide = UsesWideLoop(instructions);
   for (;;) {
-    AppendLines(image, cursor, limit, listing, blockBytes, words);
+    AppendLines(image, cursor, limit, listing, blockBytes, words, wide);
     if (cursor >= limit) return false;
     if (listing.size() >= blockBytes) return true;
   }

@@ -19,9 +19,14 @@ namespace varodine {
 // when a line has taken it to `endOffset` or past it (an `endOffset` of 0 or
 // less means no end). Returns true while lines remain, so that a caller can
 // write each block and call again with the same cursor.
-// With `words`, the lines of the words that it holds are copied from it.
+// With `words`, the lines of the words that it holds are copied from it, by
+// the loop built for the processor's best instructions, or (kBaseline) by
+// the one for any processor of its kind, which is otherwise run only where
+// the others are missing.
+enum class LoopInstructions { kBest, kBaseline };
 bool AppendListingBlock(const Image& image, std::int32_t& cursor, std::int32_t endOffset, TextBuffer& listing,
-                        std::size_t blockBytes, WordTextTable* words = nullptr);
+                        std::size_t blockBytes, WordTextTable* words = nullptr,
+                        LoopInstructions instructions = LoopInstructions::kBest);
 
 // ListImage, the whole listing of the image from `startOffset` to
 // `endOffset`, exactly the bytes that the program writes (before any

@@ -99,7 +99,7 @@ const WordText* WordTextTable::Make(std::size_t slot) {
   RecordedTemplate = &recorded;
   AppendInstruction(image, cursor, line);
   RecordedTemplate = nullptr;
-  const auto extension = static_cast<std::uint8_t>((cursor - 2) << kExtensionShift);
+  const auto extension = static_cast<std::uint8_t>(cursor - 2);
   madeWords_.fetch_add(1, std::memory_order_relaxed);
 
   const std::size_t length = line.size() - kOffsetTrailer.size();

@@ -92,23 +92,22 @@ struct RegisterListTexts {
 // Made on first use, then only read.
 const RegisterListTexts& RegisterLists();
 
-// What the table knows of a word, in a byte: the state of its template (the
-// low two bits), whether it is held and not general (kCommonWord: the
-// listing loop's common path writes it), whether the holes of a held word
-// are kept apart (kHolesApart) and, once made, the bytes of extension words
-// behind it.
+// What the table knows of a word, in a byte: once made, the bytes of
+// extension words behind it (the low four bits, where the listing loop's
+// cursor takes them from, with no shift on its way from one line to the
+// next), the state of its template, whether it is held and not general
+// (kCommonWord: the loop's common path writes it) and whether the holes of
+// a held word are kept apart (kHolesApart).
 enum WordState : std::uint8_t {
-  kNotMade = 0,    // no listing has needed the word yet
-  kBeingMade = 1,  // a thread is making it
-  kHeld = 2,       // made: its entry is its template
-  kNotHeld = 3,    // made: the word's lines are decoded
+  kNotMade = 0,       // no listing has needed the word yet
+  kBeingMade = 0x10,  // a thread is making it
+  kHeld = 0x20,       // made: its entry is its template
+  kNotHeld = 0x30,    // made: the word's lines are decoded
 };
-inline constexpr std::uint8_t kStateBits = 3;
-inline constexpr std::uint8_t kCommonWord = 4;
-inline constexpr std::uint8_t kHolesApart = 8;
-inline constexpr int kExtensionShift = 4;
-// The extension bytes, 0 to 8, fill the bits above the flags.
-static_assert(8 << kExtensionShift <= 0xFF);
+inline constexpr std::uint8_t kExtensionBits = 0x0F;
+inline constexpr std::uint8_t kStateBits = 0x30;
+inline constexpr std::uint8_t kCommonWord = 0x40;
+inline constexpr std::uint8_t kHolesApart = 0x80;
 
 // Where a word's entries lie in the table: at its two bytes read as a number
 // in the processor's own order, so that a listing finds them from the bytes
@@ -163,7 +162,7 @@ class WordTextTable {
   // By slot, for the listing loop. The word's state byte, read with the
   // entry that it says is made:
   std::uint8_t StateAt(std::size_t slot) const { return states_[slot].load(std::memory_order_acquire); }
-  static std::uint8_t ExtensionBytesOf(std::uint8_t state) { return static_cast<std::uint8_t>(state >> kExtensionShift); }
+  static std::uint8_t ExtensionBytesOf(std::uint8_t state) { return state & kExtensionBits; }
   // The entry whatever its state, for a fetch ahead of its use.
   const WordText* EntryAt(std::size_t slot) const { return &words_[slot]; }
   const TextHole* GeneralHolesAt(std::size_t slot) const { return generalHoles_[slot].data(); }
@@ -249,16 +248,18 @@ inline void FillHole(char* text, const TextHole& hole, Bytes bytes, std::int64_t
 // for the copy's stores): eight bytes from the hole's place, the template's
 // with the hole's digits put in. Returns the digits of the number and of
 // the cursor, made together, for the line's trailer.
-template <class Bytes>
-inline DigitsOfTwo FillNumberHole(char* text, const char* templateText, const NumberHole& hole, Bytes bytes,
-                                  std::int64_t cursor) {
+// The digits are made by `kDigitsOf`, DigitsOf or a function like it.
+using DigitsMaker = DigitsOfTwo (*)(std::uint32_t, std::uint32_t);
+template <DigitsMaker kDigitsOf = DigitsOf, class Bytes>
+[[gnu::always_inline]] inline DigitsOfTwo FillNumberHole(char* text, const char* templateText, const NumberHole& hole,
+                                                         Bytes bytes, std::int64_t cursor) {
   const std::int64_t at = cursor + hole.readFrom;
   const auto read = static_cast<std::int32_t>(bytes(at, 4));
   const std::uint32_t fromCursor = static_cast<std::uint32_t>(static_cast<std::int8_t>(hole.fromCursor));
   const std::uint32_t number = static_cast<std::uint32_t>(read >> hole.shift) +
                                (static_cast<std::uint32_t>(cursor) & fromCursor) +
                                static_cast<std::uint32_t>(hole.addend);
-  const DigitsOfTwo digits = DigitsOf(number, static_cast<std::uint32_t>(cursor));
+  const DigitsOfTwo digits = kDigitsOf(number, static_cast<std::uint32_t>(cursor));
   std::uint64_t eight;
   std::memcpy(&eight, templateText + hole.position, sizeof eight);
   eight |= FirstDigits(digits) >> (hole.droppedBits & 63);
@@ -323,10 +324,11 @@ template <class Bytes>
 // Writes the text of a held word that is not general at `text`, which has
 // the room of a line: its template with the number hole filled. The
 // trailer's characters before its digits follow the text.
-template <class Bytes>
-inline WrittenText WriteCommonWordText(char* text, const WordText& word, Bytes bytes, std::int64_t cursor) {
+template <DigitsMaker kDigitsOf = DigitsOf, class Bytes>
+[[gnu::always_inline]] inline WrittenText WriteCommonWordText(char* text, const WordText& word, Bytes bytes,
+                                                              std::int64_t cursor) {
   std::memcpy(text, word.text, sizeof word.text);
-  return {text + word.length, FillNumberHole(text, word.text, word.number, bytes, cursor)};
+  return {text + word.length, FillNumberHole<kDigitsOf>(text, word.text, word.number, bytes, cursor)};
 }
 
 // The same for any held word; `general` is the list of a general word's

@@ -8,6 +8,9 @@
 #include <string_view>
 #if defined(__SSE2__) && defined(__x86_64__)
 #include <emmintrin.h>
+#if defined(__GNUC__)
+#include <immintrin.h>
+#endif
 #endif
 
 #include "text/image.h"
@@ -121,6 +124,22 @@ inline std::uint64_t SecondDigits(DigitsOfTwo digits) {
   return static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(digits, digits)));
 }
 inline std::uint64_t HexDigitsOf(std::uint32_t value) { return FirstDigits(DigitsOf(value, 0)); }
+#if defined(__GNUC__)
+// Whether the processor has AVX2 and BMI2 (those made since 2013 or so):
+// the listing loop has a build of its own for them.
+inline bool HasWideVectors() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2"); }
+// DigitsOf with their byte shuffle: the nibbles put most significant first,
+// then looked up in the digit table, one shuffle each. For code built for
+// those processors alone.
+[[gnu::target("avx2,bmi2")]] inline DigitsOfTwo DigitsOfByShuffle(std::uint32_t first, std::uint32_t second) {
+  const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(first)),
+                                           _mm_cvtsi32_si128(static_cast<int>(second)));
+  const __m128i low = _mm_set1_epi8(0x0F);
+  const __m128i nibbles = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low), _mm_and_si128(bytes, low));
+  const __m128i mostFirst = _mm_shuffle_epi8(nibbles, _mm_setr_epi8(6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10, 11, 8, 9));
+  return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(HexDigits)), mostFirst);
+}
+#endif
 #else
 struct DigitsOfTwo {
   std::uint64_t first;

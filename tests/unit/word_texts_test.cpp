@@ -106,26 +106,31 @@ TEST(WordTexts, MovemGivesTheDecodersLineForEveryMask) {
 }
 
 // The listing from the word texts is the decoder's listing, byte for byte:
-// every word followed by each pattern, listed in blocks and at once.
+// every word followed by each pattern, listed in blocks and at once, by the
+// loop for the processor's best instructions and by the one for any.
 TEST(WordTexts, ListingFromThemIsTheDecodersListing) {
   std::vector<std::uint8_t> image;
   ForEveryWordAndPattern([&](const std::vector<std::uint8_t>& bytes, int) {
     image.insert(image.end(), bytes.begin(), bytes.end());
     return true;
   });
-  for (const std::size_t blockBytes : {std::size_t{1} << 20, std::size_t{1000}}) {
-    TextBuffer decoded;
-    TextBuffer copied;
-    std::int32_t decodedCursor = 3;  // odd, and in step with nothing
-    std::int32_t copiedCursor = 3;
-    for (bool more = true; more;) {
-      decoded.clear();
-      copied.clear();
-      more = AppendListingBlock(Image(image), decodedCursor, 0, decoded, blockBytes);
-      const bool copiedMore = AppendListingBlock(Image(image), copiedCursor, 0, copied, blockBytes, &WordTexts());
-      ASSERT_EQ(copiedMore, more);
-      ASSERT_EQ(copiedCursor, decodedCursor);
-      ASSERT_EQ(copied.view(), decoded.view());
+  for (const auto instructions : {LoopInstructions::kBest, LoopInstructions::kBaseline}) {
+    SCOPED_TRACE(instructions == LoopInstructions::kBest ? "best instructions" : "baseline");
+    for (const std::size_t blockBytes : {std::size_t{1} << 20, std::size_t{1000}}) {
+      TextBuffer decoded;
+      TextBuffer copied;
+      std::int32_t decodedCursor = 3;  // odd, and in step with nothing
+      std::int32_t copiedCursor = 3;
+      for (bool more = true; more;) {
+        decoded.clear();
+        copied.clear();
+        more = AppendListingBlock(Image(image), decodedCursor, 0, decoded, blockBytes);
+        const bool copiedMore =
+            AppendListingBlock(Image(image), copiedCursor, 0, copied, blockBytes, &WordTexts(), instructions);
+        ASSERT_EQ(copiedMore, more);
+        ASSERT_EQ(copiedCursor, decodedCursor);
+        ASSERT_EQ(copied.view(), decoded.view());
+      }
     }
   }
 }
