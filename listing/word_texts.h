@@ -243,14 +243,35 @@ inline void FillHole(char* text, const TextHole& hole, Bytes bytes, std::int64_t
   }
 }
 
+// What the listing loop's common path is made with: instructions that any
+// processor of the kind has, or (WideProcessor) those of AVX2 and BMI2,
+// for the loop built for them alone.
+struct AnyProcessor {
+  static DigitsOfTwo Digits(std::uint32_t first, std::uint32_t second) { return DigitsOf(first, second); }
+  static void CopyTemplate(char* text, const char* templateText) { std::memcpy(text, templateText, kMaxTemplateText); }
+};
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+struct WideProcessor {
+  [[gnu::target("avx2,bmi2")]] static DigitsOfTwo Digits(std::uint32_t first, std::uint32_t second) {
+    return DigitsOfByShuffle(first, second);
+  }
+  // One copy of 32 bytes and one of 16.
+  [[gnu::target("avx2,bmi2")]] static void CopyTemplate(char* text, const char* templateText) {
+    static_assert(kMaxTemplateText == 48);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(text),
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(templateText)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(text + 32),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(templateText + 32)));
+  }
+};
+#endif
+
 // Fills a number hole of the text at `text`, which is a copy of `templateText`
 // (the template's own bytes are read, not the copy's, so that no read waits
 // for the copy's stores): eight bytes from the hole's place, the template's
 // with the hole's digits put in. Returns the digits of the number and of
 // the cursor, made together, for the line's trailer.
-// The digits are made by `kDigitsOf`, DigitsOf or a function like it.
-using DigitsMaker = DigitsOfTwo (*)(std::uint32_t, std::uint32_t);
-template <DigitsMaker kDigitsOf = DigitsOf, class Bytes>
+template <class Processor = AnyProcessor, class Bytes>
 [[gnu::always_inline]] inline DigitsOfTwo FillNumberHole(char* text, const char* templateText, const NumberHole& hole,
                                                          Bytes bytes, std::int64_t cursor) {
   const std::int64_t at = cursor + hole.readFrom;
@@ -259,7 +280,7 @@ template <DigitsMaker kDigitsOf = DigitsOf, class Bytes>
   const std::uint32_t number = static_cast<std::uint32_t>(read >> hole.shift) +
                                (static_cast<std::uint32_t>(cursor) & fromCursor) +
                                static_cast<std::uint32_t>(hole.addend);
-  const DigitsOfTwo digits = kDigitsOf(number, static_cast<std::uint32_t>(cursor));
+  const DigitsOfTwo digits = Processor::Digits(number, static_cast<std::uint32_t>(cursor));
   std::uint64_t eight;
   std::memcpy(&eight, templateText + hole.position, sizeof eight);
   eight |= FirstDigits(digits) >> (hole.droppedBits & 63);
@@ -324,11 +345,11 @@ template <class Bytes>
 // Writes the text of a held word that is not general at `text`, which has
 // the room of a line: its template with the number hole filled. The
 // trailer's characters before its digits follow the text.
-template <DigitsMaker kDigitsOf = DigitsOf, class Bytes>
+template <class Processor = AnyProcessor, class Bytes>
 [[gnu::always_inline]] inline WrittenText WriteCommonWordText(char* text, const WordText& word, Bytes bytes,
                                                               std::int64_t cursor) {
-  std::memcpy(text, word.text, sizeof word.text);
-  return {text + word.length, FillNumberHole<kDigitsOf>(text, word.text, word.number, bytes, cursor)};
+  Processor::CopyTemplate(text, word.text);
+  return {text + word.length, FillNumberHole<Processor>(text, word.text, word.number, bytes, cursor)};
 }
 
 // The same for any held word; `general` is the list of a general word's
