@@ -30,13 +30,13 @@ void PutBigEndianWord(std::vector<std::uint8_t>& bytes, std::uint32_t word) {
 // The listing as the program writes it, block by block; false if a block
 // that is not the last one came back shorter than asked for.
 bool ListInBlocks(const Image& image, std::int32_t startOffset, std::int32_t endOffset, std::size_t blockBytes,
-                  WordTextTable* words, std::string& listing) {
+                  WordTextTable* words, LoopInstructions instructions, std::string& listing) {
   TextBuffer block;
   std::int32_t cursor = startOffset;
   bool more = true;
   while (more) {
     block.clear();
-    more = AppendListingBlock(image, cursor, endOffset, block, blockBytes, words);
+    more = AppendListingBlock(image, cursor, endOffset, block, blockBytes, words, instructions);
     if (more && block.size() < blockBytes) return false;
     listing += block.view();
   }
@@ -152,15 +152,24 @@ std::string CheckFuzzCase(const FuzzCase& fuzzCase) {
     return "bytes past the end of the image do not read as zeros";
   }
 
-  // In blocks, decoded and copied from the word texts.
-  for (WordTextTable* words : {static_cast<WordTextTable*>(nullptr), &WordTexts()}) {
+  // In blocks, decoded and copied from the word texts, by the loop for the
+  // processor's best instructions and by the one for any.
+  struct Way {
+    WordTextTable* words;
+    LoopInstructions instructions;
+    const char* name;
+  };
+  for (const Way way : {Way{nullptr, LoopInstructions::kBest, ""},
+                        Way{&WordTexts(), LoopInstructions::kBest, " from the word texts"},
+                        Way{&WordTexts(), LoopInstructions::kBaseline, " from the word texts, baseline loop"}}) {
     std::string inBlocks;
-    if (!ListInBlocks(image, fuzzCase.startOffset, fuzzCase.endOffset, fuzzCase.blockBytes, words, inBlocks)) {
+    if (!ListInBlocks(image, fuzzCase.startOffset, fuzzCase.endOffset, fuzzCase.blockBytes, way.words,
+                      way.instructions, inBlocks)) {
       return "a block of the listing ended short of its size before the listing ended";
     }
     if (inBlocks != listing) {
-      return "the listing written in blocks of " + std::to_string(fuzzCase.blockBytes) + " bytes" +
-             (words != nullptr ? " from the word texts" : "") + " differs from the listing written at once";
+      return "the listing written in blocks of " + std::to_string(fuzzCase.blockBytes) + " bytes" + way.name +
+             " differs from the listing written at once";
     }
   }
   return CheckDecodedLines(image, listing);
