@@ -358,7 +358,7 @@ template <class Bytes>
 inline WrittenText WriteWordText(char* text, const WordText& word, const TextHole* general, Bytes bytes,
                                  std::int64_t cursor) {
   if (!word.general) return WriteCommonWordText(text, word, bytes, cursor);
-  std::memcpy(text, word.text, sizeof word.text);
+  AnyProcessor::CopyTemplate(text, word.text);
   return WriteGeneralWordText(text, word, general, bytes, cursor);
 }
 

@@ -111,11 +111,16 @@ inline void WriteTargetDigits(char* out, long long target) {
 // store of the second's can take them from there.
 #if defined(__SSE2__) && defined(__x86_64__)
 using DigitsOfTwo = __m128i;
-inline DigitsOfTwo DigitsOf(std::uint32_t first, std::uint32_t second) {
-  const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(ByteSwapped(first))),
-                                           _mm_cvtsi32_si128(static_cast<int>(ByteSwapped(second))));
+// The nibbles of two numbers' bytes, each in a byte of its own, the high
+// nibble of each byte first: the first number's in the low half.
+inline __m128i NibblesOf(std::uint32_t first, std::uint32_t second) {
+  const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(first)),
+                                           _mm_cvtsi32_si128(static_cast<int>(second)));
   const __m128i low = _mm_set1_epi8(0x0F);
-  const __m128i nibbles = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low), _mm_and_si128(bytes, low));
+  return _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low), _mm_and_si128(bytes, low));
+}
+inline DigitsOfTwo DigitsOf(std::uint32_t first, std::uint32_t second) {
+  const __m128i nibbles = NibblesOf(ByteSwapped(first), ByteSwapped(second));
   const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(nibbles, _mm_set1_epi8(9)), _mm_set1_epi8('A' - '9' - 1));
   return _mm_add_epi8(_mm_add_epi8(nibbles, _mm_set1_epi8('0')), letters);
 }
@@ -132,11 +137,7 @@ inline bool HasWideVectors() { return __builtin_cpu_supports("avx2") && __builti
 // then looked up in the digit table, one shuffle each. For code built for
 // those processors alone.
 [[gnu::target("avx2,bmi2")]] inline DigitsOfTwo DigitsOfByShuffle(std::uint32_t first, std::uint32_t second) {
-  const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(first)),
-                                           _mm_cvtsi32_si128(static_cast<int>(second)));
-  const __m128i low = _mm_set1_epi8(0x0F);
-  const __m128i nibbles = _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low), _mm_and_si128(bytes, low));
-  const __m128i mostFirst = _mm_shuffle_epi8(nibbles, _mm_setr_epi8(6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10, 11, 8, 9));
+  const __m128i mostFirst = _mm_shuffle_epi8(NibblesOf(first, second), _mm_setr_epi8(6, 7, 4, 5, 2, 3, 0, 1, 14, 15, 12, 13, 10, 11, 8, 9));
   return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(HexDigits)), mostFirst);
 }
 #endif
