@@ -20,7 +20,9 @@
 // alternate blocks into the one file (pwrite), on one processor or two, no
 // faster (1.06 to 1.16 times the time: the file system takes one write to a
 // file at a time). So the floor writes as the program does.
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -38,8 +40,12 @@ int main(int argc, char** argv) {
   if (blockBytes == 0) return 2;
 
   const std::string line = "\tmove.l $0004(a6),$00001234.l\t; offset $00000010\n";
+  // The block is the line over and over, copied a line at a time: a byte at
+  // a time, with a division for each, took 1.4 ms of the floor's 28.
   std::vector<char> block(blockBytes);
-  for (std::size_t i = 0; i < block.size(); ++i) block[i] = line[i % line.size()];
+  for (std::size_t at = 0; at < block.size(); at += line.size()) {
+    std::memcpy(block.data() + at, line.data(), std::min(line.size(), block.size() - at));
+  }
 
   varodine::OutputFile output = varodine::OpenOutputFile(argv[1]);
   if (output.stream == nullptr || !varodine::TruncateOutputFile(output)) return 1;
