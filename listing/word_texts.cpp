@@ -40,7 +40,7 @@ bool NumberHoleOf(const LineTemplate& recorded, std::uint16_t word, std::size_t 
   // Where the trailer's digits go, for what a word does not have.
   const auto trailerDigits = static_cast<std::uint8_t>(length + kOffsetDigits);
   if (recorded.holeCount == 0) {
-    number = {trailerDigits, 1, 0, 0, 0, trailerDigits, 0};
+    number = {trailerDigits, 1, 0, 0, 0, 0, 0};
     return fits(number);
   }
   // One hole, or a number and the index register of its brief extension
@@ -76,7 +76,7 @@ bool NumberHoleOf(const LineTemplate& recorded, std::uint16_t word, std::size_t 
       (index->from + 1 != number.readFrom || index->position == 0 || std::size_t{index->position} + 4 > kMaxTemplateText)) {
     return false;
   }
-  number.indexPosition = index != nullptr ? index->position : trailerDigits;
+  number.indexPosition = index != nullptr ? index->position : 0;
   return fits(number);
 }
 

@@ -36,9 +36,11 @@ inline constexpr int kBytesReadBehind = 16;
 // byte and takes it off again in the addend, which may wrap, since only a
 // target's low sixteen bits are listed. The index register's four
 // characters are written at `indexPosition` from the byte before the
-// number's (a brief extension word's high byte); a hole without one writes
-// them where the trailer's digits go, which the trailer covers. So every
-// hole reads the byte before its number, and readFrom is never 0.
+// number's (a brief extension word's high byte); a hole without one has an
+// indexPosition of 0 (no template's index begins its text) and writes none,
+// behind a branch that lines of code nearly always take the same way (a
+// twentieth of the instructions of a run of real code, which no longer
+// copy an unused register's text). readFrom is never 0.
 struct NumberHole {
   std::uint8_t position;
   std::uint8_t readFrom;
@@ -285,7 +287,9 @@ template <class Processor = AnyProcessor, class Bytes>
   std::memcpy(&eight, templateText + hole.position, sizeof eight);
   eight |= FirstDigits(digits) >> (hole.droppedBits & 63);
   std::memcpy(text + hole.position, &eight, sizeof eight);
-  std::memcpy(text + hole.indexPosition, IndexRegisterTexts[bytes(at - 1, 1) & 0xFF].data(), 4);
+  if (hole.indexPosition != 0) [[unlikely]] {
+    std::memcpy(text + hole.indexPosition, IndexRegisterTexts[bytes(at - 1, 1) & 0xFF].data(), 4);
+  }
   return digits;
 }
 
