@@ -116,7 +116,8 @@ using DigitsOfTwo = __m128i;
 inline __m128i NibblesOf(std::uint32_t first, std::uint32_t second) {
   const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(first)),
                                            _mm_cvtsi32_si128(static_cast<int>(second)));
-  const __m128i low = _mm_set1_epi8(0x0F);
+  // Only the low halves matter: the high ones are zeros.
+  const __m128i low = _mm_cvtsi64_si128(0x0F0F0F0F0F0F0F0F);
   return _mm_unpacklo_epi8(_mm_and_si128(_mm_srli_epi16(bytes, 4), low), _mm_and_si128(bytes, low));
 }
 inline DigitsOfTwo DigitsOf(std::uint32_t first, std::uint32_t second) {
