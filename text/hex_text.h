@@ -72,7 +72,7 @@ inline constexpr void WriteIndexRegister(char* out, std::uint8_t indexByte) {
   out[3] = (indexByte & 0x08) ? 'l' : 'w';
 }
 // The whole index shape of every high byte, made by WriteIndexRegister, for
-// a copy of four characters where a branch would not do.
+// a copy of four characters without the writer's three choices.
 inline constexpr std::array<std::array<char, 4>, 256> IndexRegisterTexts = [] {
   std::array<std::array<char, 4>, 256> texts{};
   for (int byte = 0; byte < 256; ++byte) {
