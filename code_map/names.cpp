@@ -90,11 +90,13 @@ std::string EvidenceText(const Evidence& evidence, std::uint32_t base) {
       return text;
     }
     case EvidenceKind::Table:
-      return "jump table at " + FullAddress(evidence.from, base);
+      return "entry " + std::to_string(evidence.detail) + " of the jump table at " + FullAddress(evidence.from, base);
     case EvidenceKind::Linear:
       return "linear range";
     case EvidenceKind::Pointer:
-      return "the pointer at " + FullAddress(evidence.from, base) + " (pointer pass)";
+      return (evidence.detail == static_cast<std::int32_t>(PointerKind::InData) ? "the long in data at "
+                                                                                : "the address taken at ") +
+             FullAddress(evidence.from, base) + " (pointer pass)";
     case EvidenceKind::VectorTable:
       return "exception vector table";
     case EvidenceKind::TableRead:
@@ -104,6 +106,9 @@ std::string EvidenceText(const Evidence& evidence, std::uint32_t base) {
       return "referred to by the instruction at " + FullAddress(evidence.from, base);
     case EvidenceKind::Unreached:
       return "not reached";
+    case EvidenceKind::Stored:
+      return "the address stored at " + FullAddress(evidence.from, base) + " and called at " +
+             FullAddress(evidence.detail, base);
   }
   return "not reached";
 }

@@ -64,6 +64,7 @@ bool DataPointer(const MapBuilder& builder, std::int32_t offset) {
 struct Holder {
   std::int32_t target = 0;
   std::int32_t from = 0;  // the instruction or the long that holds the address
+  PointerKind kind = PointerKind::Taken;
 };
 
 void Gather(MapBuilder& builder, std::size_t firstReference, std::vector<Holder>& found) {
@@ -73,7 +74,7 @@ void Gather(MapBuilder& builder, std::size_t firstReference, std::vector<Holder>
     const Reference& reference = references[k];
     if (reference.kind != ReferenceKind::AddressTaken) continue;
     const std::int32_t target = builder.OffsetOf(reference.to);
-    if (Candidate(builder, target)) found.push_back({target, reference.from});
+    if (Candidate(builder, target)) found.push_back({target, reference.from, PointerKind::Taken});
   }
   // Longs in unreached data where code refers to them, or in a table of
   // such longs: another one entry before or after, entries of up to
@@ -86,7 +87,7 @@ void Gather(MapBuilder& builder, std::size_t firstReference, std::vector<Holder>
     }
     if (!tabled) continue;
     const std::int32_t target = builder.OffsetOf(builder.LongAt(offset));
-    if (Candidate(builder, target)) found.push_back({target, offset});
+    if (Candidate(builder, target)) found.push_back({target, offset, PointerKind::InData});
   }
 }
 
@@ -106,7 +107,7 @@ void PointerPass(MapBuilder& builder) {
       builder.marks[static_cast<std::size_t>(holder.target)] |= kMarkTried;
       if (InsidePrologue(builder, holder.target) || !PlausibleRoutine(builder, holder.target)) continue;
       builder.marks[static_cast<std::size_t>(holder.target)] |= kMarkCall;
-      const std::int32_t evidence = builder.AddEvidence({EvidenceKind::Pointer, holder.from, 0});
+      const std::int32_t evidence = builder.AddEvidence({EvidenceKind::Pointer, holder.from, static_cast<std::int32_t>(holder.kind)});
       builder.work.push_back({holder.target, holder.from, evidence});
       TraceAll(builder);
       queued = true;

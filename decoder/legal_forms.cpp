@@ -97,136 +97,140 @@ struct LegalForm {
   SizeSet sizes;
   OperandSet first;   // the first operand in the text's order (the source of two)
   OperandSet second;  // the second (the destination), or none
+  Operation operation;
 };
+
+using O = Operation;
 
 // By opcode line (word bits 15-12), as the reference's opcode map.
 constexpr LegalForm kLegalForms[] = {
-    // match   mask    mnemonic  sizes     first            second
+    // match   mask    mnemonic   sizes     first                      second                     operation
     // Line 0: immediate, bit and movep.
-    {0x003C, 0xFFFF, "ori",     kB,       kImmediate,       kCcr},
-    {0x007C, 0xFFFF, "ori",     kW,       kImmediate,       kSr},
-    {0x0000, 0xFF00, "ori",     kBWL,     kImmediate,       kDataAlterable},
-    {0x023C, 0xFFFF, "andi",    kB,       kImmediate,       kCcr},
-    {0x027C, 0xFFFF, "andi",    kW,       kImmediate,       kSr},
-    {0x0200, 0xFF00, "andi",    kBWL,     kImmediate,       kDataAlterable},
-    {0x0400, 0xFF00, "subi",    kBWL,     kImmediate,       kDataAlterable},
-    {0x0600, 0xFF00, "addi",    kBWL,     kImmediate,       kDataAlterable},
-    {0x0A3C, 0xFFFF, "eori",    kB,       kImmediate,       kCcr},
-    {0x0A7C, 0xFFFF, "eori",    kW,       kImmediate,       kSr},
-    {0x0A00, 0xFF00, "eori",    kBWL,     kImmediate,       kDataAlterable},
-    {0x0C00, 0xFF00, "cmpi",    kBWL,     kImmediate,       kDataAlterable},
-    {0x0800, 0xFFC0, "btst",    kUnsized, kImmediate,       kData & ~kImmediate},
-    {0x0840, 0xFFC0, "bchg",    kUnsized, kImmediate,       kDataAlterable},
-    {0x0880, 0xFFC0, "bclr",    kUnsized, kImmediate,       kDataAlterable},
-    {0x08C0, 0xFFC0, "bset",    kUnsized, kImmediate,       kDataAlterable},
-    {0x0108, 0xF1B8, "movep",   kWL,      kDisplacement,    kDn},
-    {0x0188, 0xF1B8, "movep",   kWL,      kDn,              kDisplacement},
-    {0x0100, 0xF1C0, "btst",    kUnsized, kDn,              kData},
-    {0x0140, 0xF1C0, "bchg",    kUnsized, kDn,              kDataAlterable},
-    {0x0180, 0xF1C0, "bclr",    kUnsized, kDn,              kDataAlterable},
-    {0x01C0, 0xF1C0, "bset",    kUnsized, kDn,              kDataAlterable},
+    {0x003C, 0xFFFF, "ori",     kB,       kImmediate,                kCcr,                      O::Ori},
+    {0x007C, 0xFFFF, "ori",     kW,       kImmediate,                kSr,                       O::Ori},
+    {0x0000, 0xFF00, "ori",     kBWL,     kImmediate,                kDataAlterable,            O::Ori},
+    {0x023C, 0xFFFF, "andi",    kB,       kImmediate,                kCcr,                      O::Andi},
+    {0x027C, 0xFFFF, "andi",    kW,       kImmediate,                kSr,                       O::Andi},
+    {0x0200, 0xFF00, "andi",    kBWL,     kImmediate,                kDataAlterable,            O::Andi},
+    {0x0400, 0xFF00, "subi",    kBWL,     kImmediate,                kDataAlterable,            O::Subi},
+    {0x0600, 0xFF00, "addi",    kBWL,     kImmediate,                kDataAlterable,            O::Addi},
+    {0x0A3C, 0xFFFF, "eori",    kB,       kImmediate,                kCcr,                      O::Eori},
+    {0x0A7C, 0xFFFF, "eori",    kW,       kImmediate,                kSr,                       O::Eori},
+    {0x0A00, 0xFF00, "eori",    kBWL,     kImmediate,                kDataAlterable,            O::Eori},
+    {0x0C00, 0xFF00, "cmpi",    kBWL,     kImmediate,                kDataAlterable,            O::Cmpi},
+    {0x0800, 0xFFC0, "btst",    kUnsized, kImmediate,                kData & ~kImmediate,       O::Btst},
+    {0x0840, 0xFFC0, "bchg",    kUnsized, kImmediate,                kDataAlterable,            O::Bchg},
+    {0x0880, 0xFFC0, "bclr",    kUnsized, kImmediate,                kDataAlterable,            O::Bclr},
+    {0x08C0, 0xFFC0, "bset",    kUnsized, kImmediate,                kDataAlterable,            O::Bset},
+    {0x0108, 0xF1B8, "movep",   kWL,      kDisplacement,             kDn,                       O::Movep},
+    {0x0188, 0xF1B8, "movep",   kWL,      kDn,                       kDisplacement,             O::Movep},
+    {0x0100, 0xF1C0, "btst",    kUnsized, kDn,                       kData,                     O::Btst},
+    {0x0140, 0xF1C0, "bchg",    kUnsized, kDn,                       kDataAlterable,            O::Bchg},
+    {0x0180, 0xF1C0, "bclr",    kUnsized, kDn,                       kDataAlterable,            O::Bclr},
+    {0x01C0, 0xF1C0, "bset",    kUnsized, kDn,                       kDataAlterable,            O::Bset},
     // Lines 1 to 3: move by its size field.
-    {0x1000, 0xF000, "move",    kB,       kAll,             kDataAlterable},
-    {0x2040, 0xF1C0, "movea",   kL,       kAll,             kAn},
-    {0x2000, 0xF000, "move",    kL,       kAll,             kDataAlterable},
-    {0x3040, 0xF1C0, "movea",   kW,       kAll,             kAn},
-    {0x3000, 0xF000, "move",    kW,       kAll,             kDataAlterable},
+    {0x1000, 0xF000, "move",    kB,       kAll,                      kDataAlterable,            O::Move},
+    {0x2040, 0xF1C0, "movea",   kL,       kAll,                      kAn,                       O::Movea},
+    {0x2000, 0xF000, "move",    kL,       kAll,                      kDataAlterable,            O::Move},
+    {0x3040, 0xF1C0, "movea",   kW,       kAll,                      kAn,                       O::Movea},
+    {0x3000, 0xF000, "move",    kW,       kAll,                      kDataAlterable,            O::Move},
     // Line 4: miscellaneous.
-    {0x40C0, 0xFFC0, "move",    kUnsized, kSr,              kDataAlterable},
-    {0x4000, 0xFF00, "negx",    kBWL,     kDataAlterable,   kNone},
-    {0x4200, 0xFF00, "clr",     kBWL,     kDataAlterable,   kNone},
-    {0x44C0, 0xFFC0, "move",    kUnsized, kData,            kCcr},
-    {0x4400, 0xFF00, "neg",     kBWL,     kDataAlterable,   kNone},
-    {0x46C0, 0xFFC0, "move",    kUnsized, kData,            kSr},
-    {0x4600, 0xFF00, "not",     kBWL,     kDataAlterable,   kNone},
-    {0x4800, 0xFFC0, "nbcd",    kB,       kDataAlterable,   kNone},
-    {0x4840, 0xFFF8, "swap",    kW,       kDn,              kNone},
-    {0x4840, 0xFFC0, "pea",     kL,       kControl,         kNone},
-    {0x4880, 0xFFF8, "ext",     kW,       kDn,              kNone},
-    {0x48C0, 0xFFF8, "ext",     kL,       kDn,              kNone},
-    {0x4880, 0xFF80, "movem",   kWL,      kRegisterList,    kControlAlterable | kPreDecrement},
-    {0x4AC0, 0xFFC0, "tas",     kB,       kDataAlterable,   kNone},
-    {0x4A00, 0xFF00, "tst",     kBWL,     kDataAlterable,   kNone},
-    {0x4C80, 0xFF80, "movem",   kWL,      kControl | kPostIncrement, kRegisterList},
-    {0x4E40, 0xFFF0, "trap",    kUnsized, kQuick,           kNone},
-    {0x4E50, 0xFFF8, "link",    kUnsized, kAn,              kImmediate},
-    {0x4E58, 0xFFF8, "unlk",    kUnsized, kAn,              kNone},
-    {0x4E60, 0xFFF8, "move",    kL,       kAn,              kUsp},
-    {0x4E68, 0xFFF8, "move",    kL,       kUsp,             kAn},
-    {0x4E70, 0xFFFF, "reset",   kUnsized, kNone,            kNone},
-    {0x4E71, 0xFFFF, "nop",     kUnsized, kNone,            kNone},
-    {0x4E72, 0xFFFF, "stop",    kUnsized, kImmediate,       kNone},
-    {0x4E73, 0xFFFF, "rte",     kUnsized, kNone,            kNone},
-    {0x4E75, 0xFFFF, "rts",     kUnsized, kNone,            kNone},
-    {0x4E76, 0xFFFF, "trapv",   kUnsized, kNone,            kNone},
-    {0x4E77, 0xFFFF, "rtr",     kUnsized, kNone,            kNone},
-    {0x4E80, 0xFFC0, "jsr",     kUnsized, kControl,         kNone},
-    {0x4EC0, 0xFFC0, "jmp",     kUnsized, kControl,         kNone},
-    {0x4180, 0xF1C0, "chk",     kW,       kData,            kDn},
-    {0x41C0, 0xF1C0, "lea",     kL,       kControl,         kAn},
+    {0x40C0, 0xFFC0, "move",    kUnsized, kSr,                       kDataAlterable,            O::Move},
+    {0x4000, 0xFF00, "negx",    kBWL,     kDataAlterable,            kNone,                     O::Negx},
+    {0x4200, 0xFF00, "clr",     kBWL,     kDataAlterable,            kNone,                     O::Clr},
+    {0x44C0, 0xFFC0, "move",    kUnsized, kData,                     kCcr,                      O::Move},
+    {0x4400, 0xFF00, "neg",     kBWL,     kDataAlterable,            kNone,                     O::Neg},
+    {0x46C0, 0xFFC0, "move",    kUnsized, kData,                     kSr,                       O::Move},
+    {0x4600, 0xFF00, "not",     kBWL,     kDataAlterable,            kNone,                     O::Not},
+    {0x4800, 0xFFC0, "nbcd",    kB,       kDataAlterable,            kNone,                     O::Nbcd},
+    {0x4840, 0xFFF8, "swap",    kW,       kDn,                       kNone,                     O::Swap},
+    {0x4840, 0xFFC0, "pea",     kL,       kControl,                  kNone,                     O::Pea},
+    {0x4880, 0xFFF8, "ext",     kW,       kDn,                       kNone,                     O::Ext},
+    {0x48C0, 0xFFF8, "ext",     kL,       kDn,                       kNone,                     O::Ext},
+    {0x4880, 0xFF80, "movem",   kWL,      kRegisterList,             kControlAlterable | kPreDecrement, O::Movem},
+    {0x4AC0, 0xFFC0, "tas",     kB,       kDataAlterable,            kNone,                     O::Tas},
+    {0x4A00, 0xFF00, "tst",     kBWL,     kDataAlterable,            kNone,                     O::Tst},
+    {0x4C80, 0xFF80, "movem",   kWL,      kControl | kPostIncrement, kRegisterList,             O::Movem},
+    {0x4AFC, 0xFFFF, "illegal", kUnsized, kNone,                     kNone,                     O::Illegal},
+    {0x4E40, 0xFFF0, "trap",    kUnsized, kQuick,                    kNone,                     O::Trap},
+    {0x4E50, 0xFFF8, "link",    kUnsized, kAn,                       kImmediate,                O::Link},
+    {0x4E58, 0xFFF8, "unlk",    kUnsized, kAn,                       kNone,                     O::Unlk},
+    {0x4E60, 0xFFF8, "move",    kL,       kAn,                       kUsp,                      O::Move},
+    {0x4E68, 0xFFF8, "move",    kL,       kUsp,                      kAn,                       O::Move},
+    {0x4E70, 0xFFFF, "reset",   kUnsized, kNone,                     kNone,                     O::Reset},
+    {0x4E71, 0xFFFF, "nop",     kUnsized, kNone,                     kNone,                     O::Nop},
+    {0x4E72, 0xFFFF, "stop",    kUnsized, kImmediate,                kNone,                     O::Stop},
+    {0x4E73, 0xFFFF, "rte",     kUnsized, kNone,                     kNone,                     O::Rte},
+    {0x4E75, 0xFFFF, "rts",     kUnsized, kNone,                     kNone,                     O::Rts},
+    {0x4E76, 0xFFFF, "trapv",   kUnsized, kNone,                     kNone,                     O::Trapv},
+    {0x4E77, 0xFFFF, "rtr",     kUnsized, kNone,                     kNone,                     O::Rtr},
+    {0x4E80, 0xFFC0, "jsr",     kUnsized, kControl,                  kNone,                     O::Jsr},
+    {0x4EC0, 0xFFC0, "jmp",     kUnsized, kControl,                  kNone,                     O::Jmp},
+    {0x4180, 0xF1C0, "chk",     kW,       kData,                     kDn,                       O::Chk},
+    {0x41C0, 0xF1C0, "lea",     kL,       kControl,                  kAn,                       O::Lea},
     // Line 5: addq, subq, scc, dbcc.
-    {0x50C8, 0xF0F8, "db<cc>",  kUnsized, kDn,              kBranchTarget},
-    {0x50C0, 0xF0C0, "s<cc>",   kB,       kDataAlterable,   kNone},
-    {0x5000, 0xF100, "addq",    kBWL,     kQuick,           kAlterable},
-    {0x5100, 0xF100, "subq",    kBWL,     kQuick,           kAlterable},
+    {0x50C8, 0xF0F8, "db<cc>",  kUnsized, kDn,                       kBranchTarget,             O::Dbcc},
+    {0x50C0, 0xF0C0, "s<cc>",   kB,       kDataAlterable,            kNone,                     O::Scc},
+    {0x5000, 0xF100, "addq",    kBWL,     kQuick,                    kAlterable,                O::Addq},
+    {0x5100, 0xF100, "subq",    kBWL,     kQuick,                    kAlterable,                O::Subq},
     // Line 6: branches, with an 8-bit or a 16-bit displacement.
-    {0x6000, 0xFF00, "bra",     kB | kW,  kBranchTarget,    kNone},
-    {0x6100, 0xFF00, "bsr",     kB | kW,  kBranchTarget,    kNone},
-    {0x6000, 0xF000, "b<cc>",   kB | kW,  kBranchTarget,    kNone},
+    {0x6000, 0xFF00, "bra",     kB | kW,  kBranchTarget,             kNone,                     O::Bra},
+    {0x6100, 0xFF00, "bsr",     kB | kW,  kBranchTarget,             kNone,                     O::Bsr},
+    {0x6000, 0xF000, "b<cc>",   kB | kW,  kBranchTarget,             kNone,                     O::Bcc},
     // Line 7: moveq, word bit 8 clear.
-    {0x7000, 0xF100, "moveq",   kL,       kQuick,           kDn},
+    {0x7000, 0xF100, "moveq",   kL,       kQuick,                    kDn,                       O::Moveq},
     // Line 8: or, divu, divs, sbcd.
-    {0x80C0, 0xF1C0, "divu",    kW,       kData,            kDn},
-    {0x81C0, 0xF1C0, "divs",    kW,       kData,            kDn},
-    {0x8100, 0xF1F8, "sbcd",    kB,       kDn,              kDn},
-    {0x8108, 0xF1F8, "sbcd",    kB,       kPreDecrement,    kPreDecrement},
-    {0x8000, 0xF100, "or",      kBWL,     kData,            kDn},
-    {0x8100, 0xF100, "or",      kBWL,     kDn,              kMemoryAlterable},
+    {0x80C0, 0xF1C0, "divu",    kW,       kData,                     kDn,                       O::Divu},
+    {0x81C0, 0xF1C0, "divs",    kW,       kData,                     kDn,                       O::Divs},
+    {0x8100, 0xF1F8, "sbcd",    kB,       kDn,                       kDn,                       O::Sbcd},
+    {0x8108, 0xF1F8, "sbcd",    kB,       kPreDecrement,             kPreDecrement,             O::Sbcd},
+    {0x8000, 0xF100, "or",      kBWL,     kData,                     kDn,                       O::Or},
+    {0x8100, 0xF100, "or",      kBWL,     kDn,                       kMemoryAlterable,          O::Or},
     // Line 9: sub, suba, subx.
-    {0x90C0, 0xF0C0, "suba",    kWL,      kAll,             kAn},
-    {0x9100, 0xF138, "subx",    kBWL,     kDn,              kDn},
-    {0x9108, 0xF138, "subx",    kBWL,     kPreDecrement,    kPreDecrement},
-    {0x9000, 0xF100, "sub",     kBWL,     kAll,             kDn},
-    {0x9100, 0xF100, "sub",     kBWL,     kDn,              kMemoryAlterable},
+    {0x90C0, 0xF0C0, "suba",    kWL,      kAll,                      kAn,                       O::Suba},
+    {0x9100, 0xF138, "subx",    kBWL,     kDn,                       kDn,                       O::Subx},
+    {0x9108, 0xF138, "subx",    kBWL,     kPreDecrement,             kPreDecrement,             O::Subx},
+    {0x9000, 0xF100, "sub",     kBWL,     kAll,                      kDn,                       O::Sub},
+    {0x9100, 0xF100, "sub",     kBWL,     kDn,                       kMemoryAlterable,          O::Sub},
     // Line B: cmp, cmpa, cmpm, eor.
-    {0xB0C0, 0xF0C0, "cmpa",    kWL,      kAll,             kAn},
-    {0xB000, 0xF100, "cmp",     kBWL,     kAll,             kDn},
-    {0xB108, 0xF138, "cmpm",    kBWL,     kPostIncrement,   kPostIncrement},
-    {0xB100, 0xF100, "eor",     kBWL,     kDn,              kDataAlterable},
+    {0xB0C0, 0xF0C0, "cmpa",    kWL,      kAll,                      kAn,                       O::Cmpa},
+    {0xB000, 0xF100, "cmp",     kBWL,     kAll,                      kDn,                       O::Cmp},
+    {0xB108, 0xF138, "cmpm",    kBWL,     kPostIncrement,            kPostIncrement,            O::Cmpm},
+    {0xB100, 0xF100, "eor",     kBWL,     kDn,                       kDataAlterable,            O::Eor},
     // Line C: and, mulu, muls, abcd, exg.
-    {0xC0C0, 0xF1C0, "mulu",    kW,       kData,            kDn},
-    {0xC1C0, 0xF1C0, "muls",    kW,       kData,            kDn},
-    {0xC100, 0xF1F8, "abcd",    kB,       kDn,              kDn},
-    {0xC108, 0xF1F8, "abcd",    kB,       kPreDecrement,    kPreDecrement},
-    {0xC140, 0xF1F8, "exg",     kL,       kDn,              kDn},
-    {0xC148, 0xF1F8, "exg",     kL,       kAn,              kAn},
-    {0xC188, 0xF1F8, "exg",     kL,       kDn,              kAn},
-    {0xC000, 0xF100, "and",     kBWL,     kData,            kDn},
-    {0xC100, 0xF100, "and",     kBWL,     kDn,              kMemoryAlterable},
+    {0xC0C0, 0xF1C0, "mulu",    kW,       kData,                     kDn,                       O::Mulu},
+    {0xC1C0, 0xF1C0, "muls",    kW,       kData,                     kDn,                       O::Muls},
+    {0xC100, 0xF1F8, "abcd",    kB,       kDn,                       kDn,                       O::Abcd},
+    {0xC108, 0xF1F8, "abcd",    kB,       kPreDecrement,             kPreDecrement,             O::Abcd},
+    {0xC140, 0xF1F8, "exg",     kL,       kDn,                       kDn,                       O::Exg},
+    {0xC148, 0xF1F8, "exg",     kL,       kAn,                       kAn,                       O::Exg},
+    {0xC188, 0xF1F8, "exg",     kL,       kDn,                       kAn,                       O::Exg},
+    {0xC000, 0xF100, "and",     kBWL,     kData,                     kDn,                       O::And},
+    {0xC100, 0xF100, "and",     kBWL,     kDn,                       kMemoryAlterable,          O::And},
     // Line D: add, adda, addx.
-    {0xD0C0, 0xF0C0, "adda",    kWL,      kAll,             kAn},
-    {0xD100, 0xF138, "addx",    kBWL,     kDn,              kDn},
-    {0xD108, 0xF138, "addx",    kBWL,     kPreDecrement,    kPreDecrement},
-    {0xD000, 0xF100, "add",     kBWL,     kAll,             kDn},
-    {0xD100, 0xF100, "add",     kBWL,     kDn,              kMemoryAlterable},
+    {0xD0C0, 0xF0C0, "adda",    kWL,      kAll,                      kAn,                       O::Adda},
+    {0xD100, 0xF138, "addx",    kBWL,     kDn,                       kDn,                       O::Addx},
+    {0xD108, 0xF138, "addx",    kBWL,     kPreDecrement,             kPreDecrement,             O::Addx},
+    {0xD000, 0xF100, "add",     kBWL,     kAll,                      kDn,                       O::Add},
+    {0xD100, 0xF100, "add",     kBWL,     kDn,                       kMemoryAlterable,          O::Add},
     // Line E: shifts and rotates of a word in memory (word bit 11 clear),
     // and of a data register by a quick count or a data register.
-    {0xE0C0, 0xFFC0, "asr",     kW,       kMemoryAlterable, kNone},
-    {0xE1C0, 0xFFC0, "asl",     kW,       kMemoryAlterable, kNone},
-    {0xE2C0, 0xFFC0, "lsr",     kW,       kMemoryAlterable, kNone},
-    {0xE3C0, 0xFFC0, "lsl",     kW,       kMemoryAlterable, kNone},
-    {0xE4C0, 0xFFC0, "roxr",    kW,       kMemoryAlterable, kNone},
-    {0xE5C0, 0xFFC0, "roxl",    kW,       kMemoryAlterable, kNone},
-    {0xE6C0, 0xFFC0, "ror",     kW,       kMemoryAlterable, kNone},
-    {0xE7C0, 0xFFC0, "rol",     kW,       kMemoryAlterable, kNone},
-    {0xE000, 0xF118, "asr",     kBWL,     kQuick | kDn,     kDn},
-    {0xE100, 0xF118, "asl",     kBWL,     kQuick | kDn,     kDn},
-    {0xE008, 0xF118, "lsr",     kBWL,     kQuick | kDn,     kDn},
-    {0xE108, 0xF118, "lsl",     kBWL,     kQuick | kDn,     kDn},
-    {0xE010, 0xF118, "roxr",    kBWL,     kQuick | kDn,     kDn},
-    {0xE110, 0xF118, "roxl",    kBWL,     kQuick | kDn,     kDn},
-    {0xE018, 0xF118, "ror",     kBWL,     kQuick | kDn,     kDn},
-    {0xE118, 0xF118, "rol",     kBWL,     kQuick | kDn,     kDn},
+    {0xE0C0, 0xFFC0, "asr",     kW,       kMemoryAlterable,          kNone,                     O::Asr},
+    {0xE1C0, 0xFFC0, "asl",     kW,       kMemoryAlterable,          kNone,                     O::Asl},
+    {0xE2C0, 0xFFC0, "lsr",     kW,       kMemoryAlterable,          kNone,                     O::Lsr},
+    {0xE3C0, 0xFFC0, "lsl",     kW,       kMemoryAlterable,          kNone,                     O::Lsl},
+    {0xE4C0, 0xFFC0, "roxr",    kW,       kMemoryAlterable,          kNone,                     O::Roxr},
+    {0xE5C0, 0xFFC0, "roxl",    kW,       kMemoryAlterable,          kNone,                     O::Roxl},
+    {0xE6C0, 0xFFC0, "ror",     kW,       kMemoryAlterable,          kNone,                     O::Ror},
+    {0xE7C0, 0xFFC0, "rol",     kW,       kMemoryAlterable,          kNone,                     O::Rol},
+    {0xE000, 0xF118, "asr",     kBWL,     kQuick | kDn,              kDn,                       O::Asr},
+    {0xE100, 0xF118, "asl",     kBWL,     kQuick | kDn,              kDn,                       O::Asl},
+    {0xE008, 0xF118, "lsr",     kBWL,     kQuick | kDn,              kDn,                       O::Lsr},
+    {0xE108, 0xF118, "lsl",     kBWL,     kQuick | kDn,              kDn,                       O::Lsl},
+    {0xE010, 0xF118, "roxr",    kBWL,     kQuick | kDn,              kDn,                       O::Roxr},
+    {0xE110, 0xF118, "roxl",    kBWL,     kQuick | kDn,              kDn,                       O::Roxl},
+    {0xE018, 0xF118, "ror",     kBWL,     kQuick | kDn,              kDn,                       O::Ror},
+    {0xE118, 0xF118, "rol",     kBWL,     kQuick | kDn,              kDn,                       O::Rol},
     // Lines A and F have no rows: every word of them is an emulator trap.
 };
 
@@ -364,9 +368,6 @@ bool Fits(const Candidate& candidate, const Instruction& instruction, PackedName
 
 // The whole-word rules, before the table.
 
-// illegal (4AFC) is the instruction whose purpose is to trap; no row lists it.
-constexpr std::uint16_t kIllegalWord = 0x4AFC;
-
 // Line 0's immediate and static bit instructions (word bit 8 clear) with mode
 // field 001 name an address register, which none of them allows; the listing
 // shows those words with another operand (a displacement or a data register).
@@ -386,13 +387,13 @@ bool ByteAddressRegister(const Instruction& instruction) {
 
 }  // namespace
 
-bool IsLegal(const Instruction& instruction) {
+Operation LegalOperation(const Instruction& instruction) {
   // An invalid word (lines A and F among them) traps; an instruction that
   // runs past the end of the image is not this instruction but whatever lies
   // behind the image.
-  if (!instruction.valid || instruction.bytesInImage < instruction.length) return false;
+  if (!instruction.valid || instruction.bytesInImage < instruction.length) return Operation::None;
   const auto word = static_cast<std::uint16_t>(instruction.bytes[0] << 8 | instruction.bytes[1]);
-  if (word == kIllegalWord || LineZeroAddressRegisterMode(word) || ByteAddressRegister(instruction)) return false;
+  if (LineZeroAddressRegisterMode(word) || ByteAddressRegister(instruction)) return Operation::None;
 
   const unsigned first = instruction.bytes[0];
   const unsigned second = instruction.bytes[1];
@@ -400,9 +401,9 @@ bool IsLegal(const Instruction& instruction) {
   for (std::size_t k = kRowsByFirstByte.begin[first]; k < kRowsByFirstByte.begin[first + 1]; ++k) {
     const Candidate& candidate = kRowsByFirstByte.rows[k];
     if ((second & candidate.secondMask) != candidate.secondMatch) continue;
-    if (Fits(candidate, instruction, name)) return true;
+    if (Fits(candidate, instruction, name)) return kLegalForms[candidate.row].operation;
   }
-  return false;
+  return Operation::None;
 }
 
 }  // namespace varodine

@@ -85,7 +85,12 @@ Instruction Decode(Image image, std::int32_t offset, std::uint32_t base) {
     }
   }
   instruction.target = TargetOf(instruction);
-  instruction.legal = IsLegal(instruction);
+  instruction.operation = LegalOperation(instruction);
+  instruction.legal = instruction.operation != Operation::None;
+  if (instruction.operation == Operation::Bcc || instruction.operation == Operation::Dbcc ||
+      instruction.operation == Operation::Scc) {
+    instruction.condition = static_cast<Condition>(instruction.bytes[0] & 0x0F);
+  }
   return instruction;
 }
 

@@ -30,23 +30,33 @@ enum class RegionKind : std::uint8_t {
   String,     // printable text
   Fill,       // a run of one byte value
   Pointers,   // a table of long addresses into the image
-  JumpTable,  // a table read by a dispatch: word offsets, bra.w instructions or long code addresses
+  JumpTable,  // a table read by a dispatch: word offsets, branch or jump instructions, or long code addresses
   Data,       // anything else
 };
 // "code", "string", "fill", "pointers", "jump table", "data".
 std::string_view RegionKindName(RegionKind kind);
 
-// What put a region (or a label) there, strongest first.
+// What put a region (or a label) there. The kinds of code evidence are
+// listed strongest first, then those of data; Stored, added later, stands
+// between Table and Linear in strength.
 enum class EvidenceKind : std::uint8_t {
   Entry,        // code: traced from the caller's entry number `detail`
   Vector,       // code: traced from exception vector number `detail` (the long at 4 * detail)
-  Table,        // code: traced from an entry of the jump table that starts at offset `from`
+  Table,        // code: traced from entry number `detail` (from 0) of the jump table that starts at offset `from`
   Linear,       // code: the caller's linear range, decoded one instruction after another
-  Pointer,      // code: the pointer pass (weaker): an address held at offset `from`
+  Pointer,      // code: the pointer pass (weaker): an address held at offset `from`, of the PointerKind `detail`
   VectorTable,  // data: the exception vector table
   TableRead,    // a jump table: read by the dispatch at offset `from`, `detail` entries
   Reference,    // data: referred to by the instruction at offset `from`
   Unreached,    // data: no path reached it
+  Stored,       // code: an address that the instruction at offset `from` stores into memory, which the
+                // instruction at offset `detail` loads back and calls or jumps to
+};
+
+// How the pointer pass found an address (Evidence::detail of a Pointer).
+enum class PointerKind : std::int32_t {
+  Taken,   // taken by the instruction at `from`: lea, pea, or move.l # of a long immediate
+  InData,  // the long at `from`, in data among other longs that point into the image
 };
 
 struct Evidence {
@@ -62,7 +72,8 @@ struct Region {
   std::int32_t end = 0;    // offset past the last byte
   RegionKind kind = RegionKind::Data;
   Evidence evidence;
-  // JumpTable: 2 (word offsets), 4 (bra.w instructions or long addresses);
+  // JumpTable: 2 (word offsets, or bra.s instructions), 4 (long addresses,
+  // bra.w or jmp $dddd.w instructions), 6 (jmp $dddddddd.l instructions);
   // Pointers: 4; other kinds: 1.
   std::int32_t entrySize = 1;
   // JumpTable of word offsets: the address that each offset is added to.
@@ -120,6 +131,10 @@ enum class ConflictKind : std::uint8_t {
   InvalidWord,      // a path ran into a word that the processor would not execute as an instruction
   IntoData,         // a path reached bytes already classified as a table or the vector table
   OddTarget,        // a path went to an odd address inside the image
+  // A jump table's bound test counts more entries than lie before bytes that
+  // stronger evidence holds (code, another table): the table ends there.
+  // `offset` is the first entry left out, `from` the dispatch.
+  TableCut,
 };
 
 // A path that the map did not follow. `offset` is where it went, `from` the
@@ -195,9 +210,11 @@ struct CodeMap {
 CodeMap MapCode(Image image, const MapOptions& options);
 
 // A line of text that says what the evidence is: "entry 0", "vector 1
-// (reset)", "jump table at $00001234", "the pointer at $00000400
-// (pointer pass)", "read by the dispatch at $000003F0, 12 entries", "not
-// reached". Addresses are full ones (base + offset).
+// (reset)", "entry 3 of the jump table at $00001234", "the address taken at
+// $00000400 (pointer pass)", "the long in data at $00000400 (pointer
+// pass)", "the address stored at $00000400 and called at $00000520", "read
+// by the dispatch at $000003F0, 12 entries", "not reached". Addresses are
+// full ones (base + offset).
 std::string EvidenceText(const Evidence& evidence, std::uint32_t base);
 
 }  // namespace varodine

@@ -63,6 +63,32 @@ enum class Flow : std::uint8_t {
   Trap,    // trap, trapv, chk, illegal
 };
 
+// What an instruction does: one value for each 68000 instruction, in the
+// order of the opcode map (the table of legal forms), the families of a
+// condition (bcc, dbcc, scc) one value each with their condition in
+// Instruction::condition. The moves to and from sr, ccr and usp are Move,
+// told apart by their operands. None for a word that the processor does not
+// run as an instruction.
+enum class Operation : std::uint8_t {
+  None,
+  Ori, Andi, Subi, Addi, Eori, Cmpi, Btst, Bchg, Bclr, Bset, Movep,
+  Move, Movea,
+  Negx, Clr, Neg, Not, Nbcd, Swap, Pea, Ext, Movem, Tas, Tst, Illegal, Trap, Link, Unlk, Reset, Nop, Stop,
+  Rte, Rts, Trapv, Rtr, Jsr, Jmp, Chk, Lea,
+  Dbcc, Scc, Addq, Subq,
+  Bra, Bsr, Bcc,
+  Moveq,
+  Divu, Divs, Sbcd, Or,
+  Suba, Subx, Sub,
+  Cmpa, Cmp, Cmpm, Eor,
+  Mulu, Muls, Abcd, Exg, And,
+  Adda, Addx, Add,
+  Asr, Asl, Lsr, Lsl, Roxr, Roxl, Ror, Rol,
+};
+
+// The condition field of bcc, dbcc and scc (word bits 11-8), by number.
+enum class Condition : std::uint8_t { T, F, Hi, Ls, Cc, Cs, Ne, Eq, Vc, Vs, Pl, Mi, Ge, Lt, Gt, Le };
+
 inline constexpr int kMaxOperands = 2;
 inline constexpr int kMaxInstructionBytes = 10;
 // Room for the longest instruction text (a movem of all sixteen registers
@@ -77,7 +103,8 @@ struct Instruction {
   std::int32_t length = 0;     // the listing's advance: 2 to 10; 0 when no instruction was decoded
   bool valid = false;          // false for the invalid-word line ("dc.w $XXXX")
   // The 68000 executes this word, with its extension words, as this
-  // instruction. False for every word it traps on (illegal, lines A and F,
+  // instruction (illegal among them: the instruction whose purpose is to
+  // trap). False for every word it traps on as no instruction (lines A and F,
   // invalid words) and for every word that the listing renders by its bit
   // fields although no 68000 instruction has that form ("jsr d0" of 4E00,
   // "lea.l d0,a0" of 41C0, "tst.l a3" of 4A8B, the empty text of 0E00 to
@@ -86,6 +113,10 @@ struct Instruction {
   // the processor ignores (bits 10-8 of an index word, the high byte of an
   // immediate to ccr) does not make a word illegal.
   bool legal = false;
+  // The instruction that the processor runs (None exactly when legal is
+  // false), and for bcc, dbcc and scc its condition (T otherwise).
+  Operation operation = Operation::None;
+  Condition condition = Condition::T;
   // The instruction's bytes; those past the end of the image read as zero,
   // as the listing reads them, and bytesInImage says how many were there.
   std::array<std::uint8_t, kMaxInstructionBytes> bytes{};

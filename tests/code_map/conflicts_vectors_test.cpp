@@ -267,7 +267,7 @@ TEST(CodeMapPointerPass, TakesRoutinesThatOnlyPointersName) {
   EXPECT_FALSE(scanned.IsInstructionStart(fixture.Offset("prologue_routine") + 2));
   EXPECT_NE(scanned.KindAt(fixture.Offset("prologue_routine") + 2), RegionKind::Code);
   EXPECT_EQ(EvidenceText(scanned.RegionAt(fixture.Offset("handler0"))->evidence, 0),
-            "the pointer at $" + Hex8(fixture.Address("handlers")) + " (pointer pass)");
+            "the long in data at $" + Hex8(fixture.Address("handlers")) + " (pointer pass)");
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ const char* EvidenceWord(EvidenceKind kind) {
     case EvidenceKind::TableRead: return "table_read";
     case EvidenceKind::Reference: return "reference";
     case EvidenceKind::Unreached: return "unreached";
+    case EvidenceKind::Stored: return "stored";
   }
   return "?";
 }
@@ -100,6 +101,7 @@ const char* ConflictKindWord(ConflictKind kind) {
     case ConflictKind::InvalidWord: return "invalid_word";
     case ConflictKind::IntoData: return "into_data";
     case ConflictKind::OddTarget: return "odd_target";
+    case ConflictKind::TableCut: return "table_cut";
   }
   return "?";
 }

@@ -57,8 +57,6 @@ def ObjdumpClasses(dump_text):
             kind = REFUSED
         elif note:
             kind = UNKNOWN
-        elif form.mnemonic in rules.TRAP_INSTRUCTIONS:
-            kind = REFUSED
         else:
             kind = VALID
         classes[offset] = (kind, length, text)
@@ -72,7 +70,7 @@ def CapstoneClass(decoder, image, offset):
         return REFUSED, 0, "(nothing)"
     _, length, mnemonic, operands = found
     text = (mnemonic + " " + operands).strip()
-    if mnemonic in rules.CAPSTONE_REFUSALS or mnemonic in rules.TRAP_INSTRUCTIONS:
+    if mnemonic in rules.CAPSTONE_REFUSALS:
         return REFUSED, length, text
     return VALID, length, text
 

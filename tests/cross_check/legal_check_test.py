@@ -19,7 +19,7 @@ CAPSTONE = {0: (2, "nop", ""), 2: None, 4: (2, "dc.w", "$a000"), 6: (2, "illegal
             8: (2, "dc.w", "$60ff"), 10: (4, "sbcd", "-(a0), -(a0), #$12")}
 
 # decode_legal's lines: (offset, legal, length, text).
-OURS = ((0, 1, 2, "nop"), (2, 0, 2, "jsr d0"), (4, 0, 2, "dc.w $A000"), (6, 0, 2, "illegal"),
+OURS = ((0, 1, 2, "nop"), (2, 0, 2, "jsr d0"), (4, 0, 2, "dc.w $A000"), (6, 1, 2, "illegal"),
         (8, 1, 2, "bra.b $0009"), (10, 1, 2, "sbcd.b -(a0),-(a0)"))
 
 
@@ -59,9 +59,9 @@ class LegalCheckTest(unittest.TestCase):
         tally = Compared()
         self.assertEqual(tally.Compared(), 6)
         self.assertEqual(sum(tally.failures.values()), 0, tally.examples)
-        self.assertEqual(tally.classes[(True, "valid", "valid")], 2)  # nop, sbcd
-        # jsr d0 and the line A word are refused by both; illegal is read as refused.
-        self.assertEqual(tally.classes[(False, "refused", "refused")], 3)
+        self.assertEqual(tally.classes[(True, "valid", "valid")], 3)  # nop, illegal, sbcd
+        # jsr d0 and the line A word are refused by both.
+        self.assertEqual(tally.classes[(False, "refused", "refused")], 2)
         # The peers disagree on bra.b with displacement -1: counted, not a failure.
         self.assertEqual(tally.classes[(True, "valid", "refused")], 1)
         # capstone's sbcd length is one of the rules.
@@ -71,9 +71,10 @@ class LegalCheckTest(unittest.TestCase):
         tally = Compared(Changed(OURS, 2, legal=1))
         self.assertEqual(tally.failures["both peers refused, ours legal"], 1)
 
-    def testIllegalInstructionCalledLegalFails(self):
-        tally = Compared(Changed(OURS, 6, legal=1))
-        self.assertEqual(tally.failures["both peers refused, ours legal"], 1)
+    def testIllegalInstructionNotLegalFails(self):
+        # illegal is an instruction of the 68000, which both peers decode.
+        tally = Compared(Changed(OURS, 6, legal=0))
+        self.assertEqual(tally.failures["both peers valid, ours not legal"], 1)
 
     def testWordThatBothDecodeNotLegalFails(self):
         tally = Compared(Changed(OURS, 0, legal=0))

@@ -150,7 +150,6 @@ TARGET_RULES = (
 
 # How cross_check.py legal (legal_check.py) reads the two peers' answers, and
 # the differences that it excuses.
-TRAP_INSTRUCTIONS = {"illegal"}
 CAPSTONE_REFUSALS = {"dc.w"}
 
 LEGAL_CLASSES = (
@@ -162,10 +161,6 @@ LEGAL_CLASSES = (
     Rule("capstone's refusals",
          "capstone's dc.w texts, and no instruction at all, are words that it refuses",
          "capstone writes a word that it does not decode as data, or gives nothing"),
-    Rule("the illegal instruction",
-         "illegal (4AFC), which both peers list, counts as refused by them",
-         "the 68000 has it in order to trap: it is a listed word that the processor does not "
-         "execute as an instruction"),
 )
 
 # Words that both peers classify alike but wrongly: none at present. An entry

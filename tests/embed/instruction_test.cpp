@@ -474,7 +474,7 @@ TEST(Instruction, Legal) {
       {{0x4A, 0x8B}, false, "tst.l a3: tst of an address register is not on the 68000"},
       {{0x4A, 0x7A, 0x00, 0x10}, false, "tst.w $xxxx(pc): not on the 68000"},
       {{0x0E, 0x00, 0x00, 0x00}, false, "0E00: an empty text (moves of later processors)"},
-      {{0x4A, 0xFC}, false, "illegal: the trap instruction"},
+      {{0x4A, 0xFC}, true, "illegal: the instruction whose purpose is to trap"},
       {{0xA0, 0x00}, false, "line A"},
       {{0xF0, 0x00}, false, "line F"},
       {{0x00, 0x08, 0x00, 0x12}, false, "ori.b to an address register, listed as ori.b #$12,d0"},
@@ -513,6 +513,38 @@ TEST(Instruction, Legal) {
   for (const LegalRow& row : rows) {
     const Instruction instruction = varodine::Decode(row.bytes, 0);
     EXPECT_EQ(instruction.legal, row.legal) << row.why << " (" << instruction.text() << ")";
+  }
+}
+
+TEST(Instruction, OperationAndCondition) {
+  using varodine::Condition;
+  using varodine::Operation;
+  struct OperationRow {
+    std::vector<std::uint8_t> bytes;
+    Operation operation;
+    Condition condition;
+  };
+  const std::vector<OperationRow> rows = {
+      {{0x4E, 0x71}, Operation::Nop, Condition::T},
+      {{0x22, 0x00}, Operation::Move, Condition::T},
+      {{0x20, 0x40}, Operation::Movea, Condition::T},
+      {{0x44, 0xFC, 0x00, 0x12}, Operation::Move, Condition::T},  // move to ccr: told by its operand
+      {{0x4A, 0xFC}, Operation::Illegal, Condition::T},
+      {{0x62, 0x02}, Operation::Bcc, Condition::Hi},
+      {{0x60, 0x02}, Operation::Bra, Condition::T},
+      {{0x61, 0x02}, Operation::Bsr, Condition::T},
+      {{0x51, 0xC9, 0xFF, 0xFE}, Operation::Dbcc, Condition::F},
+      {{0x57, 0xC0}, Operation::Scc, Condition::Eq},
+      {{0x41, 0xFA, 0x00, 0x10}, Operation::Lea, Condition::T},
+      {{0xD0, 0x40}, Operation::Add, Condition::T},
+      {{0xE3, 0x48}, Operation::Lsl, Condition::T},
+      {{0x4E, 0x00}, Operation::None, Condition::T},  // jsr d0: no instruction of the 68000
+      {{0xA0, 0x00}, Operation::None, Condition::T},
+  };
+  for (const OperationRow& row : rows) {
+    const Instruction instruction = varodine::Decode(row.bytes, 0);
+    EXPECT_EQ(instruction.operation, row.operation) << instruction.text();
+    EXPECT_EQ(instruction.condition, row.condition) << instruction.text();
   }
 }
 
