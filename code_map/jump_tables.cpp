@@ -1,12 +1,13 @@
-// Dispatches through jump tables: the table and its form recognised from the
-// few instructions before the jump, its length from a bound test before the
-// dispatch (or a loop count), else from its entries as far as they are
-// plausible; never read past either.
+// Dispatches through tables: the table and its form recognised from the few
+// instructions before the jump (or the return that pops a pushed address),
+// its length from a bound test before the dispatch (or a loop count), else
+// from its entries as far as all the other evidence allows; never read past
+// either.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <string_view>
 
+#include "code_map/instruction_facts.h"
 #include "code_map/map_builder.h"
 #include "varodine/code_map.h"
 
@@ -19,54 +20,11 @@ namespace {
 constexpr std::int32_t kMostUnboundEntries = 4096;
 // How far past a dispatch through a walked table its loop's dbf is looked for.
 constexpr int kLoopLookahead = 6;
-
-// Registers by number: d0 to d7 are 0 to 7, a0 to a7 are 8 to 15.
-constexpr int kNoRegister = -1;
-constexpr int kFirstAddressRegister = 8;
-
-int RegisterOf(const Operand& operand) {
-  if (operand.kind == OperandKind::DataRegister) return operand.reg;
-  if (operand.kind == OperandKind::AddressRegister) return kFirstAddressRegister + operand.reg;
-  return kNoRegister;
-}
-int IndexOf(const Operand& operand) {
-  return (operand.index.address ? kFirstAddressRegister : 0) + operand.index.reg;
-}
-int AddressRegister(const Operand& operand) { return kFirstAddressRegister + operand.reg; }
-
-const Operand& First(const Instruction& instruction) { return instruction.operandList[0]; }
-const Operand& Last(const Instruction& instruction) {
-  return instruction.operandList[static_cast<std::size_t>(std::max(instruction.operandCount - 1, 0))];
-}
-
-bool IsCompare(std::string_view mnemonic) {
-  return mnemonic == "cmp" || mnemonic == "cmpi" || mnemonic == "cmpa" || mnemonic == "cmpm";
-}
-
-// Whether the instruction may change the register.
-bool Writes(const Instruction& instruction, int reg) {
-  if (instruction.flow == Flow::Call) return true;  // a routine may change any register
-  for (const Operand& operand : instruction.operands()) {
-    if ((operand.kind == OperandKind::PostIncrement || operand.kind == OperandKind::PreDecrement) &&
-        AddressRegister(operand) == reg) {
-      return true;
-    }
-  }
-  if (instruction.operandCount == 0) return false;
-  const std::string_view mnemonic = instruction.mnemonic();
-  if (IsCompare(mnemonic) || mnemonic == "tst" || mnemonic == "btst" || mnemonic == "chk" || mnemonic == "pea" ||
-      mnemonic == "jmp" || mnemonic == "jsr") {
-    return false;
-  }
-  if (instruction.flow == Flow::Branch) return mnemonic.starts_with("db") && RegisterOf(First(instruction)) == reg;
-  if (mnemonic == "exg") return RegisterOf(First(instruction)) == reg || RegisterOf(Last(instruction)) == reg;
-  if (mnemonic == "movem") {
-    const Operand& last = Last(instruction);
-    return last.kind == OperandKind::RegisterList && ((last.registers >> reg) & 1) != 0;
-  }
-  if (mnemonic == "link") return RegisterOf(First(instruction)) == reg;
-  return RegisterOf(Last(instruction)) == reg;
-}
+// A table whose index starts at 1 or 2 is read from a displacement one or
+// two entries before it, inside the instructions that read it.
+constexpr std::int32_t kMostUnusedEntries = 2;
+// No jump or call is longer than this (jmp $dddddddd.l).
+constexpr std::int32_t kLongestJump = 6;
 
 // The newest instruction from `back` on (older is further back) that may
 // change the register, or -1 when the window has none.
@@ -77,36 +35,46 @@ int WriterOf(const RecentInstructions& recent, int back, int reg) {
   return -1;
 }
 
-// The constant that the register holds from `back` on: an address loaded
-// with lea or movea.l #, a number with moveq or move #.
+std::uint32_t SignExtendWord(std::uint32_t value) {
+  return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(value)));
+}
+
+}  // namespace
+
 std::optional<std::uint32_t> ValueOf(const RecentInstructions& recent, int back, int reg) {
   const int writer = WriterOf(recent, back, reg);
   if (writer < 0) return std::nullopt;
   const Instruction& instruction = recent.Back(writer);
   if (instruction.operandCount != 2) return std::nullopt;
-  const std::string_view mnemonic = instruction.mnemonic();
   const Operand& source = First(instruction);
-  if (mnemonic == "lea" && (source.kind == OperandKind::PcDisplacement || source.kind == OperandKind::AbsoluteShort ||
-                            source.kind == OperandKind::AbsoluteLong)) {
-    return source.address;
+  switch (instruction.operation) {
+    case Operation::Lea:
+      if (source.kind == OperandKind::PcDisplacement || source.kind == OperandKind::AbsoluteShort ||
+          source.kind == OperandKind::AbsoluteLong) {
+        return source.address;
+      }
+      return std::nullopt;
+    case Operation::Move:
+    case Operation::Movea:
+      if (source.kind != OperandKind::Immediate || RegisterOf(Last(instruction)) != reg) return std::nullopt;
+      if (instruction.size == 'l') return source.value;
+      if (instruction.size == 'w' && reg >= kFirstAddressRegister) return SignExtendWord(source.value);
+      if (instruction.size == 'w') return source.value;
+      return std::nullopt;
+    case Operation::Moveq:
+      return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(source.value)));
+    default:
+      return std::nullopt;
   }
-  if ((mnemonic == "move" || mnemonic == "movea") && source.kind == OperandKind::Immediate &&
-      (instruction.size == 'l' || instruction.size == 'w')) {
-    if (instruction.size == 'w' && reg >= kFirstAddressRegister) {  // movea.w sign-extends
-      return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int16_t>(source.value)));
-    }
-    return source.value;
-  }
-  if (mnemonic == "moveq" && source.kind == OperandKind::Quick) {
-    return static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<std::int8_t>(source.value)));
-  }
-  return std::nullopt;
 }
+
+namespace {
 
 // What a dispatch reads: the table, its form and the register that selects
 // its entry.
 struct Dispatch {
   Region::TableForm form = Region::TableForm::None;
+  std::int32_t entrySize = 2;
   std::uint32_t table = 0;
   std::uint32_t base = 0;    // word offsets: what each is added to
   int index = kNoRegister;   // the register that selects the entry
@@ -124,8 +92,19 @@ std::optional<std::uint32_t> IndexedBase(const RecentInstructions& recent, int b
   return *value + static_cast<std::uint32_t>(operand.displacement);
 }
 
+// The size of one entry of a table of branch or jump instructions that
+// starts with `word` (bra.s, bra.w, jmp $dddd.w, jmp $dddddddd.l), or 0.
+std::int32_t BranchEntrySize(std::uint16_t word) {
+  if (word == 0x6000) return 4;
+  if ((word & 0xFF00) == 0x6000 && (word & 0x00FF) != 0x00FF) return 2;
+  if (word == 0x4EF8) return 4;
+  if (word == 0x4EF9) return 6;
+  return 0;
+}
+
 // jmp (d,pc,xn) or jmp (d,an,xn): word offsets read into xn just before
-// (move.w (table,pc,xn),xn, or through a register), else bra.w instructions.
+// (move.w (table,pc,xn),xn, or through a register), else a run of branch or
+// jump instructions at the jump's base.
 std::optional<Dispatch> IndexedDispatch(const MapBuilder& builder, const RecentInstructions& recent,
                                         const Operand& jump) {
   const auto base = IndexedBase(recent, 1, jump);
@@ -137,7 +116,7 @@ std::optional<Dispatch> IndexedDispatch(const MapBuilder& builder, const RecentI
   if (reader >= 0) {
     const Instruction& read = recent.Back(reader);
     // move.w into a data register, or movea.w (sign-extending) into an address register.
-    const bool wordRead = read.mnemonic() == "move" || read.mnemonic() == "movea";
+    const bool wordRead = read.operation == Operation::Move || read.operation == Operation::Movea;
     if (wordRead && read.size == 'w' && read.operandCount == 2 && RegisterOf(Last(read)) == index) {
       const Operand& source = First(read);
       if (const auto table = IndexedBase(recent, reader + 1, source)) {
@@ -153,11 +132,14 @@ std::optional<Dispatch> IndexedDispatch(const MapBuilder& builder, const RecentI
         const int adder = WriterOf(recent, reader + 1, an);
         if (adder < 0) return std::nullopt;
         const Instruction& add = recent.Back(adder);
-        if (add.mnemonic() != "adda" || add.size != 'l' || First(add).kind != OperandKind::Immediate) return std::nullopt;
+        if (add.operation != Operation::Adda || add.size != 'l' || First(add).kind != OperandKind::Immediate) {
+          return std::nullopt;
+        }
         const int mover = WriterOf(recent, adder + 1, an);
         if (mover < 0) return std::nullopt;
         const Instruction& move = recent.Back(mover);
-        if (move.mnemonic() != "movea" || move.size != 'l' || First(move).kind != OperandKind::DataRegister) {
+        if (move.operation != Operation::Movea || move.size != 'l' ||
+            First(move).kind != OperandKind::DataRegister) {
           return std::nullopt;
         }
         dispatch.form = Region::TableForm::WordOffsets;
@@ -168,16 +150,50 @@ std::optional<Dispatch> IndexedDispatch(const MapBuilder& builder, const RecentI
       }
     }
   }
-  // A table of bra.w instructions at the jump's base.
-  const std::int32_t start = builder.OffsetOf(*base);
-  if (start < 0 || (start & 1) != 0 || start + 4 > builder.size || builder.WordAt(start) != 0x6000) {
-    return std::nullopt;
-  }
+  // A run of branch or jump instructions at the jump's base (an index that
+  // starts at 1 reads it from before its first entry, inside the jump).
+  const std::int32_t base_offset = builder.OffsetOf(*base);
+  if (base_offset < 0 || (base_offset & 1) != 0) return std::nullopt;
+  const Instruction& jumpInstruction = recent.Back(0);
+  std::int32_t first = base_offset;
+  const std::int32_t jumpEnd = jumpInstruction.offset + jumpInstruction.length;
+  if (first < jumpEnd && jumpEnd - first <= 2 * 6) first = jumpEnd;
+  if (first + 2 > builder.size) return std::nullopt;
+  const std::int32_t entrySize = BranchEntrySize(builder.WordAt(first));
+  if (entrySize == 0) return std::nullopt;
   dispatch.form = Region::TableForm::BranchInstructions;
+  dispatch.entrySize = entrySize;
   dispatch.table = *base;
   dispatch.index = index;
   dispatch.readBack = 0;
   return dispatch;
+}
+
+// A long address loaded from a table: movea.l (d,pc,xn),an or
+// movea.l (d,am,xn),an, or walked with (am)+; move.l of the same to -(a7).
+std::optional<Dispatch> LongAddressLoad(const RecentInstructions& recent, int loader) {
+  const Instruction& load = recent.Back(loader);
+  if ((load.operation != Operation::Movea && load.operation != Operation::Move) || load.size != 'l') {
+    return std::nullopt;
+  }
+  const Operand& source = First(load);
+  Dispatch dispatch;
+  dispatch.readBack = loader;
+  dispatch.form = Region::TableForm::LongAddresses;
+  dispatch.entrySize = 4;
+  if (const auto table = IndexedBase(recent, loader + 1, source)) {
+    dispatch.table = *table;
+    dispatch.index = IndexOf(source);
+    return dispatch;
+  }
+  if (source.kind == OperandKind::PostIncrement) {
+    const auto table = ValueOf(recent, loader + 1, AddressRegister(source));
+    if (!table) return std::nullopt;
+    dispatch.table = *table;
+    dispatch.walked = true;
+    return dispatch;
+  }
+  return std::nullopt;
 }
 
 // jmp (an) or jsr (an): an loaded from a table of long addresses, or made
@@ -189,38 +205,21 @@ std::optional<Dispatch> IndirectDispatch(const RecentInstructions& recent, const
   const Instruction& load = recent.Back(writer);
   if (load.operandCount != 2 || RegisterOf(Last(load)) != an) return std::nullopt;
   const Operand& source = First(load);
-  Dispatch dispatch;
-  dispatch.readBack = writer;
-  if ((load.mnemonic() == "movea" || load.mnemonic() == "move") && load.size == 'l') {
-    if (const auto table = IndexedBase(recent, writer + 1, source)) {
-      dispatch.form = Region::TableForm::LongAddresses;
-      dispatch.table = *table;
-      dispatch.index = IndexOf(source);
-      return dispatch;
-    }
-    if (source.kind == OperandKind::PostIncrement) {
-      const auto table = ValueOf(recent, writer + 1, AddressRegister(source));
-      if (!table) return std::nullopt;
-      dispatch.form = Region::TableForm::LongAddresses;
-      dispatch.table = *table;
-      dispatch.walked = true;
-      return dispatch;
-    }
-    return std::nullopt;
-  }
-  if (load.mnemonic() == "adda" && load.size == 'w' &&
+  if (load.operation == Operation::Adda && load.size == 'w' &&
       (source.kind == OperandKind::PcIndexed ||
        (source.kind == OperandKind::Indexed && AddressRegister(source) == an))) {
     const auto base = ValueOf(recent, writer + 1, an);
     const auto table = IndexedBase(recent, writer + 1, source);
     if (!base || !table) return std::nullopt;
+    Dispatch dispatch;
+    dispatch.readBack = writer;
     dispatch.form = Region::TableForm::WordOffsets;
     dispatch.base = *base;
     dispatch.table = *table;
     dispatch.index = IndexOf(source);
     return dispatch;
   }
-  return std::nullopt;
+  return LongAddressLoad(recent, writer);
 }
 
 bool SameOperand(const Operand& a, const Operand& b) {
@@ -229,50 +228,55 @@ bool SameOperand(const Operand& a, const Operand& b) {
          a.index.size == b.index.size;
 }
 
+// What the code before a dispatch says of its table's length: an exact
+// count from a bound test, or a limit from a mask.
+struct Bound {
+  std::int32_t count = 0;
+  bool exact = false;
+};
+
 // The entries that the bound test before a dispatch lets through: a compare
 // of the index with a constant and the conditional branch to the default
 // that follows it (cmpi #n,dx + bhi, or moveq #n,dk + cmp dx,dk + bcs: at
-// most n; bcc, bls: at most n - 1; their signed forms too), or the mask of
-// an andi. The index is a byte offset into the table where it is read;
-// `scale` is what the instructions after the test multiplied it by (add
-// dx,dx; lsl #k), so that a test before the scaling and one after both
+// most n; bcc, bls: at most n - 1; their signed forms too), or at most the
+// mask of an andi. The index is a byte offset into the table where it is
+// read; `scale` is what the instructions after the test multiplied it by
+// (add dx,dx; lsl #k), so that a test before the scaling and one after both
 // count entries of `entrySize` bytes.
-std::optional<std::int32_t> BoundCount(const RecentInstructions& recent, int readBack, int index,
-                                       std::int32_t entrySize) {
+std::optional<Bound> BoundCount(const RecentInstructions& recent, int readBack, int index, std::int32_t entrySize) {
   constexpr std::int64_t kMostBoundEntries = 65536;
   constexpr std::int64_t kMostScale = 64;
   int reg = index;
   std::optional<Operand> alias;  // the memory the index was loaded from
-  std::string_view condition;
+  std::optional<Condition> condition;
   std::int64_t scale = 1;
   std::optional<std::int64_t> masked;  // entries that an andi leaves
   auto isIndex = [&](const Operand& operand) {
     return (reg != kNoRegister && RegisterOf(operand) == reg) || (alias && SameOperand(operand, *alias));
   };
   auto entries = [&](std::int64_t largest) -> std::int64_t { return largest * scale / entrySize + 1; };
-  auto counted = [&](std::int64_t largest) -> std::optional<std::int32_t> {
+  auto counted = [&](std::int64_t largest) -> std::optional<Bound> {
     if (largest < 0) return std::nullopt;
     std::int64_t count = entries(largest);
     if (masked) count = std::min(count, *masked);
     if (count <= 0 || count > kMostBoundEntries) return std::nullopt;
-    return static_cast<std::int32_t>(count);
+    return Bound{static_cast<std::int32_t>(count), true};
   };
   for (int k = readBack + 1; k < recent.Count(); ++k) {
     const Instruction& instruction = recent.Back(k);
-    const std::string_view mnemonic = instruction.mnemonic();
-    if (instruction.flow == Flow::Branch && !mnemonic.starts_with("db")) {
-      if (condition.empty()) condition = mnemonic.substr(1);
+    if (instruction.operation == Operation::Bcc) {
+      if (!condition) condition = instruction.condition;
       continue;
     }
-    if (IsCompare(mnemonic) && instruction.operandCount == 2) {
-      if (condition.empty()) break;
+    if (IsCompare(instruction.operation) && instruction.operandCount == 2) {
+      if (!condition) break;
       const Operand& source = First(instruction);
       const Operand& destination = Last(instruction);
       if (isIndex(destination) && source.kind == OperandKind::Immediate) {
         // Flags of index - n.
         const std::int64_t n = source.value;
-        if (condition == "hi" || condition == "gt") return counted(n);
-        if (condition == "cc" || condition == "ge") return counted(n - 1);
+        if (condition == Condition::Hi || condition == Condition::Gt) return counted(n);
+        if (condition == Condition::Cc || condition == Condition::Ge) return counted(n - 1);
         break;
       }
       if (isIndex(source) && destination.kind == OperandKind::DataRegister) {
@@ -280,27 +284,28 @@ std::optional<std::int32_t> BoundCount(const RecentInstructions& recent, int rea
         const auto constant = ValueOf(recent, k + 1, RegisterOf(destination));
         if (!constant) break;
         const std::int64_t n = static_cast<std::int32_t>(*constant);
-        if (condition == "cs" || condition == "lt") return counted(n);
-        if (condition == "ls" || condition == "le") return counted(n - 1);
+        if (condition == Condition::Cs || condition == Condition::Lt) return counted(n);
+        if (condition == Condition::Ls || condition == Condition::Le) return counted(n - 1);
       }
       break;
     }
     if (reg == kNoRegister || !Writes(instruction, reg)) continue;
     const Operand& source = First(instruction);
     const bool sameRegisters = instruction.operandCount == 2 && RegisterOf(source) == reg;
-    if (mnemonic == "add" && sameRegisters) {
+    const bool wordOrLong = instruction.size == 'w' || instruction.size == 'l';
+    if (instruction.operation == Operation::Add && sameRegisters) {
       scale *= 2;
-    } else if ((mnemonic == "lsl" || mnemonic == "asl") && source.kind == OperandKind::Quick && source.value <= 6) {
+    } else if ((instruction.operation == Operation::Lsl || instruction.operation == Operation::Asl) &&
+               source.kind == OperandKind::Quick && source.value <= 6) {
       scale <<= source.value;
-    } else if (mnemonic == "ext") {
+    } else if (instruction.operation == Operation::Ext) {
       // a bounded value stays bounded
-    } else if (mnemonic == "andi" && source.kind == OperandKind::Immediate) {
+    } else if (instruction.operation == Operation::Andi && source.kind == OperandKind::Immediate) {
       masked = std::min(masked.value_or(kMostBoundEntries), entries(source.value));
-    } else if (mnemonic == "move" && instruction.operandCount == 2 &&
-               (instruction.size == 'w' || instruction.size == 'l') && source.kind == OperandKind::DataRegister) {
+    } else if (instruction.operation == Operation::Move && instruction.operandCount == 2 && wordOrLong &&
+               source.kind == OperandKind::DataRegister) {
       reg = source.reg;
-    } else if (mnemonic == "move" && instruction.operandCount == 2 &&
-               (instruction.size == 'w' || instruction.size == 'l') &&
+    } else if (instruction.operation == Operation::Move && instruction.operandCount == 2 && wordOrLong &&
                (source.kind == OperandKind::Displacement || source.kind == OperandKind::AbsoluteShort ||
                 source.kind == OperandKind::AbsoluteLong || source.kind == OperandKind::Indirect)) {
       alias = source;
@@ -310,7 +315,7 @@ std::optional<std::int32_t> BoundCount(const RecentInstructions& recent, int rea
     }
     if (scale > kMostScale) break;
   }
-  if (masked && *masked > 0 && *masked <= kMostBoundEntries) return static_cast<std::int32_t>(*masked);
+  if (masked && *masked > 0 && *masked <= kMostBoundEntries) return Bound{static_cast<std::int32_t>(*masked), false};
   return std::nullopt;
 }
 
@@ -323,7 +328,8 @@ std::optional<std::int32_t> LoopCount(const MapBuilder& builder, const RecentIns
   for (int k = 0; k < kLoopLookahead && offset < builder.size; ++k) {
     const Instruction next = Decode(builder.image, offset, builder.base);
     if (!Executes(next)) return std::nullopt;
-    if (next.flow == Flow::Branch && next.mnemonic() == "dbf" && next.target && *next.target <= loopStart) {
+    if (next.operation == Operation::Dbcc && next.condition == Condition::F && next.target &&
+        *next.target <= loopStart) {
       const int counter = RegisterOf(First(next));
       // The counter's load lies before the loop, which starts at or before the read.
       int back = readBack + 1;
@@ -338,67 +344,104 @@ std::optional<std::int32_t> LoopCount(const MapBuilder& builder, const RecentIns
   return std::nullopt;
 }
 
-// Whether a table entry's target may be where code starts.
-bool PlausibleTarget(const MapBuilder& builder, std::int32_t target, std::int32_t tableStart,
-                     std::int32_t tableEnd) {
-  if (target < 0 || (target & 1) != 0) return false;
-  if (target >= tableStart && target < tableEnd) return false;
-  const std::uint8_t state = builder.state[static_cast<std::size_t>(target)];
-  if (state == kInstructionStart) return true;
-  if (state != kUnknown) return false;
-  return Executes(Decode(builder.image, target, builder.base));
-}
-
 // The address that the table entry at `position` sends the dispatch to;
-// none for a slot of a bra.w table that holds no bra.w.
+// none for a slot of a table of branches that holds no branch of its size.
 std::optional<std::uint32_t> EntryTarget(const MapBuilder& builder, const PendingTable& dispatch,
                                          std::int32_t position) {
   switch (dispatch.form) {
     case Region::TableForm::WordOffsets:
-      return dispatch.base + static_cast<std::uint32_t>(static_cast<std::int16_t>(builder.WordAt(position)));
-    case Region::TableForm::BranchInstructions:
-      if (builder.WordAt(position) != 0x6000) return std::nullopt;
-      return builder.AddressOf(position) + 2 +
-             static_cast<std::uint32_t>(static_cast<std::int16_t>(builder.WordAt(position + 2)));
+      return dispatch.base + SignExtendWord(builder.WordAt(position));
+    case Region::TableForm::BranchInstructions: {
+      if (BranchEntrySize(builder.WordAt(position)) != dispatch.entrySize) return std::nullopt;
+      const Instruction branch = Decode(builder.image, position, builder.base);
+      if (!Executes(branch) || branch.length != dispatch.entrySize || !branch.target) return std::nullopt;
+      return *branch.target;
+    }
     default:
       return builder.LongAt(position);
   }
 }
 
-void ReadTable(MapBuilder& builder, const PendingTable& dispatch, std::optional<std::int32_t> bound) {
+bool Free(const MapBuilder& builder, std::int32_t position, std::int32_t length) {
+  const auto* state = builder.state.data() + position;
+  return std::all_of(state, state + length, [](std::uint8_t byte) { return byte == kUnknown; });
+}
+
+// Whether another dispatch's table (read or waiting) starts at `position`.
+bool OtherTableStarts(const MapBuilder& builder, const PendingTable& dispatch, std::int32_t position) {
+  const std::uint32_t address = builder.AddressOf(position);
+  return std::any_of(builder.pendingTables.begin(), builder.pendingTables.end(), [&](const PendingTable& other) {
+    return other.table == address && other.dispatch != dispatch.dispatch;
+  });
+}
+
+// Whether an entry of a table without a bound test may send the dispatch to
+// `target`: an even offset inside the image, not inside the table, where
+// code was traced or where the bytes read as a routine; a word offset on
+// the same side of the table as the first entry's.
+bool PlausibleEntry(const MapBuilder& builder, const PendingTable& dispatch, std::int32_t target,
+                    std::int32_t tableStart, std::int32_t tableEnd, std::optional<bool> firstAfter) {
+  if (target < 0 || (target & 1) != 0) return false;
+  if (target >= tableStart && target < tableEnd) return false;
+  if (dispatch.form == Region::TableForm::WordOffsets && firstAfter && (target >= tableEnd) != *firstAfter) {
+    return false;
+  }
+  const std::uint8_t state = builder.state[static_cast<std::size_t>(target)];
+  if (state == kInstructionStart) return true;
+  if (state != kUnknown) return false;
+  return LooksLikeCode(builder, target);
+}
+
+constexpr std::uint8_t kLabelled = kMarkVector | kMarkEntry | kMarkCall | kMarkJump | kMarkRead | kMarkTable;
+
+void ReadTable(MapBuilder& builder, const PendingTable& dispatch, std::optional<Bound> bound) {
   builder.AddReference(dispatch.dispatch, dispatch.table, ReferenceKind::Read);
-  const std::int32_t start = builder.OffsetOf(dispatch.table);
+  std::int32_t start = builder.OffsetOf(dispatch.table);
   if (start < 0 || (start & 1) != 0) return;
-  const std::int32_t entrySize = dispatch.form == Region::TableForm::WordOffsets ? 2 : 4;
-  const std::int32_t most = bound.value_or(kMostUnboundEntries);
-  constexpr std::uint8_t kLabelled = kMarkVector | kMarkEntry | kMarkCall | kMarkJump | kMarkRead | kMarkTable;
+  const std::int32_t entrySize = dispatch.entrySize;
+  const bool exact = bound && bound->exact;
+  std::int32_t most = bound ? bound->count : kMostUnboundEntries;
+  if (!bound && dispatch.most > 0) most = dispatch.most;
+  // An index that starts at 1 or 2: the entries before the first lie in the
+  // instructions that read the table, and none is read there.
+  for (std::int32_t unused = 0; unused < kMostUnusedEntries && start + entrySize <= builder.size; ++unused) {
+    if (Free(builder, start, entrySize) || start >= dispatch.dispatch + kLongestJump) break;
+    start += entrySize;
+    --most;
+  }
   std::int32_t lowestTarget = builder.size;
+  std::optional<bool> firstAfter;  // whether the first entry's target lies after the table
   std::int32_t count = 0;
   for (; count < most; ++count) {
     const std::int32_t position = start + count * entrySize;
     if (position > builder.size - entrySize) break;
-    const auto* state = builder.state.data() + position;
-    if (std::any_of(state, state + entrySize, [](std::uint8_t byte) { return byte != kUnknown; })) break;
-    if (!bound && count > 0 && ((builder.marks[static_cast<std::size_t>(position)] & kLabelled) != 0 ||
-                                position >= lowestTarget)) {
+    if (!Free(builder, position, entrySize)) {
+      // Stronger evidence holds the bytes: a counted table is cut short there.
+      if (exact) builder.AddConflict(position, dispatch.dispatch, ConflictKind::TableCut);
+      break;
+    }
+    if (!exact && count > 0 &&
+        ((builder.marks[static_cast<std::size_t>(position)] & kLabelled) != 0 || position >= lowestTarget ||
+         OtherTableStarts(builder, dispatch, position))) {
       break;
     }
     const auto address = EntryTarget(builder, dispatch, position);
     if (!address) break;
+    // A long of zero in a table without a bound is a null, the end of it.
+    if (!exact && dispatch.form == Region::TableForm::LongAddresses && *address == 0) break;
     const std::int32_t target = builder.OffsetOf(*address);
-    if (!bound && !PlausibleTarget(builder, target, start, position + entrySize)) break;
-    if (target > position) lowestTarget = std::min(lowestTarget, target);
+    if (!exact && !PlausibleEntry(builder, dispatch, target, start, position + entrySize, firstAfter)) break;
+    if (!firstAfter && target >= 0) firstAfter = target >= position + entrySize;
+    if (target >= start) lowestTarget = std::min(lowestTarget, target);
   }
   if (count == 0) return;
   const std::int32_t end = start + count * entrySize;
   std::fill(builder.state.begin() + start, builder.state.begin() + end, kTableByte);
   builder.marks[static_cast<std::size_t>(start)] |= kMarkTable;
   builder.tables.push_back({start, end, dispatch.form, entrySize, dispatch.base, dispatch.dispatch});
-  // Targets of a table that only the pointer pass reached keep its weaker evidence.
-  const std::int32_t evidence =
-      builder.evidences[static_cast<std::size_t>(dispatch.pathEvidence)].kind == EvidenceKind::Pointer
-          ? dispatch.pathEvidence
-          : builder.AddEvidence({EvidenceKind::Table, start, count});
+  // Targets of a table that only weaker evidence reached keep that evidence.
+  const EvidenceKind pathKind = builder.evidences[static_cast<std::size_t>(dispatch.pathEvidence)].kind;
+  const bool weakPath = pathKind == EvidenceKind::Pointer;
   const bool call = dispatch.call;
   for (std::int32_t position = start; position < end; position += entrySize) {
     const auto entry = EntryTarget(builder, dispatch, position);
@@ -412,8 +455,45 @@ void ReadTable(MapBuilder& builder, const PendingTable& dispatch, std::optional<
       continue;
     }
     builder.marks[static_cast<std::size_t>(target)] |= call ? kMarkCall : kMarkJump;
+    const std::int32_t evidence =
+        weakPath ? dispatch.pathEvidence
+                 : builder.AddEvidence({EvidenceKind::Table, start, (position - start) / entrySize});
     builder.tableWork.push_back({target, position, evidence});
   }
+}
+
+// A slot of memory that a called address is loaded from (movea.l $3C(a0),a1
+// before jsr (a1)), kept for the addresses that code stores there.
+void NoteSlotCall(MapBuilder& builder, const RecentInstructions& recent, int an) {
+  const int writer = WriterOf(recent, 1, an);
+  if (writer < 0) return;
+  const Instruction& load = recent.Back(writer);
+  if ((load.operation != Operation::Movea && load.operation != Operation::Move) || load.size != 'l' ||
+      RegisterOf(Last(load)) != an || !IsMemorySlot(First(load))) {
+    return;
+  }
+  builder.slotCalls.push_back({SlotKey(First(load)), recent.Back(0).offset});
+}
+
+void Dispatched(MapBuilder& builder, const Instruction& jump, const Dispatch& dispatch, std::int32_t evidence) {
+  const RecentInstructions& recent = builder.recent;
+  std::optional<Bound> bound;
+  if (dispatch.walked) {
+    if (jump.flow == Flow::Call) {
+      if (const auto count = LoopCount(builder, recent, dispatch.readBack)) bound = Bound{*count, true};
+    }
+    if (!bound) return;  // a walk without a count has no end that the code tells
+  } else if (dispatch.index != kNoRegister) {
+    bound = BoundCount(recent, dispatch.readBack, dispatch.index, dispatch.entrySize);
+  }
+  PendingTable table{dispatch.form, dispatch.entrySize, dispatch.table, dispatch.base,
+                     jump.offset,   jump.flow == Flow::Call, evidence, 0};
+  if (bound && bound->exact) {
+    ReadTable(builder, table, bound);
+    return;
+  }
+  if (bound) table.most = bound->count;
+  builder.pendingTables.push_back(table);
 }
 
 }  // namespace
@@ -421,6 +501,19 @@ void ReadTable(MapBuilder& builder, const PendingTable& dispatch, std::optional<
 void FollowDispatch(MapBuilder& builder, std::int32_t evidence) {
   const RecentInstructions& recent = builder.recent;
   const Instruction& jump = recent.Back(0);
+  if (jump.flow == Flow::Return) {
+    // move.l table(pc,dn),-(a7); rts: the address pushed is where it returns to.
+    if (jump.operation != Operation::Rts || recent.Count() < 2) return;
+    const Instruction& push = recent.Back(1);
+    if (push.operandCount != 2 || Last(push).kind != OperandKind::PreDecrement ||
+        AddressRegister(Last(push)) != kStackPointer) {
+      return;
+    }
+    if (const auto dispatch = LongAddressLoad(recent, 1); dispatch && !dispatch->walked) {
+      Dispatched(builder, jump, *dispatch, evidence);
+    }
+    return;
+  }
   if (jump.operandCount < 1) return;
   const Operand& operand = First(jump);
   std::optional<Dispatch> dispatch;
@@ -434,28 +527,48 @@ void FollowDispatch(MapBuilder& builder, std::int32_t evidence) {
       return;
     }
     dispatch = IndirectDispatch(recent, operand);
+    if (!dispatch) NoteSlotCall(builder, recent, AddressRegister(operand));
   }
-  if (!dispatch) return;
-  std::optional<std::int32_t> bound;
-  if (dispatch->walked) {
-    if (jump.flow == Flow::Call) bound = LoopCount(builder, recent, dispatch->readBack);
-    if (!bound) return;  // a walk without a count has no end that the code tells
-  } else if (dispatch->index != kNoRegister) {
-    const std::int32_t entrySize = dispatch->form == Region::TableForm::WordOffsets ? 2 : 4;
-    bound = BoundCount(recent, dispatch->readBack, dispatch->index, entrySize);
-  }
-  const PendingTable table{dispatch->form, dispatch->table,        dispatch->base,
-                           jump.offset,    jump.flow == Flow::Call, evidence};
-  if (bound) {
-    ReadTable(builder, table, bound);
-  } else {
-    builder.pendingTables.push_back(table);
-  }
+  if (dispatch) Dispatched(builder, jump, *dispatch, evidence);
 }
 
-void ReadPendingTables(MapBuilder& builder) {
-  for (const PendingTable& table : builder.pendingTables) ReadTable(builder, table, std::nullopt);
-  builder.pendingTables.clear();
+void ReadNextPendingTable(MapBuilder& builder) {
+  auto first = std::min_element(builder.pendingTables.begin(), builder.pendingTables.end(),
+                                [](const PendingTable& a, const PendingTable& b) { return a.table < b.table; });
+  if (first == builder.pendingTables.end()) return;
+  const PendingTable table = *first;
+  ReadTable(builder, table, std::nullopt);
+  builder.pendingTables.erase(first);
+}
+
+bool QueueStoredAddresses(MapBuilder& builder) {
+  if (builder.slotCalls.empty() || builder.storedAddresses.empty()) return false;
+  std::sort(builder.slotCalls.begin(), builder.slotCalls.end(),
+            [](const SlotCall& a, const SlotCall& b) { return a.slot < b.slot || (a.slot == b.slot && a.from < b.from); });
+  bool queued = false;
+  std::vector<StoredAddress> waiting;
+  for (const StoredAddress& stored : builder.storedAddresses) {
+    auto call = std::lower_bound(builder.slotCalls.begin(), builder.slotCalls.end(), stored.slot,
+                                 [](const SlotCall& slotCall, std::uint64_t slot) { return slotCall.slot < slot; });
+    if (call == builder.slotCalls.end() || call->slot != stored.slot) {
+      waiting.push_back(stored);  // a call through the slot may be found later
+      continue;
+    }
+    const std::int32_t target = builder.OffsetOf(stored.address);
+    if (target < 0 || (target & 1) != 0) continue;
+    const std::uint8_t state = builder.state[static_cast<std::size_t>(target)];
+    if (state == kInstructionStart) {
+      builder.marks[static_cast<std::size_t>(target)] |= kMarkCall;
+      continue;
+    }
+    if (state != kUnknown || !LooksLikeCode(builder, target)) continue;
+    builder.marks[static_cast<std::size_t>(target)] |= kMarkCall;
+    const std::int32_t evidence = builder.AddEvidence({EvidenceKind::Stored, stored.from, call->from});
+    builder.work.push_back({target, stored.from, evidence});
+    queued = true;
+  }
+  builder.storedAddresses.swap(waiting);
+  return queued;
 }
 
 }  // namespace varodine::code_map_internal

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "varodine/code_map.h"
@@ -64,11 +65,29 @@ struct JumpTable {
 // strength are all followed, so that their labels and code can end it.
 struct PendingTable {
   Region::TableForm form = Region::TableForm::None;
+  std::int32_t entrySize = 2;
   std::uint32_t table = 0;
   std::uint32_t base = 0;
   std::int32_t dispatch = 0;  // the jump or call through the table
   bool call = false;
   std::int32_t pathEvidence = 0;  // of the path that reached the dispatch
+  // The most entries that a mask of the index lets through, when there is
+  // one but no bound test: a limit, not a length.
+  std::int32_t most = 0;
+};
+
+// A long address stored into a slot of memory (move.l #address,$3C(a0)).
+struct StoredAddress {
+  std::uint64_t slot = 0;     // SlotKey of the destination
+  std::uint32_t address = 0;
+  std::int32_t from = 0;      // the instruction that stores it
+};
+
+// A call or jump through an address loaded from a slot of memory
+// (movea.l $3C(a0),a1; jsr (a1)).
+struct SlotCall {
+  std::uint64_t slot = 0;
+  std::int32_t from = 0;      // the call or jump
 };
 
 // A run of instructions reached one after another by fall-through, the last
@@ -115,6 +134,12 @@ struct MapBuilder {
   std::vector<Task> tableWork;              // table targets, followed once the stronger paths are done
   std::vector<JumpTable> tables;
   std::vector<PendingTable> pendingTables;
+  std::vector<StoredAddress> storedAddresses;
+  std::vector<SlotCall> slotCalls;
+  // Offsets that code reads or writes as data: read by an absolute or
+  // pc-relative operand, or through a register loaded with lea. Unsorted
+  // until the pointer pass sorts them.
+  std::vector<std::int32_t> dataUses;
   std::vector<Reference> pointerReferences;  // of the pointer tables in data, merged at the end
   std::vector<std::pair<std::int32_t, int>> vectorTargets;  // (offset, vector number), first one named
   RecentInstructions recent;
@@ -154,6 +179,11 @@ std::int32_t FindMasked(const std::uint8_t* bytes, std::int32_t offset, std::int
 // all inside the image.
 bool Executes(const Instruction& instruction);
 
+// The constant that the register holds from the instruction `back` in the
+// window on: an address loaded with lea or movea.l #, a number with moveq
+// or move #.
+std::optional<std::uint32_t> ValueOf(const RecentInstructions& recent, int back, int reg);
+
 // The tracer: every path on the work lists followed to its end.
 void TraceAll(MapBuilder& builder);
 // The caller's linear range decoded one instruction after another.
@@ -170,9 +200,18 @@ void QueueFlowTarget(MapBuilder& builder, const Instruction& instruction, std::u
                      std::int32_t evidence);
 // The pointer pass, after all flow is followed (MapOptions::pointerScan).
 void PointerPass(MapBuilder& builder);
-// Reads the tables that wait for the end of their paths' strength,
-// queueing their targets.
-void ReadPendingTables(MapBuilder& builder);
+// Reads the table, of those that wait for the end of their paths'
+// strength, that lies first in the image, queueing its targets.
+void ReadNextPendingTable(MapBuilder& builder);
+// Follows the addresses that code stores into a slot of memory from which
+// other code loads an address and calls it; gives whether it queued any.
+bool QueueStoredAddresses(MapBuilder& builder);
+// Whether decoding from `offset` gives a routine and not the shapes of data:
+// instructions the processor runs, on free bytes, ending in a return or a
+// jump or joining code already traced, with no run of immediate arithmetic
+// (zeros, a font, a palette read as code) and no branch to an odd address or
+// outside the image.
+bool LooksLikeCode(const MapBuilder& builder, std::int32_t offset);
 // The regions, instructions and labels of the finished state.
 void BuildRegions(MapBuilder& builder);
 void BuildLabels(MapBuilder& builder);

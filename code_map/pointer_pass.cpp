@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "code_map/instruction_facts.h"
 #include "code_map/map_builder.h"
 #include "varodine/code_map.h"
 
@@ -14,6 +15,9 @@ namespace {
 
 // How far a plausible routine is decoded before it must have ended.
 constexpr int kLongestRoutine = 256;
+// Immediate arithmetic one after another, this many times, is data read as
+// code (zeros, a font, a palette), not a routine.
+constexpr int kMostImmediateArithmetic = 3;
 // Rounds of the pass: each may find code whose own pointers lead further.
 constexpr int kMostRounds = 8;
 // The widest entry of a table of structures whose pointers are taken.
@@ -27,22 +31,6 @@ bool InsidePrologue(const MapBuilder& builder, std::int32_t offset) {
   if (offset < 2) return false;
   const std::uint16_t word = builder.WordAt(offset - 2);
   return (word & 0xFFF8) == 0x4E50 || word == 0x48E7;
-}
-
-// Whether decoding from `offset` gives a routine: instructions the
-// processor runs, on bytes nothing else holds, ending in a return or a jump
-// before a word that does not run or bytes already taken.
-bool PlausibleRoutine(const MapBuilder& builder, std::int32_t offset) {
-  for (int count = 0; count < kLongestRoutine && offset < builder.size; ++count) {
-    const Instruction instruction = Decode(builder.image, offset, builder.base);
-    if (!Executes(instruction)) return false;
-    for (std::int32_t k = 0; k < instruction.length; ++k) {
-      if (builder.state[static_cast<std::size_t>(offset + k)] != kUnknown) return false;
-    }
-    if (instruction.flow == Flow::Return || instruction.flow == Flow::Jump) return true;
-    offset += instruction.length;
-  }
-  return false;
 }
 
 bool Candidate(const MapBuilder& builder, std::int32_t target) {
@@ -93,6 +81,34 @@ void Gather(MapBuilder& builder, std::size_t firstReference, std::vector<Holder>
 
 }  // namespace
 
+bool LooksLikeCode(const MapBuilder& builder, std::int32_t offset) {
+  // Zeros are fill, not ori.b #0,d0.
+  if (offset + 4 <= builder.size && builder.LongAt(offset) == 0) return false;
+  int immediateRun = 0;
+  for (int count = 0; count < kLongestRoutine && offset < builder.size; ++count) {
+    const std::uint8_t state = builder.state[static_cast<std::size_t>(offset)];
+    if (state == kInstructionStart && count > 0) return true;  // joins code already traced
+    if (state != kUnknown) return false;
+    const Instruction instruction = Decode(builder.image, offset, builder.base);
+    if (!Executes(instruction)) return false;
+    for (std::int32_t k = 1; k < instruction.length; ++k) {
+      if (builder.state[static_cast<std::size_t>(offset + k)] != kUnknown) return false;
+    }
+    immediateRun = IsImmediateArithmetic(instruction) ? immediateRun + 1 : 0;
+    if (immediateRun >= kMostImmediateArithmetic) return false;
+    if (instruction.target && instruction.flow != Flow::None) {
+      // A branch stays inside the image; a jump or call by address may leave it.
+      const std::int32_t target = builder.OffsetOf(*instruction.target);
+      const bool relative = First(instruction).kind == OperandKind::BranchTarget ||
+                            Last(instruction).kind == OperandKind::BranchTarget;
+      if ((*instruction.target & 1) != 0 || (relative && target < 0)) return false;
+    }
+    if (instruction.flow == Flow::Return || instruction.flow == Flow::Jump || EndsFlow(instruction)) return true;
+    offset += instruction.length;
+  }
+  return false;
+}
+
 void PointerPass(MapBuilder& builder) {
   std::vector<Holder> found;
   found.reserve(256);
@@ -105,7 +121,7 @@ void PointerPass(MapBuilder& builder) {
     for (const Holder& holder : found) {
       if (!Candidate(builder, holder.target)) continue;  // taken by a pointer before it this round
       builder.marks[static_cast<std::size_t>(holder.target)] |= kMarkTried;
-      if (InsidePrologue(builder, holder.target) || !PlausibleRoutine(builder, holder.target)) continue;
+      if (InsidePrologue(builder, holder.target) || !LooksLikeCode(builder, holder.target)) continue;
       builder.marks[static_cast<std::size_t>(holder.target)] |= kMarkCall;
       const std::int32_t evidence = builder.AddEvidence({EvidenceKind::Pointer, holder.from, static_cast<std::int32_t>(holder.kind)});
       builder.work.push_back({holder.target, holder.from, evidence});

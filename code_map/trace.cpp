@@ -2,9 +2,11 @@
 // until a return, a jump, a word the processor does not run or bytes that
 // something stronger already holds.
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <string_view>
+#include <optional>
 
+#include "code_map/instruction_facts.h"
 #include "code_map/map_builder.h"
 #include "varodine/code_map.h"
 
@@ -17,29 +19,36 @@ bool Executes(const Instruction& instruction) {
 namespace {
 
 bool TakesAddress(const Instruction& instruction) {
-  const std::string_view mnemonic = instruction.mnemonic();
-  return mnemonic == "lea" || mnemonic == "pea";
+  return instruction.operation == Operation::Lea || instruction.operation == Operation::Pea;
+}
+
+void AddDataUse(MapBuilder& builder, std::uint32_t address) {
+  const std::int32_t target = builder.OffsetOf(address);
+  if (target >= 0) builder.dataUses.push_back(target);
 }
 
 // The addresses that an instruction reads, writes or takes, as references;
-// inside the image they are marked for a data label.
+// inside the image they are marked for a data label, and those it reads or
+// writes are kept as data uses.
 void RecordOperandReferences(MapBuilder& builder, const Instruction& instruction) {
   const bool transfer = instruction.flow == Flow::Jump || instruction.flow == Flow::Branch ||
                         instruction.flow == Flow::Call;
-  const ReferenceKind kind = TakesAddress(instruction) ? ReferenceKind::AddressTaken : ReferenceKind::Read;
+  const bool takes = TakesAddress(instruction);
+  const ReferenceKind kind = takes ? ReferenceKind::AddressTaken : ReferenceKind::Read;
   for (const Operand& operand : instruction.operands()) {
     std::uint32_t address = 0;
     ReferenceKind operandKind = kind;
     switch (operand.kind) {
       case OperandKind::AbsoluteShort:
         // pea $dddd.w is how compilers push a small number.
-        if (instruction.mnemonic() == "pea") continue;
+        if (instruction.operation == Operation::Pea) continue;
         [[fallthrough]];
       case OperandKind::PcDisplacement:
       case OperandKind::PcIndexed:
       case OperandKind::AbsoluteLong:
         if (transfer && operand.kind != OperandKind::PcIndexed) continue;  // the flow's own target
         address = operand.address;
+        if (!takes && !transfer) AddDataUse(builder, address);
         break;
       case OperandKind::Immediate:
         // A long immediate is an address only in the pointer pass's eyes.
@@ -59,6 +68,53 @@ void RecordOperandReferences(MapBuilder& builder, const Instruction& instruction
     if (target >= 0) builder.marks[static_cast<std::size_t>(target)] |= kMarkRead;
   }
 }
+
+// An address stored into a slot of memory: move.l #address,$3C(a0), or
+// move.l an,$3C(a0) with an loaded just before (lea, movea.l #).
+void RecordStoredAddress(MapBuilder& builder, const Instruction& instruction) {
+  if (instruction.operation != Operation::Move || instruction.size != 'l' || instruction.operandCount != 2) return;
+  const Operand& source = First(instruction);
+  const Operand& destination = Last(instruction);
+  if (!IsMemorySlot(destination)) return;
+  std::optional<std::uint32_t> address;
+  if (source.kind == OperandKind::Immediate) {
+    address = source.value;
+  } else if (source.kind == OperandKind::AddressRegister) {
+    address = ValueOf(builder.recent, 1, AddressRegister(source));
+  }
+  if (!address || builder.OffsetOf(*address) < 0) return;
+  builder.storedAddresses.push_back({SlotKey(destination), *address, instruction.offset});
+}
+
+// The address registers loaded with lea in the path, with what they hold
+// until written again: memory read or written through one is data.
+struct LoadedAddresses {
+  std::array<std::optional<std::uint32_t>, 8> held{};
+
+  void Step(MapBuilder& builder, const Instruction& instruction) {
+    for (int an = 0; an < 8; ++an) {
+      auto& address = held[static_cast<std::size_t>(an)];
+      if (!address) continue;
+      const int reg = kFirstAddressRegister + an;
+      if (instruction.flow != Flow::Jump && instruction.flow != Flow::Call) {
+        for (const Operand& operand : instruction.operands()) {
+          if (AddressesThrough(operand, reg)) {
+            AddDataUse(builder, *address);
+            address.reset();
+            break;
+          }
+        }
+      }
+      if (address && Writes(instruction, reg)) address.reset();
+    }
+    const Operand& source = First(instruction);
+    if (instruction.operation == Operation::Lea &&
+        (source.kind == OperandKind::PcDisplacement || source.kind == OperandKind::AbsoluteShort ||
+         source.kind == OperandKind::AbsoluteLong)) {
+      held[static_cast<std::size_t>(Last(instruction).reg)] = source.address;
+    }
+  }
+};
 
 }  // namespace
 
@@ -127,6 +183,7 @@ void WalkPath(MapBuilder& builder, const Task& task, std::int32_t& marked) {
   std::int32_t offset = task.offset;
   std::int32_t from = task.from;
   builder.recent.Clear();
+  LoadedAddresses loaded;
   while (offset < builder.size) {
     const std::uint8_t state = builder.state[static_cast<std::size_t>(offset)];
     if (state == kInstructionStart) return;  // joins a path already followed
@@ -152,9 +209,12 @@ void WalkPath(MapBuilder& builder, const Task& task, std::int32_t& marked) {
     }
     marked = MarkInstruction(builder, offset, instruction.length);
     RecordOperandReferences(builder, instruction);
+    RecordStoredAddress(builder, instruction);
+    loaded.Step(builder, instruction);
 
     switch (instruction.flow) {
       case Flow::Return:
+        FollowDispatch(builder, task.evidence);
         return;
       case Flow::Jump:
         if (instruction.target) {
@@ -182,6 +242,7 @@ void WalkPath(MapBuilder& builder, const Task& task, std::int32_t& marked) {
         break;
       case Flow::None:
       case Flow::Trap:
+        if (EndsFlow(instruction)) return;
         break;
     }
     from = offset;
@@ -204,13 +265,15 @@ void TraceAll(MapBuilder& builder) {
       const Task task = builder.work.back();
       builder.work.pop_back();
       FollowPath(builder, task);
-    } else if (!builder.pendingTables.empty()) {
-      ReadPendingTables(builder);
     } else if (!builder.tableWork.empty()) {
       // The table targets in the order their tables were read.
       builder.work.insert(builder.work.end(), builder.tableWork.rbegin(), builder.tableWork.rend());
       builder.tableWork.clear();
-    } else {
+    } else if (!builder.pendingTables.empty()) {
+      // One at a time, the first in the image first: the code that each
+      // one's targets lead to can end the next.
+      ReadNextPendingTable(builder);
+    } else if (!QueueStoredAddresses(builder)) {
       return;
     }
   }

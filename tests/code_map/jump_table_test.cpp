@@ -51,9 +51,10 @@ const std::vector<TableCase>& TableCases() {
   return cases;
 }
 
-TEST(CodeMapJumpTable, EachFormWithItsLength) {
-  const auto fixture = LoadFixture("table_forms");
-  for (const TableCase& test : TableCases()) {
+// The routine's table as the map reads it: its extent, form and base, and
+// every case code that the table's entry put there.
+void ExpectTable(const map_test::Fixture& fixture, const TableCase& test) {
+  {
     SCOPED_TRACE(test.routine);
     const CodeMap map = MapCode(fixture.image(), map_test::EntriesOnly({fixture.Address(test.routine)}));
     ASSERT_EQ(map.status, MapStatus::Ok);
@@ -87,6 +88,10 @@ TEST(CodeMapJumpTable, EachFormWithItsLength) {
       EXPECT_EQ(code->kind, RegionKind::Code);
       EXPECT_EQ(code->evidence.kind, EvidenceKind::Table);
       EXPECT_EQ(code->evidence.from, start);
+      // The entry named is one whose case this is (the first that led there).
+      ASSERT_GE(code->evidence.detail, 0);
+      ASSERT_LT(code->evidence.detail, static_cast<std::int32_t>(test.cases.size()));
+      EXPECT_EQ(test.cases[static_cast<std::size_t>(code->evidence.detail)], test.cases[k]);
       const Label* label = map.LabelAt(fixture.Address(test.cases[k]));
       ASSERT_NE(label, nullptr);
       EXPECT_EQ(label->kind, test.caseLabel);
@@ -100,6 +105,98 @@ TEST(CodeMapJumpTable, EachFormWithItsLength) {
     // Nothing past the table's end is read as an entry of it.
     EXPECT_NE(map.KindAt(end), RegionKind::JumpTable);
   }
+}
+
+TEST(CodeMapJumpTable, EachFormWithItsLength) {
+  const auto fixture = LoadFixture("table_forms");
+  for (const TableCase& test : TableCases()) ExpectTable(fixture, test);
+}
+
+// Tables without a bound test, as code written by hand has them: each ends
+// where the other evidence ends it (its first case, the first entry that
+// points nowhere plausible, or away from the side of the table that the
+// first one points to), with bytes after it that would read as entries.
+TEST(CodeMapJumpTable, HandWrittenFormsEndWhereTheEvidenceEnds) {
+  const auto fixture = LoadFixture("hand_forms");
+  const std::vector<TableCase> cases = {
+      {"steps", "steps_table", Form::WordOffsets, 2, {"steps_case0", "steps_case1", "steps_case2"}, LabelKind::Jump},
+      {"from_one", "from_one_table", Form::WordOffsets, 2, {"from_one_case0", "from_one_case1"}, LabelKind::Jump},
+      {"types", "types_table", Form::LongAddresses, 4, {"types_case0", "types_case1", "types_case2"},
+       LabelKind::Call},
+      {"pushed", "pushed_table", Form::LongAddresses, 4, {"pushed_case0", "pushed_case1"}, LabelKind::Jump},
+      {"lea_longs", "lea_longs_table", Form::LongAddresses, 4, {"lea_longs_case0", "lea_longs_case1"},
+       LabelKind::Jump},
+      {"short_branches", "short_branches_table", Form::BranchInstructions, 2,
+       {"short_branches_case0", "short_branches_case1", "short_branches_case2"}, LabelKind::Jump},
+      {"long_jumps", "long_jumps_table", Form::BranchInstructions, 6, {"long_jumps_case0", "long_jumps_case1"},
+       LabelKind::Jump},
+      {"backward", "backward_table", Form::WordOffsets, 2, {"backward_case0", "backward_case1"}, LabelKind::Jump},
+  };
+  for (const TableCase& test : cases) ExpectTable(fixture, test);
+  // Offsets from another base than the table: the region keeps that base.
+  {
+    const TableCase based{"based", "based_table", Form::WordOffsets, 2, {"based_case0", "based_case1"},
+                          LabelKind::Jump};
+    const CodeMap map = MapCode(fixture.image(), map_test::EntriesOnly({fixture.Address("based")}));
+    const Region* table = map.RegionAt(fixture.Offset("based_table"));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->kind, RegionKind::JumpTable);
+    EXPECT_EQ(table->end, fixture.Offset("based_table_end"));
+    EXPECT_EQ(table->tableBase, fixture.Address("based_case0"));
+    for (const std::string& name : based.cases) EXPECT_TRUE(map.IsInstructionStart(fixture.Offset(name))) << name;
+  }
+  // The forward offset after the backward table leads nowhere.
+  const CodeMap backward = MapCode(fixture.image(), map_test::EntriesOnly({fixture.Address("backward")}));
+  EXPECT_NE(backward.KindAt(fixture.Offset("not_a_case")), RegionKind::Code);
+}
+
+// A second dispatch through a table already read adds its reference and
+// takes nothing more.
+TEST(CodeMapJumpTable, TableSharedByTwoDispatches) {
+  const auto fixture = LoadFixture("hand_forms");
+  const CodeMap map =
+      MapCode(fixture.image(), map_test::EntriesOnly({fixture.Address("steps"), fixture.Address("steps_again")}));
+  const Region* table = map.RegionAt(fixture.Offset("steps_table"));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->start, fixture.Offset("steps_table"));
+  EXPECT_EQ(table->end, fixture.Offset("steps_table_end"));
+  int readers = 0;
+  for (const Reference& reference : map.references) {
+    readers += reference.to == fixture.Address("steps_table") && reference.kind == ReferenceKind::Read ? 1 : 0;
+  }
+  EXPECT_EQ(readers, 4);  // each dispatch's read of the entry and its jump
+}
+
+// An address stored into a record's slot by one routine and called from
+// that slot by another is code, with both named in its evidence.
+TEST(CodeMapJumpTable, AddressStoredAndCalledLater) {
+  const auto fixture = LoadFixture("hand_forms");
+  const CodeMap map =
+      MapCode(fixture.image(), map_test::EntriesOnly({fixture.Address("store"), fixture.Address("call_stored")}));
+  const std::int32_t routine = fixture.Offset("stored_routine");
+  ASSERT_TRUE(map.IsInstructionStart(routine));
+  const Region* region = map.RegionAt(routine);
+  ASSERT_NE(region, nullptr);
+  EXPECT_EQ(region->evidence.kind, EvidenceKind::Stored);
+  EXPECT_EQ(region->evidence.from, fixture.Offset("store"));
+  EXPECT_EQ(region->evidence.detail, fixture.Offset("call_stored") + 4);  // the jsr after the movea
+  const Label* label = map.LabelAt(fixture.Address("stored_routine"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->kind, LabelKind::Call);
+  // Either half alone says nothing.
+  for (const char* alone : {"store", "call_stored"}) {
+    const CodeMap half = MapCode(fixture.image(), map_test::EntriesOnly({fixture.Address(alone)}));
+    EXPECT_FALSE(half.IsInstructionStart(routine)) << alone;
+  }
+}
+
+// illegal is an instruction, and the flow does not go on past it.
+TEST(CodeMapJumpTable, IllegalEndsTheFlow) {
+  const auto fixture = LoadFixture("hand_forms");
+  const CodeMap map = MapCode(fixture.image(), map_test::EntriesOnly({fixture.Address("trapper")}));
+  EXPECT_TRUE(map.IsInstructionStart(fixture.Offset("trapper")));
+  EXPECT_NE(map.KindAt(fixture.Offset("after_illegal")), RegionKind::Code);
+  EXPECT_TRUE(map.conflicts.empty());
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#pragma once
+
+// What an instruction does to the registers and to memory, as the map's
+// analyses need it: read from the decoder's operation and operands.
+
+#include <cstdint>
+
+#include "varodine/instruction.h"
+
+namespace varodine::code_map_internal {
+
+// Registers by number: d0 to d7 are 0 to 7, a0 to a7 are 8 to 15.
+inline constexpr int kNoRegister = -1;
+inline constexpr int kFirstAddressRegister = 8;
+inline constexpr int kStackPointer = kFirstAddressRegister + 7;
+
+// The register of a register operand, or kNoRegister.
+int RegisterOf(const Operand& operand);
+// The index register of an indexed operand.
+int IndexOf(const Operand& operand);
+// The address register of an address register mode.
+inline int AddressRegister(const Operand& operand) { return kFirstAddressRegister + operand.reg; }
+
+inline const Operand& First(const Instruction& instruction) { return instruction.operandList[0]; }
+inline const Operand& Last(const Instruction& instruction) {
+  return instruction.operandList[static_cast<std::size_t>(instruction.operandCount > 1 ? 1 : 0)];
+}
+
+bool IsCompare(Operation operation);
+// ori, andi, subi, addi, eori or cmpi of an operand in memory or a data register.
+bool IsImmediateArithmetic(const Instruction& instruction);
+
+// Whether the flow ends at the instruction although the processor goes on
+// to an exception: illegal traps and does not come back. (stop goes on
+// after the interrupt that it waits for; a level 7 one comes through any
+// mask, so the code after it is code.)
+bool EndsFlow(const Instruction& instruction);
+
+// Whether the instruction may change the register. A call may change any.
+bool Writes(const Instruction& instruction, int reg);
+
+// Whether the operand reads or writes memory through the address register
+// `reg` ((an), (an)+, -(an), d(an), d(an,xn)).
+bool AddressesThrough(const Operand& operand, int reg);
+
+// Whether the operand names memory at a fixed place: an absolute address
+// (.w or .l) or a displacement from an address register. Two such operands
+// name the same slot of a record when their kind and their displacement or
+// address agree (the record's register may differ).
+bool IsMemorySlot(const Operand& operand);
+std::uint64_t SlotKey(const Operand& operand);
+
+}  // namespace varodine::code_map_internal
