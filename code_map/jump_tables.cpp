@@ -5,6 +5,7 @@
 // either.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 
 #include "code_map/instruction_facts.h"
@@ -23,8 +24,6 @@ constexpr int kLoopLookahead = 6;
 // A table whose index starts at 1 or 2 is read from a displacement one or
 // two entries before it, inside the instructions that read it.
 constexpr std::int32_t kMostUnusedEntries = 2;
-// No jump or call is longer than this (jmp $dddddddd.l).
-constexpr std::int32_t kLongestJump = 6;
 
 // The newest instruction from `back` on (older is further back) that may
 // change the register, or -1 when the window has none.
@@ -367,6 +366,17 @@ bool Free(const MapBuilder& builder, std::int32_t position, std::int32_t length)
   return std::all_of(state, state + length, [](std::uint8_t byte) { return byte == kUnknown; });
 }
 
+// How far from its dispatch a case of a table of word offsets may lie on the
+// other side of the table than the first case.
+constexpr std::int32_t kNeighbourhood = 512;
+
+// Whether the bytes are all of instructions already traced.
+bool InCode(const MapBuilder& builder, std::int32_t position, std::int32_t length) {
+  const auto* state = builder.state.data() + position;
+  return std::all_of(state, state + length,
+                     [](std::uint8_t byte) { return byte == kInstructionStart || byte == kInstructionBody; });
+}
+
 // Whether another dispatch's table (read or waiting) starts at `position`.
 bool OtherTableStarts(const MapBuilder& builder, const PendingTable& dispatch, std::int32_t position) {
   const std::uint32_t address = builder.AddressOf(position);
@@ -377,18 +387,21 @@ bool OtherTableStarts(const MapBuilder& builder, const PendingTable& dispatch, s
 
 // Whether an entry of a table without a bound test may send the dispatch to
 // `target`: an even offset inside the image, not inside the table, where
-// code was traced or where the bytes read as a routine; a word offset on
-// the same side of the table as the first entry's.
+// code was traced or where the bytes read as a routine. A word offset to
+// the other side of the table than the first entry's goes to code already
+// traced or near the dispatch (a routine that the cases share), or it is
+// no entry.
 bool PlausibleEntry(const MapBuilder& builder, const PendingTable& dispatch, std::int32_t target,
                     std::int32_t tableStart, std::int32_t tableEnd, std::optional<bool> firstAfter) {
   if (target < 0 || (target & 1) != 0) return false;
   if (target >= tableStart && target < tableEnd) return false;
-  if (dispatch.form == Region::TableForm::WordOffsets && firstAfter && (target >= tableEnd) != *firstAfter) {
-    return false;
-  }
   const std::uint8_t state = builder.state[static_cast<std::size_t>(target)];
   if (state == kInstructionStart) return true;
   if (state != kUnknown) return false;
+  if (dispatch.form == Region::TableForm::WordOffsets && firstAfter && (target >= tableEnd) != *firstAfter &&
+      std::abs(target - dispatch.dispatch) > kNeighbourhood) {
+    return false;
+  }
   return LooksLikeCode(builder, target);
 }
 
@@ -402,10 +415,11 @@ void ReadTable(MapBuilder& builder, const PendingTable& dispatch, std::optional<
   const bool exact = bound && bound->exact;
   std::int32_t most = bound ? bound->count : kMostUnboundEntries;
   if (!bound && dispatch.most > 0) most = dispatch.most;
-  // An index that starts at 1 or 2: the entries before the first lie in the
-  // instructions that read the table, and none is read there.
+  // An index that starts at 1 or 2: the entries before the first lie in
+  // code (the instructions that read the table, or the routine's end before
+  // it), and none is read there.
   for (std::int32_t unused = 0; unused < kMostUnusedEntries && start + entrySize <= builder.size; ++unused) {
-    if (Free(builder, start, entrySize) || start >= dispatch.dispatch + kLongestJump) break;
+    if (Free(builder, start, entrySize) || !InCode(builder, start, entrySize)) break;
     start += entrySize;
     --most;
   }
