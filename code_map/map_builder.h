@@ -140,6 +140,9 @@ struct MapBuilder {
   // pc-relative operand, or through a register loaded with lea. Unsorted
   // until the pointer pass sorts them.
   std::vector<std::int32_t> dataUses;
+  // Slots of memory whose long code loads and reads memory through (the
+  // SlotKey of each): what is stored there points at data.
+  std::vector<std::uint64_t> dataSlots;
   std::vector<Reference> pointerReferences;  // of the pointer tables in data, merged at the end
   std::vector<std::pair<std::int32_t, int>> vectorTargets;  // (offset, vector number), first one named
   RecentInstructions recent;

@@ -2,6 +2,7 @@
 // (the address a routine takes with lea, pea or move.l #, or a long in data
 // among others like it), taken where decoding from it gives a plausible
 // routine, and marked with that weaker evidence.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -35,7 +36,27 @@ bool InsidePrologue(const MapBuilder& builder, std::int32_t offset) {
 
 bool Candidate(const MapBuilder& builder, std::int32_t target) {
   return target >= 0 && (target & 1) == 0 && builder.state[static_cast<std::size_t>(target)] == kUnknown &&
-         (builder.marks[static_cast<std::size_t>(target)] & kMarkTried) == 0;
+         (builder.marks[static_cast<std::size_t>(target)] & kMarkTried) == 0 &&
+         !std::binary_search(builder.dataUses.begin(), builder.dataUses.end(), target);
+}
+
+template <typename T>
+void SortUnique(std::vector<T>& values) {
+  std::sort(values.begin(), values.end());
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
+// What code reads as data is no routine: the places it reads, and what is
+// stored into a slot that it reads memory through.
+void GatherDataUses(MapBuilder& builder) {
+  SortUnique(builder.dataSlots);
+  for (const StoredAddress& stored : builder.storedAddresses) {
+    if (std::binary_search(builder.dataSlots.begin(), builder.dataSlots.end(), stored.slot)) {
+      const std::int32_t target = builder.OffsetOf(stored.address);
+      if (target >= 0) builder.dataUses.push_back(target);
+    }
+  }
+  SortUnique(builder.dataUses);
 }
 
 // Whether the long at `offset` lies on unreached bytes and points at an
@@ -114,6 +135,7 @@ void PointerPass(MapBuilder& builder) {
   found.reserve(256);
   std::size_t firstReference = 0;
   for (int round = 0; round < kMostRounds; ++round) {
+    GatherDataUses(builder);
     found.clear();
     Gather(builder, firstReference, found);
     firstReference = builder.map->references.size();

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "code_map/instruction_facts.h"
 #include "code_map/map_builder.h"
@@ -86,34 +87,66 @@ void RecordStoredAddress(MapBuilder& builder, const Instruction& instruction) {
   builder.storedAddresses.push_back({SlotKey(destination), *address, instruction.offset});
 }
 
-// The address registers loaded with lea in the path, with what they hold
-// until written again: memory read or written through one is data.
-struct LoadedAddresses {
-  std::array<std::optional<std::uint32_t>, 8> held{};
-
+// What the registers hold in the path, as far as it tells: an address
+// loaded with lea, or a long loaded from a slot of memory, until they are
+// written again. Memory read or written through an address register that
+// holds such an address is data, and so is what a slot that holds such a
+// long points at.
+class HeldAddresses {
+ public:
   void Step(MapBuilder& builder, const Instruction& instruction) {
-    for (int an = 0; an < 8; ++an) {
-      auto& address = held[static_cast<std::size_t>(an)];
-      if (!address) continue;
-      const int reg = kFirstAddressRegister + an;
-      if (instruction.flow != Flow::Jump && instruction.flow != Flow::Call) {
+    if (instruction.flow != Flow::Jump && instruction.flow != Flow::Call) {
+      for (int an = kFirstAddressRegister; an < kRegisters; ++an) {
+        Held& held = held_[static_cast<std::size_t>(an)];
+        if (held.kind == Kind::None) continue;
         for (const Operand& operand : instruction.operands()) {
-          if (AddressesThrough(operand, reg)) {
-            AddDataUse(builder, *address);
-            address.reset();
-            break;
+          if (!AddressesThrough(operand, an)) continue;
+          if (held.kind == Kind::Address) {
+            AddDataUse(builder, static_cast<std::uint32_t>(held.value));
+          } else {
+            builder.dataSlots.push_back(held.value);
           }
+          held.kind = Kind::None;
+          break;
         }
       }
-      if (address && Writes(instruction, reg)) address.reset();
     }
+    const auto [destination, loaded] = Loaded(instruction);
+    for (int reg = 0; reg < kRegisters; ++reg) {
+      if (Writes(instruction, reg)) held_[static_cast<std::size_t>(reg)] = {};
+    }
+    if (destination != kNoRegister) held_[static_cast<std::size_t>(destination)] = loaded;
+  }
+
+ private:
+  static constexpr int kRegisters = 16;
+  enum class Kind : std::uint8_t { None, Address, Slot };
+  struct Held {
+    Kind kind = Kind::None;
+    std::uint64_t value = 0;  // the address, or the slot's key
+  };
+
+  // The register that the instruction loads with something followed, and what.
+  std::pair<int, Held> Loaded(const Instruction& instruction) const {
+    if (instruction.operandCount != 2) return {kNoRegister, {}};
     const Operand& source = First(instruction);
+    const int destination = RegisterOf(Last(instruction));
+    if (destination == kNoRegister) return {kNoRegister, {}};
     if (instruction.operation == Operation::Lea &&
         (source.kind == OperandKind::PcDisplacement || source.kind == OperandKind::AbsoluteShort ||
          source.kind == OperandKind::AbsoluteLong)) {
-      held[static_cast<std::size_t>(Last(instruction).reg)] = source.address;
+      return {destination, {Kind::Address, source.address}};
     }
+    const bool longMove =
+        (instruction.operation == Operation::Move || instruction.operation == Operation::Movea) && instruction.size == 'l';
+    if (!longMove) return {kNoRegister, {}};
+    if (IsMemorySlot(source)) return {destination, {Kind::Slot, SlotKey(source)}};
+    const int from = RegisterOf(source);
+    if (from != kNoRegister) return {destination, held_[static_cast<std::size_t>(from)]};
+    return {kNoRegister, {}};
   }
+
+  std::array<Held, kRegisters> held_{};
 };
 
 }  // namespace
@@ -183,7 +216,7 @@ void WalkPath(MapBuilder& builder, const Task& task, std::int32_t& marked) {
   std::int32_t offset = task.offset;
   std::int32_t from = task.from;
   builder.recent.Clear();
-  LoadedAddresses loaded;
+  HeldAddresses held;
   while (offset < builder.size) {
     const std::uint8_t state = builder.state[static_cast<std::size_t>(offset)];
     if (state == kInstructionStart) return;  // joins a path already followed
@@ -210,7 +243,7 @@ void WalkPath(MapBuilder& builder, const Task& task, std::int32_t& marked) {
     marked = MarkInstruction(builder, offset, instruction.length);
     RecordOperandReferences(builder, instruction);
     RecordStoredAddress(builder, instruction);
-    loaded.Step(builder, instruction);
+    held.Step(builder, instruction);
 
     switch (instruction.flow) {
       case Flow::Return:
