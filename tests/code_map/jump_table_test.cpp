@@ -190,6 +190,27 @@ TEST(CodeMapJumpTable, AddressStoredAndCalledLater) {
   }
 }
 
+// The pointer pass takes an address that code takes for a routine only when
+// nothing says that it is data: not where code reads memory through it.
+TEST(CodeMapJumpTable, PointerPassLeavesAddressesReadAsData) {
+  const auto fixture = LoadFixture("hand_forms");
+  MapOptions options =
+      map_test::EntriesOnly({fixture.Address("takes_addresses"), fixture.Address("plays_song")});
+  options.pointerScan = true;
+  const CodeMap map = MapCode(fixture.image(), options);
+  EXPECT_NE(map.KindAt(fixture.Offset("glyphs")), RegionKind::Code);
+  EXPECT_NE(map.KindAt(fixture.Offset("song")), RegionKind::Code);
+  ASSERT_TRUE(map.IsInstructionStart(fixture.Offset("taken_routine")));
+  const Region* region = map.RegionAt(fixture.Offset("taken_routine"));
+  EXPECT_EQ(region->evidence.kind, EvidenceKind::Pointer);
+  EXPECT_EQ(region->evidence.detail, static_cast<std::int32_t>(PointerKind::Taken));
+  EXPECT_EQ(EvidenceText(region->evidence, 0).find("the address taken at $"), 0U);
+  // Without the reads, the song would pass for a routine.
+  MapOptions storeOnly = map_test::EntriesOnly({fixture.Address("takes_addresses")});
+  storeOnly.pointerScan = true;
+  EXPECT_EQ(MapCode(fixture.image(), storeOnly).KindAt(fixture.Offset("song")), RegionKind::Code);
+}
+
 // illegal is an instruction, and the flow does not go on past it.
 TEST(CodeMapJumpTable, IllegalEndsTheFlow) {
   const auto fixture = LoadFixture("hand_forms");
