@@ -20,7 +20,9 @@ holds:
                      the jump tables and their exact lengths
     NAME.work/       the compiler's assembler output and the objects
 
-and OUTDIR/index.txt names the images, one a line, in the order built. Other
+and OUTDIR/index.txt names the images, one a line, in the order built: the
+compiled ones, then the hand-written ones of hand/ (make_hand_images.py,
+with the assembler beside the compiler). Other
 tests (the source writer's round trip) take the images from there: every
 NAME.bin listed in index.txt at the address in NAME.base.
 
@@ -448,6 +450,11 @@ def main():
         with open(os.path.join(arguments.outdir, name + ".truth.json"), "w") as f:
             json.dump(truth, f, indent=1)
         built.append(name)
+    # The hand-written cartridges (make_hand_images.py), with the assembler
+    # beside the compiler.
+    import make_hand_images
+    assembler = (arguments.gcc[:-3] if arguments.gcc.endswith("gcc") else "") + "as"
+    built += make_hand_images.BuildAll(arguments.outdir, assembler, arguments.only) or []
     with open(index, "w") as f:
         f.write("".join(n + "\n" for n in built))
     return 0

@@ -9,6 +9,8 @@ vector table at its load address: once as the map does by default, once with
 the pointer pass on. For each map the table gives
 
     code       bytes of the functions' code that the map calls code
+    precise    of all the bytes that the map calls code, the share that is
+               the functions' code
     data>code  bytes of data (the vector table, the header, constant and
                initialised data, the zero fill, objects inside the code)
                that the map calls code
@@ -40,7 +42,10 @@ instruction out of step, every table that the map can reach found exactly,
 every function reached by flow found, every direct call between the
 functions that the map can reach a cross-reference with a label at its
 target; with the pointer pass, every function reached only through pointers
-found too. Each broken
+found too. The hand-written images (make_hand_images.py) have goals of
+their own instead: by default no byte of data or of a table called code,
+95 % of the code found and every table exact; with the pointer pass 99.9 %
+of the bytes called code really code and 99 % of the code found. Each broken
 must is named on a line of its own with the smallest piece of evidence
 (offset, what the truth says is there, what the map says and why). The exit
 code is 1 when a must is broken (0 with --no-must, which only reports), 77
@@ -54,6 +59,8 @@ import subprocess
 import sys
 
 SKIPPED = 77
+# The goals: (pass, what, the least share).
+HAND_GOALS = (("vectors", "code", 0.95), ("pointer", "precise", 0.999), ("pointer", "code", 0.99))
 
 
 class Map:
@@ -173,6 +180,9 @@ def Score(truth, map_, pointer_pass):
                 "" if r is None or r["kind"] != "jump_table" else
                 ", entries of %d bytes, %s, base $%08X" % (r["entry_size"], r["form"], r["table_base"])))
     figures["tables"] = (tables_found, len(expected))
+    called_code = (figures["code"] + figures["data_as_code"] + figures["table_as_code"] +
+                   figures["padding_as_code"])
+    figures["precise"] = (figures["code"], called_code)
     # Each table of the truth beside what the map has at its start.
     figures["table_lines"] = []
     for t in truth["tables"]:
@@ -260,13 +270,34 @@ def Score(truth, map_, pointer_pass):
     return figures, broken
 
 
+def HandGoals(pass_name, figures):
+    """The hand-written images' goals that the figures of one map miss."""
+    if figures is None:
+        return ["no map"]
+    missed = []
+    if pass_name == "vectors":
+        wrong = figures["data_as_code"] + figures["table_as_code"]
+        if wrong:
+            missed.append("%d bytes of data and tables called code, not 0" % wrong)
+        if figures["tables"][0] != figures["tables"][1]:
+            missed.append("%d of %d tables exact, not all" % figures["tables"])
+    shares = {"code": (figures["code"], figures["code_total"]), "precise": figures["precise"]}
+    for goal_pass, what, least in HAND_GOALS:
+        part, whole = shares[what]
+        if goal_pass == pass_name and part < least * whole:
+            missed.append("%s %.1f%% (%d of %d), under %g%%" % (what, 100.0 * part / max(1, whole), part, whole,
+                                                              100 * least))
+    return missed
+
+
 def Row(name, pass_name, figures):
     if figures is None:
-        return "%-20s %-8s no map" % (name, pass_name)
+        return "%-22s %-8s no map" % (name, pass_name)
     code = "%d/%d %5.1f%%" % (figures["code"], figures["code_total"],
                               100.0 * figures["code"] / max(1, figures["code_total"]))
-    return "%-20s %-8s %-17s %9d %8d %6d %7s %9s %7s %8s %6s %7s %9d %6d %7s %9s" % (
-        name, pass_name, code, figures["data_as_code"], figures["table_as_code"], figures["out_of_step"],
+    precise = "%5.1f%%" % (100.0 * figures["precise"][0] / max(1, figures["precise"][1]))
+    return "%-22s %-8s %-17s %7s %9d %8d %6d %7s %9s %7s %8s %6s %7s %9d %6d %7s %9s" % (
+        name, pass_name, code, precise, figures["data_as_code"], figures["table_as_code"], figures["out_of_step"],
         "%d/%d" % figures["tables"], "%d/%d" % figures["handler_tables"], "%d/%d" % figures["flow"], "%d/%d" % figures["pointer"],
         "%d/%d" % figures["none"], "%d/%d" % figures["calls"], figures["conflicts"], figures["stray_labels"],
         "%d/%d" % figures["strings"], "%d/%d" % figures["fill"])
@@ -290,8 +321,8 @@ def main():
         print("no test images listed in %s" % index)
         return 1
 
-    print("%-20s %-8s %-17s %9s %8s %6s %7s %9s %7s %8s %6s %7s %9s %6s %7s %9s" % (
-        "image", "pass", "code", "data>code", "tbl>code", "step", "tables", "handlers", "flow", "pointer", "never", "calls", "conflicts", "stray", "strings", "fill"))
+    print("%-22s %-8s %-17s %7s %9s %8s %6s %7s %9s %7s %8s %6s %7s %9s %6s %7s %9s" % (
+        "image", "pass", "code", "precise", "data>code", "tbl>code", "step", "tables", "handlers", "flow", "pointer", "never", "calls", "conflicts", "stray", "strings", "fill"))
     all_broken = []
     for name in names:
         with open(os.path.join(arguments.images, name + ".truth.json")) as f:
@@ -308,6 +339,13 @@ def main():
             if arguments.tables and figures is not None:
                 for line in figures["table_lines"]:
                     print("    " + line)
+            if truth.get("hand_written"):
+                # Its goals, not the compiled images' musts, with the
+                # evidence of what the map got wrong when one is missed.
+                missed = ["%s, %s: goal missed: %s" % (name, pass_name, g) for g in HandGoals(pass_name, figures)]
+                if missed:
+                    all_broken += missed + ["%s, %s: %s" % (name, pass_name, b) for b in broken]
+                continue
             all_broken += ["%s, %s: %s" % (name, pass_name, b) for b in broken]
     if all_broken:
         print("\n%d musts broken:" % len(all_broken))

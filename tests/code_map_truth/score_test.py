@@ -119,6 +119,28 @@ class ScoreTest(unittest.TestCase):
         figures, broken = score.Score(TRUTH, score.Map(text), True)
         self.assertEqual((figures["stray_labels"], broken), (1, []))
 
+    def test_precision_counts_every_byte_called_code(self):
+        figures, _ = score.Score(TRUTH, score.Map(GOOD.replace("region 56 64 string", "region 56 64 code")), True)
+        self.assertEqual(figures["precise"], (34, 42))
+
+    def test_the_goals_of_hand_written_images(self):
+        figures, _ = score.Score(TRUTH, score.Map(GOOD), True)
+        self.assertEqual(score.HandGoals("vectors", figures), [])
+        self.assertEqual(score.HandGoals("pointer", figures), [])
+        # Data called code, a table missed and code missed: each a goal of
+        # its pass.
+        text = GOOD.replace("region 56 64 string", "region 56 64 code").replace(
+            "region 24 30 jump_table table_read 20 3", "region 24 28 jump_table table_read 20 2").replace(
+            "region 48 56 code pointer 60 0 1", "region 48 56 data unreached -1 0 1")
+        figures, _ = score.Score(TRUTH, score.Map(text), True)
+        vectors = score.HandGoals("vectors", figures)
+        self.assertTrue(any(g.startswith("8 bytes of data and tables called code") for g in vectors), vectors)
+        self.assertTrue(any(g.startswith("0 of 1 tables exact") for g in vectors), vectors)
+        self.assertTrue(any(g.startswith("code 76.5%") for g in vectors), vectors)
+        pointer = score.HandGoals("pointer", figures)
+        self.assertTrue(any(g.startswith("precise 76.5%") for g in pointer), pointer)
+        self.assertTrue(any(g.startswith("code 76.5%") for g in pointer), pointer)
+
     def test_gaps_in_the_regions(self):
         broken = Broken(GOOD.replace("region 56 64 string reference 16 0 1 none 0x00000000\n", ""))
         self.assertIn("the regions cover 56 bytes of 64", broken)
