@@ -37,12 +37,14 @@ bool IsImmediateArithmetic(const Instruction& instruction) {
 
 bool EndsFlow(const Instruction& instruction) { return instruction.operation == Operation::Illegal; }
 
-bool Writes(const Instruction& instruction, int reg) {
-  if (instruction.flow == Flow::Call) return true;  // a routine may change any register
+std::uint16_t WrittenRegisters(const Instruction& instruction) {
+  constexpr std::uint16_t kAll = 0xFFFF;
+  if (instruction.flow == Flow::Call) return kAll;  // a routine may change any register
+  auto bit = [](int reg) { return reg == kNoRegister ? std::uint16_t{0} : static_cast<std::uint16_t>(1U << reg); };
+  std::uint16_t written = 0;
   for (const Operand& operand : instruction.operands()) {
-    if ((operand.kind == OperandKind::PostIncrement || operand.kind == OperandKind::PreDecrement) &&
-        AddressRegister(operand) == reg) {
-      return true;
+    if (operand.kind == OperandKind::PostIncrement || operand.kind == OperandKind::PreDecrement) {
+      written |= bit(AddressRegister(operand));
     }
   }
   switch (instruction.operation) {
@@ -60,19 +62,20 @@ bool Writes(const Instruction& instruction, int reg) {
     case Operation::Bcc:
     case Operation::Bra:
     case Operation::Nop:
-      return false;
+      return written;
     case Operation::Dbcc:
     case Operation::Link:
     case Operation::Unlk:
-      return RegisterOf(First(instruction)) == reg;
+      return written | bit(RegisterOf(First(instruction)));
     case Operation::Exg:
-      return RegisterOf(First(instruction)) == reg || RegisterOf(Last(instruction)) == reg;
+      return written | bit(RegisterOf(First(instruction))) | bit(RegisterOf(Last(instruction)));
     case Operation::Movem: {
       const Operand& last = Last(instruction);
-      return last.kind == OperandKind::RegisterList && ((last.registers >> reg) & 1) != 0;
+      return last.kind == OperandKind::RegisterList ? static_cast<std::uint16_t>(written | last.registers) : written;
     }
     default:
-      return instruction.operandCount > 0 && RegisterOf(Last(instruction)) == reg;
+      return instruction.operandCount > 0 ? static_cast<std::uint16_t>(written | bit(RegisterOf(Last(instruction))))
+                                          : written;
   }
 }
 

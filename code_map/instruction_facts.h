@@ -36,8 +36,10 @@ bool IsImmediateArithmetic(const Instruction& instruction);
 // mask, so the code after it is code.)
 bool EndsFlow(const Instruction& instruction);
 
-// Whether the instruction may change the register. A call may change any.
-bool Writes(const Instruction& instruction, int reg);
+// The registers that the instruction may change, one bit each (bit 0 d0,
+// bit 8 a0); a call may change any.
+std::uint16_t WrittenRegisters(const Instruction& instruction);
+inline bool Writes(const Instruction& instruction, int reg) { return ((WrittenRegisters(instruction) >> reg) & 1) != 0; }
 
 // Whether the operand reads or writes memory through the address register
 // `reg` ((an), (an)+, -(an), d(an), d(an,xn)).

@@ -63,11 +63,11 @@ void GatherDataUses(MapBuilder& builder) {
 // even address inside the image.
 bool DataPointer(const MapBuilder& builder, std::int32_t offset) {
   if (offset < 0 || offset + 4 > builder.size) return false;
-  for (std::int32_t k = 0; k < 4; ++k) {
-    if (builder.state[static_cast<std::size_t>(offset + k)] != kUnknown) return false;
-  }
-  const std::int32_t target = builder.OffsetOf(builder.LongAt(offset));
-  return builder.LongAt(offset) != 0 && target >= 0 && (target & 1) == 0;
+  const std::uint32_t value = builder.LongAt(offset);
+  const std::int32_t target = builder.OffsetOf(value);
+  if (value == 0 || target < 0 || (target & 1) != 0) return false;
+  const auto* state = builder.state.data() + offset;
+  return state[0] == kUnknown && state[1] == kUnknown && state[2] == kUnknown && state[3] == kUnknown;
 }
 
 struct Holder {
@@ -76,25 +76,39 @@ struct Holder {
   PointerKind kind = PointerKind::Taken;
 };
 
-void Gather(MapBuilder& builder, std::size_t firstReference, std::vector<Holder>& found) {
-  // Addresses that traced code takes.
+// Whether the data long at `offset` is one that a routine's address may be
+// in: one that code refers to, or one of a table of such longs (another one
+// entry before or after, entries of up to kWidestEntry bytes: a table of
+// structures with a pointer in each).
+bool Tabled(const MapBuilder& builder, std::int32_t offset) {
+  if ((builder.marks[static_cast<std::size_t>(offset)] & kMarkRead) != 0) return true;
+  for (std::int32_t stride = 4; stride <= kWidestEntry; stride += 2) {
+    if (DataPointer(builder, offset + stride) || DataPointer(builder, offset - stride)) return true;
+  }
+  return false;
+}
+
+// The addresses that the pass may take, from the references made since
+// `firstReference`: the first round reads every long of the unreached
+// data, later ones only those that code found since refers to (nothing
+// else can have become one: bytes only ever become known, and addresses
+// tried stay tried).
+void Gather(MapBuilder& builder, std::size_t firstReference, bool firstRound, std::vector<Holder>& found) {
   const auto& references = builder.map->references;
   for (std::size_t k = firstReference; k < references.size(); ++k) {
     const Reference& reference = references[k];
-    if (reference.kind != ReferenceKind::AddressTaken) continue;
     const std::int32_t target = builder.OffsetOf(reference.to);
-    if (Candidate(builder, target)) found.push_back({target, reference.from, PointerKind::Taken});
-  }
-  // Longs in unreached data where code refers to them, or in a table of
-  // such longs: another one entry before or after, entries of up to
-  // kWidestEntry bytes (a table of structures with a pointer in each).
-  for (std::int32_t offset = 0; offset + 4 <= builder.size; offset += 2) {
-    if (!DataPointer(builder, offset)) continue;
-    bool tabled = (builder.marks[static_cast<std::size_t>(offset)] & kMarkRead) != 0;
-    for (std::int32_t stride = 4; stride <= kWidestEntry && !tabled; stride += 2) {
-      tabled = DataPointer(builder, offset + stride) || DataPointer(builder, offset - stride);
+    if (reference.kind == ReferenceKind::AddressTaken) {
+      if (Candidate(builder, target)) found.push_back({target, reference.from, PointerKind::Taken});
+    } else if (!firstRound && reference.kind == ReferenceKind::Read && (target & 1) == 0 &&
+               DataPointer(builder, target)) {
+      const std::int32_t held = builder.OffsetOf(builder.LongAt(target));
+      if (Candidate(builder, held)) found.push_back({held, target, PointerKind::InData});
     }
-    if (!tabled) continue;
+  }
+  if (!firstRound) return;
+  for (std::int32_t offset = 0; offset + 4 <= builder.size; offset += 2) {
+    if (!DataPointer(builder, offset) || !Tabled(builder, offset)) continue;
     const std::int32_t target = builder.OffsetOf(builder.LongAt(offset));
     if (Candidate(builder, target)) found.push_back({target, offset, PointerKind::InData});
   }
@@ -137,7 +151,7 @@ void PointerPass(MapBuilder& builder) {
   for (int round = 0; round < kMostRounds; ++round) {
     GatherDataUses(builder);
     found.clear();
-    Gather(builder, firstReference, found);
+    Gather(builder, firstReference, round == 0, found);
     firstReference = builder.map->references.size();
     bool queued = false;
     for (const Holder& holder : found) {

@@ -95,7 +95,11 @@ void RecordStoredAddress(MapBuilder& builder, const Instruction& instruction) {
 class HeldAddresses {
  public:
   void Step(MapBuilder& builder, const Instruction& instruction) {
-    if (instruction.flow != Flow::Jump && instruction.flow != Flow::Call) {
+    if (holding_ == 0 && instruction.operation != Operation::Lea && instruction.operation != Operation::Move &&
+        instruction.operation != Operation::Movea) {
+      return;  // nothing followed, nothing loaded
+    }
+    if (instruction.flow != Flow::Jump && instruction.flow != Flow::Call && (holding_ >> kFirstAddressRegister) != 0) {
       for (int an = kFirstAddressRegister; an < kRegisters; ++an) {
         Held& held = held_[static_cast<std::size_t>(an)];
         if (held.kind == Kind::None) continue;
@@ -107,15 +111,25 @@ class HeldAddresses {
             builder.dataSlots.push_back(held.value);
           }
           held.kind = Kind::None;
+          holding_ &= static_cast<std::uint16_t>(~(1U << an));
           break;
         }
       }
     }
     const auto [destination, loaded] = Loaded(instruction);
+    const std::uint16_t written = WrittenRegisters(instruction) & holding_;
     for (int reg = 0; reg < kRegisters; ++reg) {
-      if (Writes(instruction, reg)) held_[static_cast<std::size_t>(reg)] = {};
+      if (((written >> reg) & 1) != 0) held_[static_cast<std::size_t>(reg)] = {};
     }
-    if (destination != kNoRegister) held_[static_cast<std::size_t>(destination)] = loaded;
+    holding_ &= static_cast<std::uint16_t>(~written);
+    if (destination != kNoRegister) {
+      held_[static_cast<std::size_t>(destination)] = loaded;
+      if (loaded.kind != Kind::None) {
+        holding_ |= static_cast<std::uint16_t>(1U << destination);
+      } else {
+        holding_ &= static_cast<std::uint16_t>(~(1U << destination));
+      }
+    }
   }
 
  private:
@@ -147,6 +161,7 @@ class HeldAddresses {
   }
 
   std::array<Held, kRegisters> held_{};
+  std::uint16_t holding_ = 0;  // the registers that hold something, one bit each
 };
 
 }  // namespace
