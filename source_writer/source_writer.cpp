@@ -141,7 +141,7 @@ class SourceWriter {
   void Fill(std::int32_t start, std::int32_t end);
   void Longs(std::int32_t start, std::int32_t end, bool vectors);
   void WordOffsets(const Region& region);
-  void Branches(std::int32_t start, std::int32_t end);
+  void Branches(const Region& region);
   // A long as dc.l: the label of the address, else the number.
   void LongValue(std::uint32_t value);
 
@@ -280,7 +280,7 @@ void SourceWriter::Body() {
         if (region.tableForm == Region::TableForm::WordOffsets) {
           WordOffsets(region);
         } else if (region.tableForm == Region::TableForm::BranchInstructions) {
-          Branches(region.start, region.end);
+          Branches(region);
         } else if (region.tableForm == Region::TableForm::LongAddresses) {
           Longs(region.start, region.end, false);
         } else {
@@ -540,15 +540,17 @@ void SourceWriter::WordOffsets(const Region& region) {
   Bytes(offset, region.end);
 }
 
-void SourceWriter::Branches(std::int32_t start, std::int32_t end) {
-  std::int32_t offset = start;
-  while (Ahead(offset, 4) <= end) {
+void SourceWriter::Branches(const Region& region) {
+  // Each entry one bra.s, bra.w or jmp of the table's entry size.
+  std::int32_t offset = region.start;
+  while (Ahead(offset, region.entrySize) <= region.end) {
     const Instruction instruction = Decode(image_, offset, map_.base);
-    if (instruction.length != 4 || instruction.flow != Flow::Jump || instruction.mnemonic() != "bra") break;
+    const bool branch = instruction.operation == Operation::Bra || instruction.operation == Operation::Jmp;
+    if (!branch || instruction.length != region.entrySize) break;
     InstructionLine(instruction);
-    offset += 4;
+    offset += region.entrySize;
   }
-  Bytes(offset, end);
+  Bytes(offset, region.end);
 }
 
 }  // namespace

@@ -45,6 +45,10 @@ static_assert(Same(VARODINE_EVIDENCE_VECTOR_TABLE, EvidenceKind::VectorTable));
 static_assert(Same(VARODINE_EVIDENCE_TABLE_READ, EvidenceKind::TableRead));
 static_assert(Same(VARODINE_EVIDENCE_REFERENCE, EvidenceKind::Reference));
 static_assert(Same(VARODINE_EVIDENCE_UNREACHED, EvidenceKind::Unreached));
+static_assert(Same(VARODINE_EVIDENCE_STORED, EvidenceKind::Stored));
+
+static_assert(Same(VARODINE_POINTER_TAKEN, PointerKind::Taken));
+static_assert(Same(VARODINE_POINTER_IN_DATA, PointerKind::InData));
 
 static_assert(Same(VARODINE_TABLE_NONE, Region::TableForm::None));
 static_assert(Same(VARODINE_TABLE_WORD_OFFSETS, Region::TableForm::WordOffsets));
@@ -71,6 +75,7 @@ static_assert(Same(VARODINE_CONFLICT_INTO_INSTRUCTION, ConflictKind::IntoInstruc
 static_assert(Same(VARODINE_CONFLICT_INVALID_WORD, ConflictKind::InvalidWord));
 static_assert(Same(VARODINE_CONFLICT_INTO_DATA, ConflictKind::IntoData));
 static_assert(Same(VARODINE_CONFLICT_ODD_TARGET, ConflictKind::OddTarget));
+static_assert(Same(VARODINE_CONFLICT_TABLE_CUT, ConflictKind::TableCut));
 
 static_assert(Same(VARODINE_VECTORS_USED, VectorTableUse::Used));
 static_assert(Same(VARODINE_VECTORS_TURNED_OFF, VectorTableUse::TurnedOff));
@@ -278,7 +283,7 @@ const char* varodine_vector_name(int vector) { return varodine::LiteralText(varo
 int varodine_evidence_text(const varodine_evidence* evidence, uint32_t base, char* buffer, size_t capacity) {
   if (evidence == nullptr || (buffer == nullptr && capacity > 0)) return VARODINE_ERROR_NULL;
   // A kind that no evidence has gets an empty text.
-  const bool known = evidence->kind >= VARODINE_EVIDENCE_ENTRY && evidence->kind <= VARODINE_EVIDENCE_UNREACHED;
+  const bool known = evidence->kind >= VARODINE_EVIDENCE_ENTRY && evidence->kind <= VARODINE_EVIDENCE_STORED;
   varodine::Evidence made;
   made.kind = static_cast<varodine::EvidenceKind>(evidence->kind);
   made.from = evidence->from;

@@ -105,9 +105,9 @@ static_assert(kFlowNames.size() == static_cast<std::size_t>(Flow::Trap) + 1);
 // The names of the code map's enumerations, in their order; the region kinds
 // are RegionKindName's with "_" for spaces.
 constexpr std::size_t kRegionKinds = static_cast<std::size_t>(RegionKind::Data) + 1;
-constexpr std::array<const char*, 9> kEvidenceKindNames = {
-    "entry", "vector", "table", "linear", "pointer", "vector_table", "table_read", "reference", "unreached"};
-static_assert(kEvidenceKindNames.size() == static_cast<std::size_t>(EvidenceKind::Unreached) + 1);
+constexpr std::array<const char*, 10> kEvidenceKindNames = {
+    "entry", "vector", "table", "linear", "pointer", "vector_table", "table_read", "reference", "unreached", "stored"};
+static_assert(kEvidenceKindNames.size() == static_cast<std::size_t>(EvidenceKind::Stored) + 1);
 constexpr std::array<const char*, 4> kTableFormNames = {"none", "word_offsets", "branch_instructions",
                                                         "long_addresses"};
 static_assert(kTableFormNames.size() == static_cast<std::size_t>(Region::TableForm::LongAddresses) + 1);
@@ -116,9 +116,9 @@ static_assert(kLabelKindNames.size() == static_cast<std::size_t>(LabelKind::Data
 constexpr std::array<const char*, 7> kReferenceKindNames = {"call", "branch", "jump",  "table",
                                                             "read", "address_taken", "vector"};
 static_assert(kReferenceKindNames.size() == static_cast<std::size_t>(ReferenceKind::Vector) + 1);
-constexpr std::array<const char*, 4> kConflictKindNames = {"into_instruction", "invalid_word", "into_data",
-                                                           "odd_target"};
-static_assert(kConflictKindNames.size() == static_cast<std::size_t>(ConflictKind::OddTarget) + 1);
+constexpr std::array<const char*, 5> kConflictKindNames = {"into_instruction", "invalid_word", "into_data",
+                                                           "odd_target", "table_cut"};
+static_assert(kConflictKindNames.size() == static_cast<std::size_t>(ConflictKind::TableCut) + 1);
 
 // The module's types and the names its attributes return, made once when it
 // is loaded. Every object of the module holds the capsule that owns them, so
@@ -575,13 +575,18 @@ const PyGetSetDef kRegionAttributes[] = {
     {"kind", RegionKindAttribute, nullptr, "'code', 'string', 'fill', 'pointers', 'jump_table' or 'data'.", nullptr},
     {"evidence", RegionEvidence, nullptr, "What put it there, as a line of text: 'vector 1 (reset)', ...", nullptr},
     {"evidence_kind", RegionEvidenceKind, nullptr,
-     "'entry', 'vector', 'table', 'linear', 'pointer', 'vector_table', 'table_read', 'reference' or 'unreached'.",
+     "'entry', 'vector', 'table', 'linear', 'pointer', 'vector_table', 'table_read', 'reference', 'unreached' "
+     "or 'stored'.",
      nullptr},
     {"evidence_from", RegionEvidenceFrom, nullptr,
-     "The offset that the evidence names (the table, the pointer, the reading instruction), or None.", nullptr},
+     "The offset that the evidence names (the table, the pointer, the reading or the storing instruction), or None.",
+     nullptr},
     {"evidence_detail", RegionEvidenceDetail, nullptr,
-     "The entry or vector number, or the count of a table's entries.", nullptr},
-    {"entry_size", RegionEntrySize, nullptr, "Tables: the bytes of an entry (2 or 4); other regions 1.", nullptr},
+     "The entry or vector number ('table': the entry's, from 0), the count of a table's entries ('table_read'), "
+     "how the pointer pass found the address ('pointer': 0 taken by an instruction, 1 a long in data), or the "
+     "offset of the instruction that calls the address ('stored').",
+     nullptr},
+    {"entry_size", RegionEntrySize, nullptr, "Tables: the bytes of an entry (2, 4 or 6); other regions 1.", nullptr},
     {"table_base", RegionTableBase, nullptr, "A jump table of word offsets: the address they are added to.", nullptr},
     {"table_form", RegionTableForm, nullptr,
      "'none', 'word_offsets', 'branch_instructions' or 'long_addresses'.", nullptr},
@@ -680,7 +685,7 @@ const PyGetSetDef kConflictAttributes[] = {
     {"offset", ConflictOffset, nullptr, "Where the path went.", nullptr},
     {"source", ConflictSource, nullptr, "The offset whose flow led there, or None.", nullptr},
     {"kind", ConflictKindAttribute, nullptr,
-     "'into_instruction', 'invalid_word', 'into_data' or 'odd_target'.", nullptr},
+     "'into_instruction', 'invalid_word', 'into_data', 'odd_target' or 'table_cut'.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
 // A new item object holding a copy of `item`.

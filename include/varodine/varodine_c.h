@@ -210,6 +210,12 @@ int varodine_listing(const uint8_t* image, size_t image_size, int32_t start, int
 #define VARODINE_EVIDENCE_TABLE_READ 6
 #define VARODINE_EVIDENCE_REFERENCE 7
 #define VARODINE_EVIDENCE_UNREACHED 8
+#define VARODINE_EVIDENCE_STORED 9
+
+/* varodine_evidence.detail of VARODINE_EVIDENCE_POINTER: how the pointer
+ * pass found the address */
+#define VARODINE_POINTER_TAKEN 0   /* taken by lea, pea or move.l # at `from` */
+#define VARODINE_POINTER_IN_DATA 1 /* the long at `from`, in data among other longs into the image */
 
 /* varodine_region.table_form */
 #define VARODINE_TABLE_NONE 0
@@ -240,6 +246,9 @@ int varodine_listing(const uint8_t* image, size_t image_size, int32_t start, int
 #define VARODINE_CONFLICT_INVALID_WORD 1
 #define VARODINE_CONFLICT_INTO_DATA 2
 #define VARODINE_CONFLICT_ODD_TARGET 3
+/* A jump table's bound test counts more entries than lie before bytes that
+ * stronger evidence holds: offset is the first entry left out, from the dispatch. */
+#define VARODINE_CONFLICT_TABLE_CUT 4
 
 /* varodine_code_map_vector_table's result */
 #define VARODINE_VECTORS_USED 0
@@ -264,8 +273,13 @@ typedef struct varodine_map_options {
 
 typedef struct varodine_evidence {
   int kind;                  /* VARODINE_EVIDENCE_... */
-  int32_t from;              /* the offset that the kind names, or -1 */
-  int32_t detail;            /* the entry or vector number, the count of table entries */
+  int32_t from;              /* the offset that the kind names, or -1: the table (TABLE), the pointer
+                                (POINTER), the dispatch (TABLE_READ), the instruction that refers
+                                (REFERENCE) or that stores the address (STORED) */
+  int32_t detail;            /* ENTRY: the entry's number; VECTOR: the vector's; TABLE: the entry's
+                                number in the table, from 0; POINTER: VARODINE_POINTER_...;
+                                TABLE_READ: the count of entries; STORED: the offset of the
+                                instruction that loads the address back and calls it */
 } varodine_evidence;
 
 typedef struct varodine_region {
@@ -273,7 +287,7 @@ typedef struct varodine_region {
   int32_t end;               /* offset past the last byte */
   int kind;                  /* VARODINE_REGION_... */
   varodine_evidence evidence;
-  int32_t entry_size;        /* tables: bytes an entry; else 1 */
+  int32_t entry_size;        /* tables: bytes an entry (2, 4, or 6 for jmp $dddddddd.l); else 1 */
   uint32_t table_base;       /* a jump table of word offsets: the address they are added to */
   int table_form;            /* VARODINE_TABLE_... */
 } varodine_region;

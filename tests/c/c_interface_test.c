@@ -276,6 +276,95 @@ static void TestMapFromTheVectorTable(void) {
   varodine_code_map_free(map);
 }
 
+/* An address stored into memory and called through it: move.l #$14,$1000.w;
+ * movea.l $1000.w,a1; jsr (a1); rts; a word no path reaches; moveq #1,d0; rts. */
+static const uint8_t kStoredCode[] = {0x21, 0xFC, 0x00, 0x00, 0x00, 0x14, 0x10, 0x00, 0x22, 0x78, 0x10, 0x00,
+                                      0x4E, 0x91, 0x4E, 0x75, 0xFF, 0xFF, 0xFF, 0xFF, 0x70, 0x01, 0x4E, 0x75};
+/* lea $0008(pc),a0; rts; a word no path reaches; moveq #1,d0; rts. */
+static const uint8_t kTakenCode[] = {0x41, 0xFA, 0x00, 0x06, 0x4E, 0x75, 0xFF, 0xFF, 0x70, 0x01, 0x4E, 0x75};
+/* rts, then longs to $10 (not code), $14 and $18, and routines at $14 and $18. */
+static const uint8_t kInDataCode[] = {0x4E, 0x75, 0x00, 0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x00,
+                                      0x14, 0x00, 0x00, 0x00, 0x18, 0xFF, 0xFF, 0xFF, 0xFF, 0x70, 0x01,
+                                      0x4E, 0x75, 0x70, 0x02, 0x4E, 0x75, 0x70, 0x03, 0x4E, 0x75};
+/* A switch bound-tested for four entries (cmpi.w #3,d0; bhi.b $16), its
+ * word offsets at $10 read pc-relative; the fourth entry's place, $16, is
+ * the default case, mapped from an entry of its own before the switch. */
+static const uint8_t kCutCode[] = {0x0C, 0x40, 0x00, 0x03, 0x62, 0x10, 0xD0, 0x40, 0x30, 0x3B,
+                                   0x00, 0x06, 0x4E, 0xFB, 0x00, 0x02, 0x00, 0x06, 0x00, 0x08,
+                                   0x00, 0x0A, 0x4E, 0x75, 0x4E, 0x75, 0x4E, 0x75, 0x4E, 0x75};
+
+/* The evidence of the code region at `start`, field by field and as text. */
+static void TestMapEvidenceOfRoutines(void) {
+  static const uint32_t kStart[] = {0};
+  static const uint32_t kCutEntries[] = {0x16, 0};
+  static const struct {
+    const uint8_t* image;
+    size_t size;
+    const uint32_t* entries;
+    size_t entry_count;
+    int pointer_scan;
+    int32_t start;
+    varodine_evidence evidence;
+    const char* text;
+  } kCases[] = {
+      {kStoredCode, sizeof kStoredCode, kStart, 1, 0, 20, {VARODINE_EVIDENCE_STORED, 0, 12},
+       "the address stored at $00000000 and called at $0000000C"},
+      {kTakenCode, sizeof kTakenCode, kStart, 1, 1, 8, {VARODINE_EVIDENCE_POINTER, 0, VARODINE_POINTER_TAKEN},
+       "the address taken at $00000000 (pointer pass)"},
+      {kInDataCode, sizeof kInDataCode, kStart, 1, 1, 24,
+       {VARODINE_EVIDENCE_POINTER, 12, VARODINE_POINTER_IN_DATA}, "the long in data at $0000000C (pointer pass)"},
+      {kCutCode, sizeof kCutCode, kCutEntries, 2, 0, 26, {VARODINE_EVIDENCE_TABLE, 16, 2},
+       "entry 2 of the jump table at $00000010"},
+  };
+  size_t c;
+  for (c = 0; c < sizeof kCases / sizeof kCases[0]; ++c) {
+    varodine_map_options options;
+    varodine_code_map* map = NULL;
+    varodine_region region;
+    char text[80] = "";
+    size_t k;
+    int found = 0;
+    varodine_map_options_init(&options);
+    options.vectors = 0;
+    options.entries = kCases[c].entries;
+    options.entry_count = kCases[c].entry_count;
+    options.pointer_scan = kCases[c].pointer_scan;
+    CHECK(varodine_map_code(kCases[c].image, kCases[c].size, &options, &map) == VARODINE_OK);
+    for (k = 0; k < varodine_code_map_region_count(map); ++k) {
+      if (varodine_code_map_region(map, k, &region) == VARODINE_OK && region.start == kCases[c].start) {
+        found = region.kind == VARODINE_REGION_CODE && region.evidence.kind == kCases[c].evidence.kind &&
+                region.evidence.from == kCases[c].evidence.from &&
+                region.evidence.detail == kCases[c].evidence.detail;
+        varodine_evidence_text(&region.evidence, 0, text, sizeof text);
+      }
+    }
+    if (!found || strcmp(text, kCases[c].text) != 0) fprintf(stderr, "evidence case %d: \"%s\"\n", (int)c, text);
+    CHECK(found && strcmp(text, kCases[c].text) == 0);
+    varodine_code_map_free(map);
+  }
+}
+
+/* The bound test counts four entries, the default case holds the fourth's
+ * place: the table keeps three, and the cut is a conflict from the dispatch. */
+static void TestMapTableCutShort(void) {
+  static const uint32_t kEntries[] = {0x16, 0}; /* the default case first */
+  varodine_map_options options;
+  varodine_code_map* map = NULL;
+  varodine_region region;
+  varodine_conflict conflict;
+  varodine_map_options_init(&options);
+  options.vectors = 0;
+  options.entries = kEntries;
+  options.entry_count = 2;
+  CHECK(varodine_map_code(kCutCode, sizeof kCutCode, &options, &map) == VARODINE_OK);
+  CHECK(varodine_code_map_region(map, 1, &region) == VARODINE_OK && region.start == 0x10 && region.end == 0x16 &&
+        region.kind == VARODINE_REGION_JUMP_TABLE && region.evidence.kind == VARODINE_EVIDENCE_TABLE_READ &&
+        region.evidence.from == 12 && region.evidence.detail == 3);
+  CHECK(varodine_code_map_conflict_count(map) == 1 && varodine_code_map_conflict(map, 0, &conflict) == VARODINE_OK);
+  CHECK(conflict.offset == 0x16 && conflict.from == 12 && conflict.kind == VARODINE_CONFLICT_TABLE_CUT);
+  varodine_code_map_free(map);
+}
+
 static void TestMapErrors(void) {
   static const uint32_t kOutside[] = {0, 0x100};
   static const uint32_t kOdd[] = {3};
@@ -373,7 +462,8 @@ static void TestMapTexts(void) {
   CHECK(varodine_evidence_text(&evidence, 0x00FC0000, NULL, 0) == length);
   CHECK(varodine_evidence_text(&evidence, 0, NULL, 4) == VARODINE_ERROR_NULL);
   CHECK(varodine_evidence_text(NULL, 0, text, sizeof text) == VARODINE_ERROR_NULL);
-  evidence.kind = 99;
+  /* Past the last kind: an empty text. */
+  evidence.kind = VARODINE_EVIDENCE_STORED + 1;
   CHECK(varodine_evidence_text(&evidence, 0, text, sizeof text) == 0 && text[0] == '\0');
 }
 
@@ -480,6 +570,8 @@ int main(int argc, char** argv) {
   TestListingErrors();
   TestMapFromAnEntry();
   TestMapFromTheVectorTable();
+  TestMapEvidenceOfRoutines();
+  TestMapTableCutShort();
   TestMapErrors();
   TestMapTexts();
   TestSourceBuffers();

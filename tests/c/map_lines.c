@@ -17,12 +17,13 @@
 
 /* The words of the C constants, in their order. */
 static const char* const kRegionKinds[] = {"code", "string", "fill", "pointers", "jump_table", "data"};
-static const char* const kEvidenceKinds[] = {"entry",        "vector",     "table",     "linear",   "pointer",
-                                             "vector_table", "table_read", "reference", "unreached"};
+static const char* const kEvidenceKinds[] = {"entry",        "vector",     "table",     "linear",    "pointer",
+                                             "vector_table", "table_read", "reference", "unreached", "stored"};
 static const char* const kTableForms[] = {"none", "word_offsets", "branch_instructions", "long_addresses"};
 static const char* const kLabelKinds[] = {"vector", "entry", "call", "jump", "table", "string", "data"};
 static const char* const kReferenceKinds[] = {"call", "branch", "jump", "table", "read", "address_taken", "vector"};
-static const char* const kConflictKinds[] = {"into_instruction", "invalid_word", "into_data", "odd_target"};
+static const char* const kConflictKinds[] = {"into_instruction", "invalid_word", "into_data", "odd_target",
+                                             "table_cut"};
 static const char* const kVectorTableUses[] = {"used", "turned_off", "too_small", "reset_odd", "reset_outside"};
 
 #define WORD(table, value) \

@@ -38,6 +38,22 @@ SWITCH = bytes.fromhex(
     "4e75 4e75 4e75"  # 16: the cases
     "4e75"  # 1C: the default
 )
+# An address stored into memory and called through it, and the routine that
+# only that call reaches.
+STORED = bytes.fromhex(
+    "21fc 0000 0014 1000"  # 0: move.l #$14,$1000.w
+    "2278 1000"  # 8: movea.l $1000.w,a1
+    "4e91 4e75"  # C: jsr (a1); rts
+    "ffff ffff"  # 10: no path reaches it
+    "7001 4e75"  # 14: moveq #1,d0; rts
+)
+# With the pointer pass: an address that lea takes, and longs in data.
+TAKEN = bytes.fromhex("41fa 0006 4e75 ffff 7001 4e75")  # lea $8(pc),a0; rts; -; moveq #1,d0; rts
+IN_DATA = bytes.fromhex("4e75 0000 00000010 00000014 00000018 ffff ffff 7001 4e75 7002 4e75 7003 4e75")
+# The switch bound-tested for four entries (cmpi.w #3,d0; bhi.b $16); the
+# fourth entry's place, $16, is the default case, traced from its own entry
+# before the switch.
+CUT = bytes.fromhex("0c40 0003 6210") + SWITCH[6:]
 
 
 def lines_of(code_map):
@@ -120,6 +136,28 @@ def test_a_bounded_switch_is_a_jump_table_of_three():
     assert table.table_base == 0x10 and table.evidence_kind == "table_read" and table.evidence_detail == 3
     assert [code_map.kind_at(offset) for offset in (0x16, 0x18, 0x1A, 0x1C)] == ["code"] * 4
     assert code_map.labels[0x10].kind == "table"
+
+
+@pytest.mark.parametrize("image, options, start, evidence", [
+    (STORED, dict(entries=[0]), 0x14, ("stored", 0, 0xC, "the address stored at $00000000 and called at $0000000C")),
+    (TAKEN, dict(entries=[0], pointer_scan=True), 8,
+     ("pointer", 0, 0, "the address taken at $00000000 (pointer pass)")),
+    (IN_DATA, dict(entries=[0], pointer_scan=True), 0x18,
+     ("pointer", 0xC, 1, "the long in data at $0000000C (pointer pass)")),
+    (CUT, dict(entries=[0x16, 0]), 0x1A, ("table", 0x10, 2, "entry 2 of the jump table at $00000010")),
+], ids=["stored", "taken", "in_data", "table_entry"])
+def test_a_routine_names_what_reached_it(image, options, start, evidence):
+    region = varodine.map_code(image, vectors=False, **options).region_at(start)
+    assert (region.start, region.kind) == (start, "code")
+    assert (region.evidence_kind, region.evidence_from, region.evidence_detail, region.evidence) == evidence
+
+
+def test_a_table_cut_short_by_code_is_a_conflict():
+    code_map = varodine.map_code(CUT, entries=[0x16, 0], vectors=False)
+    table = code_map.region_at(0x10)
+    assert (table.start, table.end, table.kind, table.evidence_detail) == (0x10, 0x16, "jump_table", 3)
+    assert [(conflict.offset, conflict.source, conflict.kind) for conflict in code_map.conflicts] == [
+        (0x16, 0xC, "table_cut")]
 
 
 def test_sequences_index_slice_and_search_like_lists():
@@ -315,6 +353,9 @@ CASES = [
     ("all_families", ["--no-vectors", "--entry", "0"]),
     ("all_families", ["--linear", "0", "0", "--pointer-scan"]),
     ("random", ["--pointer-scan", "--entry", "0x40"]),
+    ("stored", ["--no-vectors", "--entry", "0"]),
+    ("in_data", ["--no-vectors", "--entry", "0", "--pointer-scan"]),
+    ("cut", ["--no-vectors", "--entry", "0x16", "--entry", "0"]),
 ]
 
 
@@ -337,7 +378,7 @@ def options_of(arguments):
 
 
 def images_of(tmp_path):
-    images = {"traced": TRACED, "switch": SWITCH, "vectors": VECTORS,
+    images = {"traced": TRACED, "switch": SWITCH, "vectors": VECTORS, "stored": STORED, "in_data": IN_DATA, "cut": CUT,
               "all_families": DATA.joinpath("all_families.bin").read_bytes(),
               "random": random.Random(1).randbytes(16 * 1024)}
     paths = {}

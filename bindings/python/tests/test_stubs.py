@@ -110,7 +110,10 @@ def test_the_kinds_the_module_gives_are_the_literals_of_the_stubs():
     switch = bytes.fromhex("0c400002 6216 d040 303b0006 4efb0002 0006 0008 000a 4e75 4e75 4e75 4e75")
     maps = [varodine.map_code(image, linear=True, pointer_scan=True), varodine.map_code(switch, entries=[0]),
             varodine.map_code(bytes.fromhex("6100000a 41fa000a 4e75 4e71 7005 4e75") + b"HELLO WORLD!" + bytes(8),
-                              entries=[0], vectors=False)]
+                              entries=[0], vectors=False),
+            varodine.map_code(bytes.fromhex("21fc00000014 1000 2278 1000 4e91 4e75 ffffffff 7001 4e75"), entries=[0],
+                              vectors=False),
+            varodine.map_code(bytes.fromhex("0c400003 6210") + switch[6:], entries=[0x16, 0], vectors=False)]
     for code_map in maps:
         assert {region.kind for region in code_map.regions} <= literal("_RegionKind")
         assert {code_map.kind_at(offset) for offset in range(code_map.size)} <= literal("_RegionKind")

@@ -20,12 +20,12 @@ _OperandKind = Literal[
 ]
 _RegionKind = Literal["code", "string", "fill", "pointers", "jump_table", "data"]
 _EvidenceKind = Literal[
-    "entry", "vector", "table", "linear", "pointer", "vector_table", "table_read", "reference", "unreached"
+    "entry", "vector", "table", "linear", "pointer", "vector_table", "table_read", "reference", "unreached", "stored"
 ]
 _TableForm = Literal["none", "word_offsets", "branch_instructions", "long_addresses"]
 _LabelKind = Literal["vector", "entry", "call", "jump", "table", "string", "data"]
 _XrefKind = Literal["call", "branch", "jump", "table", "read", "address_taken", "vector"]
-_ConflictKind = Literal["into_instruction", "invalid_word", "into_data", "odd_target"]
+_ConflictKind = Literal["into_instruction", "invalid_word", "into_data", "odd_target", "table_cut"]
 _Item = TypeVar("_Item")
 
 @final
