@@ -19,6 +19,8 @@ constexpr int kLongestRoutine = 256;
 // Immediate arithmetic one after another, this many times, is data read as
 // code (zeros, a font, a palette), not a routine.
 constexpr int kMostImmediateArithmetic = 3;
+// The same instruction this many times in a row is a run of one value.
+constexpr int kMostRepeats = 4;
 // Rounds of the pass: each may find code whose own pointers lead further.
 constexpr int kMostRounds = 8;
 // The widest entry of a table of structures whose pointers are taken.
@@ -114,12 +116,22 @@ void Gather(MapBuilder& builder, std::size_t firstReference, bool firstRound, st
   }
 }
 
+// Whether an operand steps through memory: (an)+ or -(an).
+bool Steps(const Instruction& instruction) {
+  for (const Operand& operand : instruction.operands()) {
+    if (operand.kind == OperandKind::PostIncrement || operand.kind == OperandKind::PreDecrement) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool LooksLikeCode(const MapBuilder& builder, std::int32_t offset) {
   // Zeros are fill, not ori.b #0,d0.
   if (offset + 4 <= builder.size && builder.LongAt(offset) == 0) return false;
   int immediateRun = 0;
+  int sameRun = 0;  // instructions like the one before, one after another
+  Instruction previous;
   for (int count = 0; count < kLongestRoutine && offset < builder.size; ++count) {
     const std::uint8_t state = builder.state[static_cast<std::size_t>(offset)];
     if (state == kInstructionStart && count > 0) return true;  // joins code already traced
@@ -131,6 +143,12 @@ bool LooksLikeCode(const MapBuilder& builder, std::int32_t offset) {
     }
     immediateRun = IsImmediateArithmetic(instruction) ? immediateRun + 1 : 0;
     if (immediateRun >= kMostImmediateArithmetic) return false;
+    // The same instruction over and over is a run of one value, unless it
+    // steps through memory (an unrolled copy) or waits.
+    const bool same = count > 0 && instruction.length == previous.length && instruction.bytes == previous.bytes;
+    sameRun = same && !Steps(instruction) && instruction.operation != Operation::Nop ? sameRun + 1 : 0;
+    if (sameRun + 1 >= kMostRepeats) return false;
+    previous = instruction;
     if (instruction.target && instruction.flow != Flow::None) {
       // A branch stays inside the image; a jump or call by address may leave it.
       const std::int32_t target = builder.OffsetOf(*instruction.target);

@@ -92,6 +92,18 @@ void CheckMap(const CodeMap& map, Image image, const MapOptions& options) {
   for (const Region& region : map.regions) {
     if (region.kind != RegionKind::Code) continue;
     Check(map.IsInstructionStart(region.start), "a code region starts with an instruction", region.start);
+    const Evidence& evidence = region.evidence;
+    if (evidence.kind == EvidenceKind::Table) {
+      // The entry named lies in the jump table named.
+      const Region* table = map.RegionAt(evidence.from);
+      Check(table != nullptr && table->kind == RegionKind::JumpTable && table->start == evidence.from &&
+                evidence.detail >= 0 && evidence.detail < table->evidence.detail,
+            "a table's target names an entry of its table", region.start);
+    } else if (evidence.kind == EvidenceKind::Stored) {
+      // The store and the call are both traced instructions.
+      Check(map.IsInstructionStart(evidence.from) && map.IsInstructionStart(evidence.detail),
+            "a stored address names its store and its call", region.start);
+    }
   }
 
   for (std::size_t k = 0; k < map.labels.size(); ++k) {
@@ -116,6 +128,13 @@ void CheckMap(const CodeMap& map, Image image, const MapOptions& options) {
     Check(conflict.offset >= 0 && conflict.offset < size, "a conflict lies inside the image", conflict.offset);
     // (Only the caller's linear range calls any word code.)
     const Region* region = map.RegionAt(conflict.offset);
+    if (conflict.kind == ConflictKind::TableCut) {
+      // A table cut short where stronger evidence holds the bytes.
+      Check(region->kind == RegionKind::Code || region->kind == RegionKind::JumpTable ||
+                region->evidence.kind == EvidenceKind::VectorTable,
+            "a table is cut where something else holds the bytes", conflict.offset);
+      continue;
+    }
     Check(!map.IsInstructionStart(conflict.offset) || conflict.kind == ConflictKind::IntoInstruction ||
               region->evidence.kind == EvidenceKind::Linear,
           "a path not followed did not become code", conflict.offset);

@@ -191,15 +191,17 @@ TEST(CodeMapJumpTable, AddressStoredAndCalledLater) {
 }
 
 // The pointer pass takes an address that code takes for a routine only when
-// nothing says that it is data: not where code reads memory through it.
+// nothing says that it is data: not where code reads memory through it, nor
+// where the bytes have the shapes of data.
 TEST(CodeMapJumpTable, PointerPassLeavesAddressesReadAsData) {
   const auto fixture = LoadFixture("hand_forms");
   MapOptions options =
       map_test::EntriesOnly({fixture.Address("takes_addresses"), fixture.Address("plays_song")});
   options.pointerScan = true;
   const CodeMap map = MapCode(fixture.image(), options);
-  EXPECT_NE(map.KindAt(fixture.Offset("glyphs")), RegionKind::Code);
-  EXPECT_NE(map.KindAt(fixture.Offset("song")), RegionKind::Code);
+  for (const char* data : {"glyphs", "song", "one_value", "zeros", "palette"}) {
+    EXPECT_NE(map.KindAt(fixture.Offset(data)), RegionKind::Code) << data;
+  }
   ASSERT_TRUE(map.IsInstructionStart(fixture.Offset("taken_routine")));
   const Region* region = map.RegionAt(fixture.Offset("taken_routine"));
   EXPECT_EQ(region->evidence.kind, EvidenceKind::Pointer);
