@@ -557,6 +557,11 @@ void ReadNextPendingTable(MapBuilder& builder) {
 
 bool QueueStoredAddresses(MapBuilder& builder) {
   if (builder.slotCalls.empty() || builder.storedAddresses.empty()) return false;
+  // Nothing new since the last time: the waiting stores still wait.
+  if (builder.slotCalls.size() == builder.slotCallsMatched &&
+      builder.storedAddresses.size() == builder.storedAddressesMatched) {
+    return false;
+  }
   std::sort(builder.slotCalls.begin(), builder.slotCalls.end(),
             [](const SlotCall& a, const SlotCall& b) { return a.slot < b.slot || (a.slot == b.slot && a.from < b.from); });
   bool queued = false;
@@ -582,6 +587,8 @@ bool QueueStoredAddresses(MapBuilder& builder) {
     queued = true;
   }
   builder.storedAddresses.swap(waiting);
+  builder.slotCallsMatched = builder.slotCalls.size();
+  builder.storedAddressesMatched = builder.storedAddresses.size();
   return queued;
 }
 

@@ -136,6 +136,9 @@ struct MapBuilder {
   std::vector<PendingTable> pendingTables;
   std::vector<StoredAddress> storedAddresses;
   std::vector<SlotCall> slotCalls;
+  // Their counts when they were last matched with each other.
+  std::size_t storedAddressesMatched = 0;
+  std::size_t slotCallsMatched = 0;
   // Offsets that code reads or writes as data: read by an absolute or
   // pc-relative operand, or through a register loaded with lea. Unsorted
   // until the pointer pass sorts them.
