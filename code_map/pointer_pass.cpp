@@ -109,11 +109,24 @@ void Gather(MapBuilder& builder, std::size_t firstReference, bool firstRound, st
     }
   }
   if (!firstRound) return;
+  const std::uint8_t* state = builder.state.data();
   for (std::int32_t offset = 0; offset + 4 <= builder.size; offset += 2) {
+    if (state[offset] != kUnknown) continue;  // code and tables hold no data long
     if (!DataPointer(builder, offset) || !Tabled(builder, offset)) continue;
     const std::int32_t target = builder.OffsetOf(builder.LongAt(offset));
     if (Candidate(builder, target)) found.push_back({target, offset, PointerKind::InData});
   }
+}
+
+// Whether every word of the instruction is its first word.
+bool OneWordValue(const Instruction& instruction) {
+  for (std::int32_t k = 2; k + 1 < instruction.length; k += 2) {
+    if (instruction.bytes[static_cast<std::size_t>(k)] != instruction.bytes[0] ||
+        instruction.bytes[static_cast<std::size_t>(k) + 1] != instruction.bytes[1]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 // Whether an operand steps through memory: (an)+ or -(an).
@@ -143,9 +156,11 @@ bool LooksLikeCode(const MapBuilder& builder, std::int32_t offset) {
     }
     immediateRun = IsImmediateArithmetic(instruction) ? immediateRun + 1 : 0;
     if (immediateRun >= kMostImmediateArithmetic) return false;
-    // The same instruction over and over is a run of one value, unless it
-    // steps through memory (an unrolled copy) or waits.
-    const bool same = count > 0 && instruction.length == previous.length && instruction.bytes == previous.bytes;
+    // A run of one word value read as the same instruction over and over is
+    // data, unless the instruction steps through memory (an unrolled copy)
+    // or waits.
+    const bool same = count > 0 && instruction.length == previous.length && instruction.bytes == previous.bytes &&
+                      OneWordValue(instruction);
     sameRun = same && !Steps(instruction) && instruction.operation != Operation::Nop ? sameRun + 1 : 0;
     if (sameRun + 1 >= kMostRepeats) return false;
     previous = instruction;
