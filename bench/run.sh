@@ -101,3 +101,27 @@ for input in "${real}" "${random}"; do
   echo "$(basename "${input}"): map ${map_seconds} s, listing ${list_seconds} s; $(cat "${data}/map.txt")"
 done
 rm -f "${data}/map_listing.asm"
+
+# The code map of a cartridge's size (the first 2 MiB of the real code, an
+# entry every 4 KiB as a cartridge's tables and vectors would reach it), by
+# default and with the pointer pass, beside the listing of the same bytes:
+# one core, the least wall seconds of five runs each.
+slice="${data}/real_2mib.bin"
+head -c $((2 << 20)) "${real}" >"${slice}"
+echo "== code map of $(($(stat -c %s "${slice}") >> 10)) KiB of real code (an entry every 4 KiB) against its listing," \
+  "one core: least wall seconds of 5 runs"
+least() {
+  local best="" seconds
+  for _ in 1 2 3 4 5; do
+    seconds=$( { TIMEFORMAT=%R; time "$@" >/dev/null </dev/null; } 2>&1 )
+    if [ -z "${best}" ] || awk -v a="${seconds}" -v b="${best}" 'BEGIN { exit !(a < b) }'; then best=${seconds}; fi
+  done
+  echo "${best}"
+}
+list_seconds=$(least "${pin[@]}" "${VARODINE:-${build}/varodine}" "${slice}" "${data}/map_listing.asm")
+for pass in "" --pointers; do
+  map_seconds=$(least "${pin[@]}" "${build}/bench/varodine_map_bench" "${slice}" --entries-every 4096 ${pass})
+  echo "map${pass:+ ${pass#--}}: ${map_seconds} s, listing ${list_seconds} s, $(awk -v m="${map_seconds}" -v l="${list_seconds}" \
+    'BEGIN { if (l > 0) printf "%.1f", m / l; else printf "n/a" }') times the listing's time"
+done
+rm -f "${data}/map_listing.asm" "${slice}"
