@@ -366,6 +366,11 @@ bool Free(const MapBuilder& builder, std::int32_t position, std::int32_t length)
   return std::all_of(state, state + length, [](std::uint8_t byte) { return byte == kUnknown; });
 }
 
+// The most instructions that the entries' targets of one table without a
+// bound are decoded for, all together: a table no longer than the image's
+// evidence allows, not one that takes the map's time.
+constexpr std::int32_t kMostDecodedForTable = 1 << 16;
+
 // How far from its dispatch a case of a table of word offsets may lie on the
 // other side of the table than the first case.
 constexpr std::int32_t kNeighbourhood = 512;
@@ -392,7 +397,8 @@ bool OtherTableStarts(const MapBuilder& builder, const PendingTable& dispatch, s
 // traced or near the dispatch (a routine that the cases share), or it is
 // no entry.
 bool PlausibleEntry(const MapBuilder& builder, const PendingTable& dispatch, std::int32_t target,
-                    std::int32_t tableStart, std::int32_t tableEnd, std::optional<bool> firstAfter) {
+                    std::int32_t tableStart, std::int32_t tableEnd, std::optional<bool> firstAfter,
+                    std::int32_t& budget) {
   if (target < 0 || (target & 1) != 0) return false;
   if (target >= tableStart && target < tableEnd) return false;
   const std::uint8_t state = builder.state[static_cast<std::size_t>(target)];
@@ -402,7 +408,7 @@ bool PlausibleEntry(const MapBuilder& builder, const PendingTable& dispatch, std
       std::abs(target - dispatch.dispatch) > kNeighbourhood) {
     return false;
   }
-  return LooksLikeCode(builder, target);
+  return LooksLikeCode(builder, target, &budget);
 }
 
 constexpr std::uint8_t kLabelled = kMarkVector | kMarkEntry | kMarkCall | kMarkJump | kMarkRead | kMarkTable;
@@ -424,6 +430,10 @@ void ReadTable(MapBuilder& builder, const PendingTable& dispatch, std::optional<
     --most;
   }
   std::int32_t lowestTarget = builder.size;
+  // Entries read as far as their targets read as code, with this much
+  // decoding at most for the whole table, and a case repeated taken at once.
+  std::int32_t budget = kMostDecodedForTable;
+  std::int32_t lastPlausible = -1;
   std::optional<bool> firstAfter;  // whether the first entry's target lies after the table
   std::int32_t count = 0;
   for (; count < most; ++count) {
@@ -444,7 +454,11 @@ void ReadTable(MapBuilder& builder, const PendingTable& dispatch, std::optional<
     // A long of zero in a table without a bound is a null, the end of it.
     if (!exact && dispatch.form == Region::TableForm::LongAddresses && *address == 0) break;
     const std::int32_t target = builder.OffsetOf(*address);
-    if (!exact && !PlausibleEntry(builder, dispatch, target, start, position + entrySize, firstAfter)) break;
+    if (!exact && target != lastPlausible &&
+        !PlausibleEntry(builder, dispatch, target, start, position + entrySize, firstAfter, budget)) {
+      break;
+    }
+    lastPlausible = target;
     if (!firstAfter && target >= 0) firstAfter = target >= position + entrySize;
     if (target >= start) lowestTarget = std::min(lowestTarget, target);
   }

@@ -216,8 +216,9 @@ bool QueueStoredAddresses(MapBuilder& builder);
 // instructions the processor runs, on free bytes, ending in a return or a
 // jump or joining code already traced, with no run of immediate arithmetic
 // (zeros, a font, a palette read as code) and no branch to an odd address or
-// outside the image.
-bool LooksLikeCode(const MapBuilder& builder, std::int32_t offset);
+// outside the image. With a budget, each instruction decoded takes one from
+// it, and none left is a no.
+bool LooksLikeCode(const MapBuilder& builder, std::int32_t offset, std::int32_t* budget = nullptr);
 // The regions, instructions and labels of the finished state.
 void BuildRegions(MapBuilder& builder);
 void BuildLabels(MapBuilder& builder);

@@ -139,7 +139,7 @@ bool Steps(const Instruction& instruction) {
 
 }  // namespace
 
-bool LooksLikeCode(const MapBuilder& builder, std::int32_t offset) {
+bool LooksLikeCode(const MapBuilder& builder, std::int32_t offset, std::int32_t* budget) {
   // Zeros are fill, not ori.b #0,d0.
   if (offset + 4 <= builder.size && builder.LongAt(offset) == 0) return false;
   int immediateRun = 0;
@@ -149,6 +149,7 @@ bool LooksLikeCode(const MapBuilder& builder, std::int32_t offset) {
     const std::uint8_t state = builder.state[static_cast<std::size_t>(offset)];
     if (state == kInstructionStart && count > 0) return true;  // joins code already traced
     if (state != kUnknown) return false;
+    if (budget != nullptr && --*budget < 0) return false;
     const Instruction instruction = Decode(builder.image, offset, builder.base);
     if (!Executes(instruction)) return false;
     for (std::int32_t k = 1; k < instruction.length; ++k) {
