@@ -40,6 +40,28 @@ std::uint32_t SignExtendWord(std::uint32_t value) {
 
 }  // namespace
 
+std::optional<std::uint32_t> IndexedBase(const RecentInstructions& recent, int back, const Operand& operand) {
+  if (operand.kind == OperandKind::PcIndexed) return operand.address;
+  if (operand.kind != OperandKind::Indexed) return std::nullopt;
+  const auto value = ValueOf(recent, back, AddressRegister(operand));
+  if (!value) return std::nullopt;
+  return *value + static_cast<std::uint32_t>(operand.displacement);
+}
+
+std::optional<std::uint32_t> LongTableRead(const RecentInstructions& recent, int back, const Operand& source) {
+  if (const auto table = IndexedBase(recent, back, source)) return table;
+  const int reg = RegisterOf(source);
+  if (reg == kNoRegister) return std::nullopt;
+  const int writer = WriterOf(recent, back, reg);
+  if (writer < 0) return std::nullopt;
+  const Instruction& load = recent.Back(writer);
+  if ((load.operation != Operation::Movea && load.operation != Operation::Move) || load.size != 'l' ||
+      load.operandCount != 2 || RegisterOf(Last(load)) != reg) {
+    return std::nullopt;
+  }
+  return IndexedBase(recent, writer + 1, First(load));
+}
+
 std::optional<std::uint32_t> ValueOf(const RecentInstructions& recent, int back, int reg) {
   const int writer = WriterOf(recent, back, reg);
   if (writer < 0) return std::nullopt;
@@ -81,15 +103,6 @@ struct Dispatch {
   bool walked = false;       // the entries taken one after another with (An)+
 };
 
-// Where the address register's value comes from when it is read with an
-// index: the base of a pc-relative or register-relative indexed operand.
-std::optional<std::uint32_t> IndexedBase(const RecentInstructions& recent, int back, const Operand& operand) {
-  if (operand.kind == OperandKind::PcIndexed) return operand.address;
-  if (operand.kind != OperandKind::Indexed) return std::nullopt;
-  const auto value = ValueOf(recent, back, AddressRegister(operand));
-  if (!value) return std::nullopt;
-  return *value + static_cast<std::uint32_t>(operand.displacement);
-}
 
 // The size of one entry of a table of branch or jump instructions that
 // starts with `word` (bra.s, bra.w, jmp $dddd.w, jmp $dddddddd.l), or 0.
@@ -413,6 +426,58 @@ bool PlausibleEntry(const MapBuilder& builder, const PendingTable& dispatch, std
 
 constexpr std::uint8_t kLabelled = kMarkVector | kMarkEntry | kMarkCall | kMarkJump | kMarkRead | kMarkTable;
 
+// Whether `target` is an instruction already traced that no flow, entry or
+// vector names: the middle of a routine.
+bool IntoTracedCode(const MapBuilder& builder, std::int32_t target) {
+  constexpr std::uint8_t kNamed = kMarkVector | kMarkEntry | kMarkCall | kMarkJump;
+  return target >= 0 && builder.state[static_cast<std::size_t>(target)] == kInstructionStart &&
+         (builder.marks[static_cast<std::size_t>(target)] & kNamed) == 0;
+}
+
+// Whether something other than the table names the place: a flow's target,
+// a table, or what code reads or takes the address of, unless that is only
+// the base of another table read with an index from 1 (lea table-4(pc),a1
+// before move.l (a1,d0.w),...), which lies in the entry before it.
+bool Labelled(const MapBuilder& builder, std::int32_t position) {
+  const std::uint8_t marks = builder.marks[static_cast<std::size_t>(position)] & kLabelled;
+  if (marks != kMarkRead) return marks != 0;
+  return std::find(builder.indexedBases.begin(), builder.indexedBases.end(), position) == builder.indexedBases.end();
+}
+
+// The entries from `from` to `to` taken as the table's (which starts at
+// `start`): their bytes, references, labels and evidence, their targets
+// queued on `queue`.
+void TakeEntries(MapBuilder& builder, const PendingTable& dispatch, std::int32_t start, std::int32_t from,
+                 std::int32_t to, std::vector<Task>& queue) {
+  std::fill(builder.state.begin() + from, builder.state.begin() + to, kTableByte);
+  builder.marks[static_cast<std::size_t>(start)] |= kMarkTable;
+  // Targets of a table that only weaker evidence reached keep that evidence.
+  const EvidenceKind pathKind = builder.evidences[static_cast<std::size_t>(dispatch.pathEvidence)].kind;
+  const bool weakPath = pathKind == EvidenceKind::Pointer;
+  for (std::int32_t position = from; position < to; position += dispatch.entrySize) {
+    const auto entry = EntryTarget(builder, dispatch, position);
+    if (!entry) continue;
+    const std::uint32_t address = *entry;
+    builder.AddReference(position, address, ReferenceKind::Table);
+    const std::int32_t target = builder.OffsetOf(address);
+    if (target < 0) continue;
+    if ((target & 1) != 0) {
+      builder.AddConflict(target, position, ConflictKind::OddTarget);
+      continue;
+    }
+    builder.marks[static_cast<std::size_t>(target)] |= dispatch.call ? kMarkCall : kMarkJump;
+    const std::int32_t evidence =
+        weakPath ? dispatch.pathEvidence
+                 : builder.AddEvidence({EvidenceKind::Table, start, (position - start) / dispatch.entrySize});
+    queue.push_back({target, position, evidence});
+  }
+}
+
+// Reads the table: with a bound test's count, every entry that lies on free
+// bytes, their targets followed once the paths of their strength are;
+// without one, entry by entry as far as the other evidence allows, each
+// entry's target traced before the next entry is read, so that its code,
+// labels and reads can end the table.
 void ReadTable(MapBuilder& builder, const PendingTable& dispatch, std::optional<Bound> bound) {
   builder.AddReference(dispatch.dispatch, dispatch.table, ReferenceKind::Read);
   std::int32_t start = builder.OffsetOf(dispatch.table);
@@ -429,65 +494,60 @@ void ReadTable(MapBuilder& builder, const PendingTable& dispatch, std::optional<
     start += entrySize;
     --most;
   }
+  if (exact) {
+    std::int32_t count = 0;
+    for (; count < most; ++count) {
+      const std::int32_t position = start + count * entrySize;
+      if (position > builder.size - entrySize) break;
+      if (!Free(builder, position, entrySize)) {
+        // Stronger evidence holds the bytes: the counted table is cut short there.
+        builder.AddConflict(position, dispatch.dispatch, ConflictKind::TableCut);
+        break;
+      }
+      if (!EntryTarget(builder, dispatch, position)) break;
+    }
+    if (count == 0) return;
+    const std::int32_t end = start + count * entrySize;
+    TakeEntries(builder, dispatch, start, start, end, builder.tableWork);
+    builder.tables.push_back({start, end, dispatch.form, entrySize, dispatch.base, dispatch.dispatch});
+    return;
+  }
   std::int32_t lowestTarget = builder.size;
   // Entries read as far as their targets read as code, with this much
   // decoding at most for the whole table, and a case repeated taken at once.
   std::int32_t budget = kMostDecodedForTable;
   std::int32_t lastPlausible = -1;
   std::optional<bool> firstAfter;  // whether the first entry's target lies after the table
-  std::int32_t count = 0;
-  for (; count < most; ++count) {
+  // The entries taken so far end at `taken`. A long address into the middle
+  // of code already traced is held back until an entry that leads elsewhere
+  // follows: a table of long addresses does not end in such entries (a long
+  // of the data after it that happens to fall on an instruction).
+  std::int32_t taken = start;
+  for (std::int32_t count = 0; count < most; ++count) {
     const std::int32_t position = start + count * entrySize;
-    if (position > builder.size - entrySize) break;
-    if (!Free(builder, position, entrySize)) {
-      // Stronger evidence holds the bytes: a counted table is cut short there.
-      if (exact) builder.AddConflict(position, dispatch.dispatch, ConflictKind::TableCut);
-      break;
-    }
-    if (!exact && count > 0 &&
-        ((builder.marks[static_cast<std::size_t>(position)] & kLabelled) != 0 || position >= lowestTarget ||
-         OtherTableStarts(builder, dispatch, position))) {
+    if (position > builder.size - entrySize || !Free(builder, position, entrySize)) break;
+    if (count > 0 &&
+        (Labelled(builder, position) || position >= lowestTarget || OtherTableStarts(builder, dispatch, position))) {
       break;
     }
     const auto address = EntryTarget(builder, dispatch, position);
     if (!address) break;
     // A long of zero in a table without a bound is a null, the end of it.
-    if (!exact && dispatch.form == Region::TableForm::LongAddresses && *address == 0) break;
+    if (dispatch.form == Region::TableForm::LongAddresses && *address == 0) break;
     const std::int32_t target = builder.OffsetOf(*address);
-    if (!exact && target != lastPlausible &&
+    if (target != lastPlausible &&
         !PlausibleEntry(builder, dispatch, target, start, position + entrySize, firstAfter, budget)) {
       break;
     }
     lastPlausible = target;
     if (!firstAfter && target >= 0) firstAfter = target >= position + entrySize;
     if (target >= start) lowestTarget = std::min(lowestTarget, target);
+    if (dispatch.form == Region::TableForm::LongAddresses && IntoTracedCode(builder, target)) continue;
+    TakeEntries(builder, dispatch, start, taken, position + entrySize, builder.work);
+    taken = position + entrySize;
+    TraceWork(builder);
   }
-  if (count == 0) return;
-  const std::int32_t end = start + count * entrySize;
-  std::fill(builder.state.begin() + start, builder.state.begin() + end, kTableByte);
-  builder.marks[static_cast<std::size_t>(start)] |= kMarkTable;
-  builder.tables.push_back({start, end, dispatch.form, entrySize, dispatch.base, dispatch.dispatch});
-  // Targets of a table that only weaker evidence reached keep that evidence.
-  const EvidenceKind pathKind = builder.evidences[static_cast<std::size_t>(dispatch.pathEvidence)].kind;
-  const bool weakPath = pathKind == EvidenceKind::Pointer;
-  const bool call = dispatch.call;
-  for (std::int32_t position = start; position < end; position += entrySize) {
-    const auto entry = EntryTarget(builder, dispatch, position);
-    if (!entry) continue;
-    const std::uint32_t address = *entry;
-    builder.AddReference(position, address, ReferenceKind::Table);
-    const std::int32_t target = builder.OffsetOf(address);
-    if (target < 0) continue;
-    if ((target & 1) != 0) {
-      builder.AddConflict(target, position, ConflictKind::OddTarget);
-      continue;
-    }
-    builder.marks[static_cast<std::size_t>(target)] |= call ? kMarkCall : kMarkJump;
-    const std::int32_t evidence =
-        weakPath ? dispatch.pathEvidence
-                 : builder.AddEvidence({EvidenceKind::Table, start, (position - start) / entrySize});
-    builder.tableWork.push_back({target, position, evidence});
-  }
+  if (taken > start) builder.tables.push_back({start, taken, dispatch.form, entrySize, dispatch.base, dispatch.dispatch});
 }
 
 // A slot of memory that a called address is loaded from (movea.l $3C(a0),a1
@@ -565,25 +625,54 @@ void ReadNextPendingTable(MapBuilder& builder) {
                                 [](const PendingTable& a, const PendingTable& b) { return a.table < b.table; });
   if (first == builder.pendingTables.end()) return;
   const PendingTable table = *first;
+  builder.pendingTables.erase(first);  // reading it may find others
   ReadTable(builder, table, std::nullopt);
-  builder.pendingTables.erase(first);
 }
 
+namespace {
+
+// The first call through the slot, or none.
+const SlotCall* CallThrough(const std::vector<SlotCall>& sorted, std::uint64_t slot) {
+  auto call = std::lower_bound(sorted.begin(), sorted.end(), slot,
+                               [](const SlotCall& slotCall, std::uint64_t key) { return slotCall.slot < key; });
+  return call != sorted.end() && call->slot == slot ? &*call : nullptr;
+}
+
+// The tables whose longs are stored into a slot that code calls through:
+// read as tables of long addresses, the store as their dispatch.
+void QueueStoredTables(MapBuilder& builder) {
+  std::vector<StoredTable> waiting;
+  for (const StoredTable& stored : builder.storedTables) {
+    if (CallThrough(builder.slotCalls, stored.slot) == nullptr) {
+      waiting.push_back(stored);
+      continue;
+    }
+    builder.pendingTables.push_back(
+        {Region::TableForm::LongAddresses, 4, stored.table, 0, stored.from, true, stored.evidence, 0});
+  }
+  builder.storedTables.swap(waiting);
+  builder.storedTablesMatched = builder.storedTables.size();
+}
+
+}  // namespace
+
 bool QueueStoredAddresses(MapBuilder& builder) {
-  if (builder.slotCalls.empty() || builder.storedAddresses.empty()) return false;
+  if (builder.slotCalls.empty() || (builder.storedAddresses.empty() && builder.storedTables.empty())) return false;
   // Nothing new since the last time: the waiting stores still wait.
   if (builder.slotCalls.size() == builder.slotCallsMatched &&
-      builder.storedAddresses.size() == builder.storedAddressesMatched) {
+      builder.storedAddresses.size() == builder.storedAddressesMatched &&
+      builder.storedTables.size() == builder.storedTablesMatched) {
     return false;
   }
   std::sort(builder.slotCalls.begin(), builder.slotCalls.end(),
             [](const SlotCall& a, const SlotCall& b) { return a.slot < b.slot || (a.slot == b.slot && a.from < b.from); });
-  bool queued = false;
+  const std::size_t pending = builder.pendingTables.size();
+  QueueStoredTables(builder);
+  bool queued = builder.pendingTables.size() != pending;
   std::vector<StoredAddress> waiting;
   for (const StoredAddress& stored : builder.storedAddresses) {
-    auto call = std::lower_bound(builder.slotCalls.begin(), builder.slotCalls.end(), stored.slot,
-                                 [](const SlotCall& slotCall, std::uint64_t slot) { return slotCall.slot < slot; });
-    if (call == builder.slotCalls.end() || call->slot != stored.slot) {
+    const SlotCall* call = CallThrough(builder.slotCalls, stored.slot);
+    if (call == nullptr) {
       waiting.push_back(stored);  // a call through the slot may be found later
       continue;
     }

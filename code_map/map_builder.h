@@ -83,6 +83,16 @@ struct StoredAddress {
   std::int32_t from = 0;      // the instruction that stores it
 };
 
+// A long read from a table and stored into a slot of memory
+// (move.l table(pc,d0.w),$3C(a0)): the table's entries are addresses stored
+// there.
+struct StoredTable {
+  std::uint64_t slot = 0;
+  std::uint32_t table = 0;
+  std::int32_t from = 0;      // the instruction that stores it
+  std::int32_t evidence = 0;  // of the path that reached it
+};
+
 // A call or jump through an address loaded from a slot of memory
 // (movea.l $3C(a0),a1; jsr (a1)).
 struct SlotCall {
@@ -135,9 +145,11 @@ struct MapBuilder {
   std::vector<JumpTable> tables;
   std::vector<PendingTable> pendingTables;
   std::vector<StoredAddress> storedAddresses;
+  std::vector<StoredTable> storedTables;
   std::vector<SlotCall> slotCalls;
   // Their counts when they were last matched with each other.
   std::size_t storedAddressesMatched = 0;
+  std::size_t storedTablesMatched = 0;
   std::size_t slotCallsMatched = 0;
   // Offsets that code reads or writes as data: read by an absolute or
   // pc-relative operand, or through a register loaded with lea. Unsorted
@@ -146,6 +158,9 @@ struct MapBuilder {
   // Slots of memory whose long code loads and reads memory through (the
   // SlotKey of each): what is stored there points at data.
   std::vector<std::uint64_t> dataSlots;
+  // Offsets loaded with lea and then read only with an index: the bases of
+  // tables, where code need not read.
+  std::vector<std::int32_t> indexedBases;
   std::vector<Reference> pointerReferences;  // of the pointer tables in data, merged at the end
   std::vector<std::pair<std::int32_t, int>> vectorTargets;  // (offset, vector number), first one named
   RecentInstructions recent;
@@ -190,8 +205,18 @@ bool Executes(const Instruction& instruction);
 // or move #.
 std::optional<std::uint32_t> ValueOf(const RecentInstructions& recent, int back, int reg);
 
+// The table address of an indexed operand (d(pc,xn), or d(an,xn) with an
+// loaded just before), read from the instruction `back` in the window on.
+std::optional<std::uint32_t> IndexedBase(const RecentInstructions& recent, int back, const Operand& operand);
+// The table of longs that an operand's value comes from: an indexed
+// operand's table, or the one that a register was loaded from with a long
+// move of an indexed operand just before.
+std::optional<std::uint32_t> LongTableRead(const RecentInstructions& recent, int back, const Operand& source);
+
 // The tracer: every path on the work lists followed to its end.
 void TraceAll(MapBuilder& builder);
+// The paths of the current work list alone followed to their end.
+void TraceWork(MapBuilder& builder);
 // The caller's linear range decoded one instruction after another.
 void MarkLinearRange(MapBuilder& builder);
 // When the newest of the recent instructions jumps (or calls) through a

@@ -71,8 +71,10 @@ void RecordOperandReferences(MapBuilder& builder, const Instruction& instruction
 }
 
 // An address stored into a slot of memory: move.l #address,$3C(a0), or
-// move.l an,$3C(a0) with an loaded just before (lea, movea.l #).
-void RecordStoredAddress(MapBuilder& builder, const Instruction& instruction) {
+// move.l an,$3C(a0) with an loaded just before (lea, movea.l #); or a long
+// of a table stored there (move.l table(pc,d0.w),$3C(a0), or through a
+// register loaded from one).
+void RecordStoredAddress(MapBuilder& builder, const Instruction& instruction, std::int32_t evidence) {
   if (instruction.operation != Operation::Move || instruction.size != 'l' || instruction.operandCount != 2) return;
   const Operand& source = First(instruction);
   const Operand& destination = Last(instruction);
@@ -83,8 +85,15 @@ void RecordStoredAddress(MapBuilder& builder, const Instruction& instruction) {
   } else if (source.kind == OperandKind::AddressRegister) {
     address = ValueOf(builder.recent, 1, AddressRegister(source));
   }
-  if (!address || builder.OffsetOf(*address) < 0) return;
-  builder.storedAddresses.push_back({SlotKey(destination), *address, instruction.offset});
+  if (address) {
+    if (builder.OffsetOf(*address) >= 0) {
+      builder.storedAddresses.push_back({SlotKey(destination), *address, instruction.offset});
+    }
+    return;
+  }
+  if (const auto table = LongTableRead(builder.recent, 1, source); table && builder.OffsetOf(*table) >= 0) {
+    builder.storedTables.push_back({SlotKey(destination), *table, instruction.offset, evidence});
+  }
 }
 
 // What the registers hold in the path, as far as it tells: an address
@@ -106,6 +115,12 @@ class HeldAddresses {
         for (const Operand& operand : instruction.operands()) {
           if (!AddressesThrough(operand, an)) continue;
           if (held.kind == Kind::Address) {
+            // Read with an index, the address is a table's base, and the
+            // index need not start at 0 (table-4 for one from 1).
+            if (operand.kind == OperandKind::Indexed) {
+              const std::int32_t base = builder.OffsetOf(static_cast<std::uint32_t>(held.value));
+              if (base >= 0) builder.indexedBases.push_back(base);
+            }
             AddDataUse(builder, static_cast<std::uint32_t>(held.value));
           } else {
             builder.dataSlots.push_back(held.value);
@@ -257,7 +272,7 @@ void WalkPath(MapBuilder& builder, const Task& task, std::int32_t& marked) {
     }
     marked = MarkInstruction(builder, offset, instruction.length);
     RecordOperandReferences(builder, instruction);
-    RecordStoredAddress(builder, instruction);
+    RecordStoredAddress(builder, instruction, task.evidence);
     held.Step(builder, instruction);
 
     switch (instruction.flow) {
@@ -306,6 +321,14 @@ void FollowPath(MapBuilder& builder, const Task& task) {
 }
 
 }  // namespace
+
+void TraceWork(MapBuilder& builder) {
+  while (!builder.work.empty()) {
+    const Task task = builder.work.back();
+    builder.work.pop_back();
+    FollowPath(builder, task);
+  }
+}
 
 void TraceAll(MapBuilder& builder) {
   for (;;) {

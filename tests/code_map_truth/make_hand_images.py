@@ -56,6 +56,7 @@ IMAGES = [
     ("hand_objects", "objects.s", 0x00000000),
     ("hand_script", "script.s", 0x00000000),
     ("hand_objects_at_FC0000", "objects.s", 0x00FC0000),
+    ("hand_shooter", "shooter.s", 0x00000000),
 ]
 
 # Table prefixes: form, bytes an entry.
