@@ -213,6 +213,30 @@ TEST(CodeMapJumpTable, PointerPassLeavesAddressesReadAsData) {
   EXPECT_EQ(MapCode(fixture.image(), storeOnly).KindAt(fixture.Offset("song")), RegionKind::Code);
 }
 
+// A table whose longs are stored into a slot that code calls through is a
+// table of routines, read by the store.
+TEST(CodeMapJumpTable, TableStoredIntoASlotThatIsCalled) {
+  const auto fixture = LoadFixture("hand_forms");
+  const CodeMap map =
+      MapCode(fixture.image(), map_test::EntriesOnly({fixture.Address("become"), fixture.Address("call_stored")}));
+  const Region* table = map.RegionAt(fixture.Offset("become_table"));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->kind, RegionKind::JumpTable);
+  EXPECT_EQ(table->tableForm, Region::TableForm::LongAddresses);
+  EXPECT_EQ(table->start, fixture.Offset("become_table"));
+  EXPECT_EQ(table->end, fixture.Offset("become_table_end"));
+  EXPECT_EQ(table->evidence.from, fixture.Offset("become") + 8);  // the move.l that stores the entry
+  for (const char* routine : {"become_case0", "become_case1"}) {
+    EXPECT_TRUE(map.IsInstructionStart(fixture.Offset(routine))) << routine;
+    const Label* label = map.LabelAt(fixture.Address(routine));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->kind, LabelKind::Call);
+  }
+  // Without the call through the slot the longs are not routines.
+  const CodeMap alone = MapCode(fixture.image(), map_test::EntriesOnly({fixture.Address("become")}));
+  EXPECT_FALSE(alone.IsInstructionStart(fixture.Offset("become_case0")));
+}
+
 // illegal is an instruction, and the flow does not go on past it.
 TEST(CodeMapJumpTable, IllegalEndsTheFlow) {
   const auto fixture = LoadFixture("hand_forms");
