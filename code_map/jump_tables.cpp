@@ -396,11 +396,15 @@ bool InCode(const MapBuilder& builder, std::int32_t position, std::int32_t lengt
 }
 
 // Whether another dispatch's table (read or waiting) starts at `position`.
-bool OtherTableStarts(const MapBuilder& builder, const PendingTable& dispatch, std::int32_t position) {
-  const std::uint32_t address = builder.AddressOf(position);
-  return std::any_of(builder.pendingTables.begin(), builder.pendingTables.end(), [&](const PendingTable& other) {
-    return other.table == address && other.dispatch != dispatch.dispatch;
-  });
+bool OtherTableStarts(const MapBuilder& builder, std::int32_t position) {
+  return (builder.marks[static_cast<std::size_t>(position)] & kMarkTableStart) != 0;
+}
+
+// Keeps a table for later, its start marked for the tables read before it.
+void AddPendingTable(MapBuilder& builder, const PendingTable& table) {
+  const std::int32_t start = builder.OffsetOf(table.table);
+  if (start >= 0) builder.marks[static_cast<std::size_t>(start)] |= kMarkTableStart;
+  builder.pendingTables.push_back(table);
 }
 
 // Whether an entry of a table without a bound test may send the dispatch to
@@ -527,7 +531,7 @@ void ReadTable(MapBuilder& builder, const PendingTable& dispatch, std::optional<
     const std::int32_t position = start + count * entrySize;
     if (position > builder.size - entrySize || !Free(builder, position, entrySize)) break;
     if (count > 0 &&
-        (Labelled(builder, position) || position >= lowestTarget || OtherTableStarts(builder, dispatch, position))) {
+        (Labelled(builder, position) || position >= lowestTarget || OtherTableStarts(builder, position))) {
       break;
     }
     const auto address = EntryTarget(builder, dispatch, position);
@@ -581,7 +585,7 @@ void Dispatched(MapBuilder& builder, const Instruction& jump, const Dispatch& di
     return;
   }
   if (bound) table.most = bound->count;
-  builder.pendingTables.push_back(table);
+  AddPendingTable(builder, table);
 }
 
 }  // namespace
@@ -647,8 +651,8 @@ void QueueStoredTables(MapBuilder& builder) {
       waiting.push_back(stored);
       continue;
     }
-    builder.pendingTables.push_back(
-        {Region::TableForm::LongAddresses, 4, stored.table, 0, stored.from, true, stored.evidence, 0});
+    AddPendingTable(builder,
+                    {Region::TableForm::LongAddresses, 4, stored.table, 0, stored.from, true, stored.evidence, 0});
   }
   builder.storedTables.swap(waiting);
   builder.storedTablesMatched = builder.storedTables.size();

@@ -32,7 +32,8 @@ enum LabelMark : std::uint8_t {
   kMarkJump = 8,
   kMarkRead = 16,
   kMarkTable = 32,
-  kMarkTried = 64,  // the pointer pass has looked at it: no label of its own
+  kMarkTried = 64,        // the pointer pass has looked at it: no label of its own
+  kMarkTableStart = 128,  // a dispatch's table starts here (read or waiting): no label of its own
 };
 
 // A path to follow: from `from` (an instruction, vector or table entry, or

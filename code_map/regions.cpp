@@ -154,7 +154,7 @@ void BuildLabels(MapBuilder& builder) {
   CodeMap& map = *builder.map;
   std::sort(builder.vectorTargets.begin(), builder.vectorTargets.end());
   // Room for every marked byte: the labels made in one block.
-  constexpr auto kLabelMarks = static_cast<std::uint8_t>(~kMarkTried);
+  constexpr auto kLabelMarks = static_cast<std::uint8_t>(~(kMarkTried | kMarkTableStart));
   std::size_t marked = 0;
   for (std::int32_t offset = 0;; ++offset) {
     offset = FindMasked(builder.marks.data(), offset, builder.size, kLabelMarks);
@@ -165,7 +165,7 @@ void BuildLabels(MapBuilder& builder) {
   for (std::int32_t offset = 0;; ++offset) {
     offset = FindMasked(builder.marks.data(), offset, builder.size, kLabelMarks);
     if (offset >= builder.size) break;
-    const std::uint8_t marks = builder.marks[static_cast<std::size_t>(offset)] & ~kMarkTried;
+    const std::uint8_t marks = builder.marks[static_cast<std::size_t>(offset)] & kLabelMarks;
     const std::uint8_t state = builder.state[static_cast<std::size_t>(offset)];
     if (state == kInstructionBody) continue;  // no label inside an instruction
     Label label;
