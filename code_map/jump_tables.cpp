@@ -2,7 +2,8 @@
 // instructions before the jump (or the return that pops a pushed address),
 // its length from a bound test before the dispatch (or a loop count), else
 // from its entries as far as all the other evidence allows; never read past
-// either.
+// either. And the addresses that code stores into a slot of memory, matched
+// with the calls through that slot.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,9 @@
 // The optional second pass: code that no flow reaches but a pointer names
 // (the address a routine takes with lea, pea or move.l #, or a long in data
 // among others like it), taken where decoding from it gives a plausible
-// routine, and marked with that weaker evidence.
+// routine and nothing says that it is data, and marked with that weaker
+// evidence. Here too the test of whether bytes read as a routine and not as
+// the shapes of data, which the tables without a bound use as well.
 #include <algorithm>
 #include <cstdint>
 #include <vector>
