@@ -1,6 +1,6 @@
 // The code map of a file, made once, for whole-process timings against the
 // listing of the same file (the program `varodine`):
-//   varodine_map_bench IMAGE [--no-vectors] [--linear] [--pointers] [--entries-every BYTES]
+//   varodine_map_bench IMAGE [--no-vectors] [--linear] [--pointers] [--entries-every BYTES] [--entries-below BYTES]
 // prints the map's counts, so that a run can be checked for doing the work.
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +14,9 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s IMAGE [--no-vectors] [--linear] [--pointers] [--entries-every BYTES]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: %s IMAGE [--no-vectors] [--linear] [--pointers] [--entries-every BYTES] [--entries-below BYTES]\n",
+                 argv[0]);
     return 2;
   }
   std::FILE* file = std::fopen(argv[1], "rb");
@@ -36,14 +38,16 @@ int main(int argc, char** argv) {
   std::fclose(file);
   varodine::MapOptions options;
   std::uint32_t every = 0;
+  std::uint64_t below = UINT64_MAX;  // entries only in the code at the image's start
   for (int k = 2; k < argc; ++k) {
     if (std::strcmp(argv[k], "--no-vectors") == 0) options.vectors = false;
     if (std::strcmp(argv[k], "--linear") == 0) options.linear = true;
     if (std::strcmp(argv[k], "--pointers") == 0) options.pointerScan = true;
     if (std::strcmp(argv[k], "--entries-every") == 0 && k + 1 < argc) every = static_cast<std::uint32_t>(std::atoi(argv[++k])) & ~1U;
+    if (std::strcmp(argv[k], "--entries-below") == 0 && k + 1 < argc) below = std::strtoull(argv[++k], nullptr, 0);
   }
   if (every > 0) {
-    for (std::uint32_t offset = 0; offset < bytes.size(); offset += every) options.entries.push_back(offset);
+    for (std::uint32_t offset = 0; offset < bytes.size() && offset < below; offset += every) options.entries.push_back(offset);
   }
   const varodine::CodeMap map = varodine::MapCode({bytes.data(), bytes.size()}, options);
   std::size_t codeBytes = 0;

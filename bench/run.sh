@@ -102,14 +102,12 @@ for input in "${real}" "${random}"; do
 done
 rm -f "${data}/map_listing.asm"
 
-# The code map of a cartridge's size (the first 2 MiB of the real code, an
-# entry every 4 KiB as a cartridge's tables and vectors would reach it), by
-# default and with the pointer pass, beside the listing of the same bytes:
-# one core, the least wall seconds of five runs each.
-slice="${data}/real_2mib.bin"
-head -c $((2 << 20)) "${real}" >"${slice}"
-echo "== code map of $(($(stat -c %s "${slice}") >> 10)) KiB of real code (an entry every 4 KiB) against its listing," \
-  "one core: least wall seconds of 5 runs"
+# The code map of a cartridge's size, by default and with the pointer pass,
+# beside the listing of the same bytes: 2 MiB of real code with an entry every
+# 4 KiB (as a cartridge's tables and vectors would reach it), and a
+# cartridge's shape, 512 KiB of that code with its entries followed by
+# 1.5 MiB of random bytes as packed art and sound. One core, the least wall
+# seconds of five runs each.
 least() {
   local best="" seconds
   for _ in 1 2 3 4 5; do
@@ -118,10 +116,21 @@ least() {
   done
   echo "${best}"
 }
-list_seconds=$(least "${pin[@]}" "${VARODINE:-${build}/varodine}" "${slice}" "${data}/map_listing.asm")
-for pass in "" --pointers; do
-  map_seconds=$(least "${pin[@]}" "${build}/bench/varodine_map_bench" "${slice}" --entries-every 4096 ${pass})
-  echo "map${pass:+ ${pass#--}}: ${map_seconds} s, listing ${list_seconds} s, $(awk -v m="${map_seconds}" -v l="${list_seconds}" \
-    'BEGIN { if (l > 0) printf "%.1f", m / l; else printf "n/a" }') times the listing's time"
+code="${data}/map_code.bin"
+cartridge="${data}/map_cartridge.bin"
+head -c $((2 << 20)) "${real}" >"${code}"
+{ head -c $((512 << 10)) "${real}"; head -c $((1536 << 10)) "${random}"; } >"${cartridge}"
+echo "== code map against the listing of the same bytes, one core: least wall seconds of 5 runs"
+for input in code cartridge; do
+  file=${code}
+  below=()
+  if [ "${input}" = cartridge ]; then file=${cartridge} below=(--entries-below $((512 << 10))); fi
+  list_seconds=$(least "${pin[@]}" "${VARODINE:-${build}/varodine}" "${file}" "${data}/map_listing.asm")
+  for pass in "" --pointers; do
+    map_seconds=$(least "${pin[@]}" "${build}/bench/varodine_map_bench" "${file}" --entries-every 4096 "${below[@]}" ${pass})
+    echo "${input} ($(($(stat -c %s "${file}") >> 10)) KiB), map${pass:+ with the pointer pass}: ${map_seconds} s," \
+      "listing ${list_seconds} s: $(awk -v m="${map_seconds}" -v l="${list_seconds}" \
+      'BEGIN { if (l > 0) printf "%.1f", m / l; else printf "n/a" }') times the listing's time"
+  done
 done
-rm -f "${data}/map_listing.asm" "${slice}"
+rm -f "${data}/map_listing.asm" "${code}" "${cartridge}"
