@@ -304,7 +304,10 @@ bool ExtensionAsEncoded(const Operand& operand, const Instruction& instruction, 
     }
     case OperandKind::Immediate: {
       const std::uint16_t word = WordAt(instruction, at);
-      if (IsByteField(instruction)) return at == 2 && ((word >> 8) == 0x00 || (word >> 8) == 0xFF);
+      // The byte as a number of -$FF to $FF from its word: $00xx as it is,
+      // $FFxx as the negative number; $FF00 would be -$100, which the
+      // assembler refuses for a byte.
+      if (IsByteField(instruction)) return at == 2 && ((word >> 8) == 0x00 || ((word >> 8) == 0xFF && word != 0xFF00));
       return instruction.size == 'l' || word == (operand.value & 0xFFFF);
     }
     default:
@@ -366,7 +369,8 @@ constexpr std::array<KeptFormRow, kKeptFormCount> kKeptForms = {{
        return value >= -128 && value <= 127;
      }},
     {"an extension word with bits that the 68000 ignores (a byte immediate or bit number whose high byte is "
-     "neither $00 nor $FF, bits 10 to 8 of an index word): the assembler writes them from the number",
+     "neither $00 nor $FF, or whose word is $FF00, bits 10 to 8 of an index word): the assembler writes them "
+     "from the number",
      [](const Instruction& in) { return !ExtensionWordsAsEncoded(in); }},
     {"a byte branch of displacement -1 (the byte $FF): the assembler refuses it (a long branch on later "
      "processors)",

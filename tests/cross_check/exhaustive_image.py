@@ -45,10 +45,23 @@ PATTERNS = {
 for _words in PATTERNS.values():
     assert len(_words) == EXTENSION_WORDS and all(word & 0x0700 == 0 for word in _words)
 
+# Extension words at the edges of the numbers they hold, for the source's
+# round trip (not the sweeps): byte immediates of $FF00, $00FF, $FF80 and
+# $0080, the word immediates and displacements of $8000, $7FFF and $FFFF
+# (index words with the bits that the 68000 ignores set among them).
+EDGE_PATTERNS = {
+    "edge-high": (0xFF00, 0x8000, 0x7FFF, 0xFFFF),
+    "edge-low": (0x00FF, 0xFF80, 0x0080, 0xFF00),
+}
+
+for _words in EDGE_PATTERNS.values():
+    assert len(_words) == EXTENSION_WORDS
+
 
 def Build(pattern):
-    """The image bytes for one pattern."""
-    tail = struct.pack(">%dH" % (EXTENSION_WORDS + NOP_WORDS), *PATTERNS[pattern], *([NOP] * NOP_WORDS))
+    """The image bytes for one pattern, of the sweeps or of the edges."""
+    words = PATTERNS[pattern] if pattern in PATTERNS else EDGE_PATTERNS[pattern]
+    tail = struct.pack(">%dH" % (EXTENSION_WORDS + NOP_WORDS), *words, *([NOP] * NOP_WORDS))
     image = bytearray()
     for word in range(0x10000):
         image += struct.pack(">H", word)

@@ -158,6 +158,7 @@ TEST(SourceWriter, KeptWords) {
       {{0xD0, 0x7C, 0x00, 0x12}, "\tdc.w $D07C,$0012\t; add.w #$0012,d0"},          // gas: addi
       {{0x20, 0x3C, 0x00, 0x00, 0x00, 0x01}, "\tdc.w $203C,$0000,$0001\t; move.l #$00000001,d0"},  // gas: moveq
       {{0x10, 0x3C, 0x12, 0x34}, "\tdc.w $103C,$1234\t; move.b #$34,d0"},           // the ignored high byte
+      {{0x00, 0x00, 0xFF, 0x00}, "\tdc.w $0000,$FF00\t; ori.b #$00,d0"},            // -$100: gas refuses it
       {{0x30, 0x30, 0x01, 0x00}, "\tdc.w $3030,$0100\t; move.w $00(a0,d0.w),d0"},   // bit 8 of the index word
       {{0x60, 0xFF}, "\tdc.w $60FF\t; bra.b $0001"},                                  // gas refuses the byte $FF
       {{0x41, 0xC0}, "\tdc.w $41C0\t; lea.l d0,a0"},                                  // not a 68000 instruction
