@@ -22,6 +22,14 @@ echo "== web: configure and build the page"
 export NODE_PATH=/usr/share/nodejs
 cmake --preset web >/dev/null
 cmake --build --preset web -j "${jobs}"
+# The folder built whole (the programs too, in WebAssembly) keeps the page's
+# files as they are, the page's varodine.js among them; the page is tested
+# from that folder.
+echo "== web: the folder built whole keeps the page's files"
+cmake --build build/web -j "${jobs}" >/dev/null
+for file in web/index.html web/page.css web/page.js web/views.js web/worker.js bindings/web/varodine.js; do
+  cmp "${file}" "build/web/$(basename "${file}")" || { echo "build/web/$(basename "${file}") is not ${file}" >&2; exit 1; }
+done
 
 if [ -z "${native}" ]; then
   native=build/debug
