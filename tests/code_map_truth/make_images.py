@@ -243,7 +243,7 @@ def Build(tools, outdir, name, options, base):
     elf = os.path.join(outdir, name + ".elf")
     map_path = os.path.join(outdir, name + ".map")
     Run([tools.gcc, "-m68000", "-nostdlib", "-static", "-T", os.path.join(CART, "cart.ld"),
-         "-Wl,--defsym=IMAGE_BASE=0x%08X" % base, "-Wl,-Map=" + map_path, "-Wl,--build-id=none",
+         "-Wl,--defsym=IMAGE_BASE=0x%08X" % base, "-Wl,-Map=" + map_path, "-Wl,--build-id=none", "-Wl,--emit-relocs",
          "-Wl,--no-warn-rwx-segments", "-o", elf] + objects)
     binary = os.path.join(outdir, name + ".bin")
     Run([tools.objcopy, "-O", "binary", elf, binary])
