@@ -23,6 +23,20 @@ bool TakesAddress(const Instruction& instruction) {
   return instruction.operation == Operation::Lea || instruction.operation == Operation::Pea;
 }
 
+// Whether the instruction's immediate goes into an address register: a
+// long there is an address (movea, adda, suba, cmpa #address,an).
+bool IntoAddressRegister(const Instruction& instruction) {
+  switch (instruction.operation) {
+    case Operation::Movea:
+    case Operation::Adda:
+    case Operation::Suba:
+    case Operation::Cmpa:
+      return instruction.operandCount == 2 && First(instruction).kind == OperandKind::Immediate;
+    default:
+      return false;
+  }
+}
+
 void AddDataUse(MapBuilder& builder, std::uint32_t address) {
   const std::int32_t target = builder.OffsetOf(address);
   if (target >= 0) builder.dataUses.push_back(target);
@@ -52,9 +66,11 @@ void RecordOperandReferences(MapBuilder& builder, const Instruction& instruction
         if (!takes && !transfer) AddDataUse(builder, address);
         break;
       case OperandKind::Immediate:
-        // A long immediate is an address only in the pointer pass's eyes.
-        if (!builder.options->pointerScan || instruction.size != 'l') continue;
-        if (builder.OffsetOf(operand.value) < 0) continue;
+        // A long immediate into the image is an address where it goes into
+        // an address register (movea, adda, suba, cmpa #address,an); any
+        // other only in the pointer pass's eyes.
+        if (instruction.size != 'l' || builder.OffsetOf(operand.value) < 0) continue;
+        if (!IntoAddressRegister(instruction) && !builder.options->pointerScan) continue;
         address = operand.value;
         operandKind = ReferenceKind::AddressTaken;
         break;
@@ -64,7 +80,7 @@ void RecordOperandReferences(MapBuilder& builder, const Instruction& instruction
     builder.AddReference(instruction.offset, address, operandKind);
     // A number that may be an address gets a label only if the pointer pass
     // finds code there.
-    if (operand.kind == OperandKind::Immediate) continue;
+    if (operand.kind == OperandKind::Immediate && !IntoAddressRegister(instruction)) continue;
     const std::int32_t target = builder.OffsetOf(address);
     if (target >= 0) builder.marks[static_cast<std::size_t>(target)] |= kMarkRead;
   }
