@@ -63,12 +63,13 @@ std::optional<std::uint32_t> LongTableRead(const RecentInstructions& recent, int
   return IndexedBase(recent, writer + 1, First(load));
 }
 
-std::optional<std::uint32_t> ValueOf(const RecentInstructions& recent, int back, int reg) {
+std::optional<std::uint32_t> ValueOf(const RecentInstructions& recent, int back, int reg, int* from) {
   const int writer = WriterOf(recent, back, reg);
   if (writer < 0) return std::nullopt;
   const Instruction& instruction = recent.Back(writer);
   if (instruction.operandCount != 2) return std::nullopt;
   const Operand& source = First(instruction);
+  if (from != nullptr) *from = writer;
   switch (instruction.operation) {
     case Operation::Lea:
       if (source.kind == OperandKind::PcDisplacement || source.kind == OperandKind::AbsoluteShort ||
@@ -78,7 +79,12 @@ std::optional<std::uint32_t> ValueOf(const RecentInstructions& recent, int back,
       return std::nullopt;
     case Operation::Move:
     case Operation::Movea:
-      if (source.kind != OperandKind::Immediate || RegisterOf(Last(instruction)) != reg) return std::nullopt;
+      if (RegisterOf(Last(instruction)) != reg) return std::nullopt;
+      // A long copied from another register holds what that one held.
+      if (RegisterOf(source) != kNoRegister && instruction.size == 'l') {
+        return ValueOf(recent, writer + 1, RegisterOf(source), from);
+      }
+      if (source.kind != OperandKind::Immediate) return std::nullopt;
       if (instruction.size == 'l') return source.value;
       if (instruction.size == 'w' && reg >= kFirstAddressRegister) return SignExtendWord(source.value);
       if (instruction.size == 'w') return source.value;
@@ -613,9 +619,13 @@ void FollowDispatch(MapBuilder& builder, std::int32_t evidence) {
   if (operand.kind == OperandKind::PcIndexed || operand.kind == OperandKind::Indexed) {
     dispatch = IndexedDispatch(builder, recent, operand);
   } else if (operand.kind == OperandKind::Indirect) {
-    // jmp (an) or jsr (an) to an address loaded just before (lea, movea.l #):
-    // a known target.
-    if (const auto address = ValueOf(recent, 1, AddressRegister(operand))) {
+    // jmp (an) or jsr (an) to an address loaded just before (lea, movea.l #,
+    // or move.l # into a register copied there): a known target, which the
+    // instruction that holds it takes the address of.
+    int from = -1;
+    if (const auto address = ValueOf(recent, 1, AddressRegister(operand), &from)) {
+      const Instruction& holder = recent.Back(from);
+      if (holder.operation != Operation::Lea) builder.AddReference(holder.offset, *address, ReferenceKind::AddressTaken);
       QueueFlowTarget(builder, jump, *address, evidence);
       return;
     }

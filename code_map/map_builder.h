@@ -203,8 +203,9 @@ bool Executes(const Instruction& instruction);
 
 // The constant that the register holds from the instruction `back` in the
 // window on: an address loaded with lea or movea.l #, a number with moveq
-// or move #.
-std::optional<std::uint32_t> ValueOf(const RecentInstructions& recent, int back, int reg);
+// or move #, or either copied from another register with a long move. With
+// `from`, the instruction that holds the constant, back in the window.
+std::optional<std::uint32_t> ValueOf(const RecentInstructions& recent, int back, int reg, int* from = nullptr);
 
 // The table address of an indexed operand (d(pc,xn), or d(an,xn) with an
 // loaded just before), read from the instruction `back` in the window on.

@@ -237,6 +237,23 @@ TEST(CodeMapJumpTable, TableStoredIntoASlotThatIsCalled) {
   EXPECT_FALSE(alone.IsInstructionStart(fixture.Offset("become_case0")));
 }
 
+// A call through an address register that holds a constant copied from a
+// data register goes to that address, which the move.l # takes.
+TEST(CodeMapJumpTable, CallThroughAnAddressCopiedFromADataRegister) {
+  const auto fixture = LoadFixture("hand_forms");
+  const CodeMap map = MapCode(fixture.image(), map_test::EntriesOnly({fixture.Address("held_in_data")}));
+  ASSERT_TRUE(map.IsInstructionStart(fixture.Offset("copied_routine")));
+  const Label* label = map.LabelAt(fixture.Address("copied_routine"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->kind, LabelKind::Call);
+  bool taken = false;
+  for (const Reference& reference : map.references) {
+    taken |= reference.from == fixture.Offset("held_in_data") && reference.to == fixture.Address("copied_routine") &&
+             reference.kind == ReferenceKind::AddressTaken;
+  }
+  EXPECT_TRUE(taken);
+}
+
 // illegal is an instruction, and the flow does not go on past it.
 TEST(CodeMapJumpTable, IllegalEndsTheFlow) {
   const auto fixture = LoadFixture("hand_forms");
