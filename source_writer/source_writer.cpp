@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/mega_drive.h"
 #include "source_writer/instruction_forms.h"
 #include "source_writer/source_buffer.h"
 #include "varodine/source.h"
@@ -80,6 +81,11 @@ std::int32_t Ahead(std::int32_t offset, std::int32_t count) {
 // which GNU as reads as an escape even in MRI mode.
 bool Quotable(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x7E && byte != '\\'; }
 
+// The names of the image's first byte and of the place past its last, for
+// a header that holds them.
+constexpr std::string_view kImageStart = "image_start";
+constexpr std::string_view kImageEnd = "image_end";
+
 class SourceWriter {
  public:
   SourceWriter(Image image, const SourceOptions& options, const CodeMap& map, SourceBuffer& out)
@@ -133,11 +139,21 @@ class SourceWriter {
   void LabelLine(const Label& label);
 
   void RegionComment(const Region& region);
+  // The bytes from `start` to `end` of the region, as its kind writes them.
+  void RegionBytes(const Region& region, std::int32_t start, std::int32_t end);
+  // Whether the image's Mega Drive header is written field by field: "SEGA"
+  // at $100, at an even address, in regions of data alone.
+  bool HeaderByFields() const;
+  void MegaDriveHeader();
+  void FieldLineEnd(std::int32_t offset, std::string_view name);
   void Code(std::int32_t start, std::int32_t end);
   // One instruction of the map, decoded: as an instruction or kept words.
   void InstructionLine(const Instruction& instruction);
   void Bytes(std::int32_t start, std::int32_t end);
   void Strings(std::int32_t start, std::int32_t end);
+  // One dc.b line's bytes from `offset` to `end`: runs of text quoted, the
+  // other bytes as numbers (no line end).
+  void StringRow(std::int32_t offset, std::int32_t end);
   void Fill(std::int32_t start, std::int32_t end);
   void Longs(std::int32_t start, std::int32_t end, bool vectors);
   void WordOffsets(const Region& region);
@@ -261,44 +277,148 @@ void SourceWriter::Body() {
     out_.Text(",$00\t; filler before the base, not part of the image");
     out_.EndLine();
   }
+  const bool header = HeaderByFields();
+  // The image's start and end named, for the header's ROM start and end.
+  if (header) {
+    out_.Text(kImageStart);
+    out_.EndLine();
+  }
   for (const Region& region : map_.regions) {
-    RegionComment(region);
-    switch (region.kind) {
-      case RegionKind::Code:
-        Code(region.start, region.end);
-        break;
-      case RegionKind::String:
-        Strings(region.start, region.end);
-        break;
-      case RegionKind::Fill:
-        Fill(region.start, region.end);
-        break;
-      case RegionKind::Pointers:
-        Longs(region.start, region.end, false);
-        break;
-      case RegionKind::JumpTable:
-        if (region.tableForm == Region::TableForm::WordOffsets) {
-          WordOffsets(region);
-        } else if (region.tableForm == Region::TableForm::BranchInstructions) {
-          Branches(region);
-        } else if (region.tableForm == Region::TableForm::LongAddresses) {
-          Longs(region.start, region.end, false);
-        } else {
-          Bytes(region.start, region.end);
-        }
-        break;
-      case RegionKind::Data:
-        if (region.evidence.kind == EvidenceKind::VectorTable) {
-          Longs(region.start, region.end, true);
-        } else {
-          Bytes(region.start, region.end);
-        }
-        break;
+    if (header && region.end > platform::kHeaderStart && region.start < platform::kHeaderEnd) {
+      // The region's bytes before the header, the header once, the rest.
+      Region part = region;
+      if (region.start < platform::kHeaderStart) {
+        part.end = platform::kHeaderStart;
+        RegionComment(part);
+        RegionBytes(region, part.start, part.end);
+      }
+      if (region.end >= platform::kHeaderEnd) MegaDriveHeader();
+      if (region.end > platform::kHeaderEnd) {
+        part.start = platform::kHeaderEnd;
+        part.end = region.end;
+        RegionComment(part);
+        RegionBytes(region, part.start, part.end);
+      }
+      continue;
     }
+    RegionComment(region);
+    RegionBytes(region, region.start, region.end);
   }
   // Labels past the last region (none in a map that covers the image).
   while (nextLabel_ < labelOrder_.size()) Labels(NextLabel(), 0);
+  if (header) {
+    out_.EndLine();
+    out_.Text(kImageEnd);
+    out_.EndLine();
+  }
   // No `end` directive: in MRI mode it pads the section to an even size.
+}
+
+void SourceWriter::RegionBytes(const Region& region, std::int32_t start, std::int32_t end) {
+  switch (region.kind) {
+    case RegionKind::Code:
+      Code(start, end);
+      break;
+    case RegionKind::String:
+      Strings(start, end);
+      break;
+    case RegionKind::Fill:
+      Fill(start, end);
+      break;
+    case RegionKind::Pointers:
+      Longs(start, end, false);
+      break;
+    case RegionKind::JumpTable:
+      if (region.tableForm == Region::TableForm::WordOffsets) {
+        WordOffsets(region);
+      } else if (region.tableForm == Region::TableForm::BranchInstructions) {
+        Branches(region);
+      } else if (region.tableForm == Region::TableForm::LongAddresses) {
+        Longs(start, end, false);
+      } else {
+        Bytes(start, end);
+      }
+      break;
+    case RegionKind::Data:
+      if (region.evidence.kind == EvidenceKind::VectorTable) {
+        Longs(start, end, true);
+      } else {
+        Bytes(start, end);
+      }
+      break;
+  }
+}
+
+bool SourceWriter::HeaderByFields() const {
+  if (!platform::IsMegaDriveImage(image_) || OddAddress(platform::kHeaderStart)) return false;
+  for (const Region& region : map_.regions) {
+    if (region.end <= platform::kHeaderStart || region.start >= platform::kHeaderEnd) continue;
+    // Code or a jump table there is the map's finding: written as it is.
+    if (region.kind == RegionKind::Code || region.kind == RegionKind::JumpTable) return false;
+  }
+  return true;
+}
+
+void SourceWriter::FieldLineEnd(std::int32_t offset, std::string_view name) {
+  out_.Text("	; ");
+  out_.Text(name);
+  out_.Text(", ");
+  Offset(offset);
+  out_.EndLine();
+  ++result.dataLines;
+}
+
+void SourceWriter::MegaDriveHeader() {
+  out_.EndLine();
+  out_.Text("; Mega Drive cartridge header, ");
+  Address(platform::kHeaderStart);
+  out_.Text(" to ");
+  Address(platform::kHeaderEnd);
+  out_.EndLine();
+  const auto lastByte = map_.base + static_cast<std::uint32_t>(map_.imageSize) - 1;
+  for (const platform::HeaderField& field : platform::kHeaderFields) {
+    Labels(field.offset, field.length);
+    const auto k = static_cast<std::size_t>(field.offset);
+    const std::uint32_t value = field.length == 4 ? static_cast<std::uint32_t>(image_[k]) << 24 |
+                                                        image_[k + 1] << 16 | image_[k + 2] << 8 | image_[k + 3]
+                                                  : 0;
+    switch (field.kind) {
+      case platform::HeaderFieldKind::Text:
+      case platform::HeaderFieldKind::Bytes:
+        StringRow(field.offset, field.offset + field.length);
+        FieldLineEnd(field.offset, field.name);
+        break;
+      case platform::HeaderFieldKind::Checksum: {
+        const auto held = static_cast<std::uint16_t>(image_[k] << 8 | image_[k + 1]);
+        const std::uint16_t sum = platform::MegaDriveChecksum(image_);
+        out_.Text("	dc.w ");
+        out_.Hex(held, 4);
+        out_.Text("	; checksum (the words from $200 on sum to ");
+        out_.Hex(sum, 4);
+        out_.Text(held == sum ? ": it holds" : ": it does not hold");
+        out_.Text("), ");
+        Offset(field.offset);
+        out_.EndLine();
+        ++result.dataLines;
+        break;
+      }
+      case platform::HeaderFieldKind::RomStart:
+      case platform::HeaderFieldKind::RomEnd:
+      case platform::HeaderFieldKind::Long:
+        out_.Text("	dc.l ");
+        if (field.kind == platform::HeaderFieldKind::RomStart && value == map_.base) {
+          out_.Text(kImageStart);
+        } else if (field.kind == platform::HeaderFieldKind::RomEnd && value == lastByte) {
+          out_.Text(kImageEnd);
+          out_.Text("-1");
+        } else {
+          out_.Hex(value, 8);
+        }
+        FieldLineEnd(field.offset, field.name);
+        break;
+    }
+  }
+  out_.EndLine();
 }
 
 void SourceWriter::RegionComment(const Region& region) {
@@ -436,32 +556,36 @@ void SourceWriter::Bytes(std::int32_t start, std::int32_t end) {
   }
 }
 
+void SourceWriter::StringRow(std::int32_t offset, std::int32_t end) {
+  out_.Text("\tdc.b ");
+  bool quoted = false;
+  for (std::int32_t at = offset; at < end; ++at) {
+    const std::uint8_t byte = image_[static_cast<std::size_t>(at)];
+    if (Quotable(byte)) {
+      if (!quoted) {
+        if (at > offset) out_.Char(',');
+        out_.Char('\'');
+        quoted = true;
+      }
+      // A quote inside quotes is written twice.
+      if (byte == '\'') out_.Char('\'');
+      out_.Char(static_cast<char>(byte));
+    } else {
+      if (quoted) out_.Char('\'');
+      quoted = false;
+      if (at > offset) out_.Char(',');
+      out_.Hex(byte, 2);
+    }
+  }
+  if (quoted) out_.Char('\'');
+}
+
 void SourceWriter::Strings(std::int32_t start, std::int32_t end) {
   std::int32_t offset = start;
   while (offset < end) {
     Labels(offset, 1);
     const std::int32_t rowEnd = std::min({end, NextLabel(), Ahead(offset, kStringRowBytes)});
-    out_.Text("\tdc.b ");
-    bool quoted = false;
-    for (std::int32_t at = offset; at < rowEnd; ++at) {
-      const std::uint8_t byte = image_[static_cast<std::size_t>(at)];
-      if (Quotable(byte)) {
-        if (!quoted) {
-          if (at > offset) out_.Char(',');
-          out_.Char('\'');
-          quoted = true;
-        }
-        // A quote inside quotes is written twice.
-        if (byte == '\'') out_.Char('\'');
-        out_.Char(static_cast<char>(byte));
-      } else {
-        if (quoted) out_.Char('\'');
-        quoted = false;
-        if (at > offset) out_.Char(',');
-        out_.Hex(byte, 2);
-      }
-    }
-    if (quoted) out_.Char('\'');
+    StringRow(offset, rowEnd);
     DataLineEnd(offset);
     offset = rowEnd;
   }

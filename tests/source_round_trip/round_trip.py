@@ -54,6 +54,10 @@ SEED = 22
 # itself: a word that is no 68000 instruction, and an instruction at an odd
 # offset (written as bytes). Their rows' numbers, as the writer prints them.
 RULES_NOT_RECHECKED = {0, 1}
+# The names that the writer gives besides the map's labels: the image's
+# start and the place past its end, which a Mega Drive header's ROM start and
+# end are written with.
+WRITER_LABELS = {"image_start", "image_end"}
 
 
 def MadeImage(name):
@@ -211,6 +215,7 @@ def RoundTrip(args, name, path, data, base):
     twice = sorted({label for label in labels if labels.count(label) > 1}) if len(set(labels)) != len(labels) else []
     if twice:
         faults.append("labels defined more than once: " + ", ".join(twice[:10]))
+    labels = [label for label in labels if label not in WRITER_LABELS]
     if len(labels) != counts["map_labels"]:
         faults.append("%d labels defined, the map has %d" % (len(labels), counts["map_labels"]))
     if counts["code"] + counts["kept"] < counts["map_instructions"]:

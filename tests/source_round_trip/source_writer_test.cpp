@@ -231,3 +231,61 @@ TEST(SourceWriter, ArbitraryImagesAndOptions) {
 
 }  // namespace
 }  // namespace varodine
+
+namespace varodine {
+namespace {
+
+// A Mega Drive image: "SEGA" at $100, the header's ROM start and end the
+// image's own, its checksum the sum of the words from $200 on.
+std::vector<std::uint8_t> MegaDriveImage(std::uint32_t base, bool rightSum) {
+  std::vector<std::uint8_t> image(0x211, 0x20);
+  for (std::size_t k = 0; k < 0x100; ++k) image[k] = 0;
+  const std::string console = "SEGA MEGA DRIVE ";
+  std::copy(console.begin(), console.end(), image.begin() + 0x100);
+  auto putLong = [&](std::size_t at, std::uint32_t value) {
+    for (int k = 0; k < 4; ++k) image[at + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(value >> (24 - 8 * k));
+  };
+  putLong(0x1A0, base);
+  putLong(0x1A4, base + static_cast<std::uint32_t>(image.size()) - 1);
+  putLong(0x1A8, 0x00FF0000);
+  // From $200: words, and an odd last byte that counts as a word's high byte.
+  const std::uint8_t code[17] = {0x12, 0x34, 0x01, 0x02, 0x4E, 0x71, 0x4E, 0x75, 0, 0, 0, 0, 0, 0, 0, 0x07, 0x09};
+  std::copy(std::begin(code), std::end(code), image.begin() + 0x200);
+  const std::uint16_t sum = 0x1234 + 0x0102 + 0x4E71 + 0x4E75 + 0x0007 + 0x0900;
+  image[0x18E] = static_cast<std::uint8_t>(rightSum ? sum >> 8 : 0);
+  image[0x18F] = static_cast<std::uint8_t>(rightSum ? sum & 0xFF : 0);
+  return image;
+}
+
+TEST(SourceWriter, MegaDriveHeaderByFields) {
+  for (const bool rightSum : {true, false}) {
+    const std::uint32_t base = 0x00100000;
+    const std::vector<std::uint8_t> image = MegaDriveImage(base, rightSum);
+    SourceOptions options;
+    options.map.base = base;
+    options.map.vectors = false;
+    const std::string text = SourceText(image, options, nullptr);
+    for (const char* line : {"image_start\n", "\tdc.b 'SEGA MEGA DRIVE '\t; console name, offset $00000100\n",
+                             "\tdc.l image_start\t; ROM start, offset $000001A0\n",
+                             "\tdc.l image_end-1\t; ROM end, offset $000001A4\n",
+                             "\tdc.l $00FF0000\t; RAM start, offset $000001A8\n", "\nimage_end\n"}) {
+      EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+    const std::string checksum = rightSum ? "\tdc.w $B923\t; checksum (the words from $200 on sum to $B923: it holds)"
+                                          : "\tdc.w $0000\t; checksum (the words from $200 on sum to $B923: it does "
+                                            "not hold)";
+    EXPECT_NE(text.find(checksum), std::string::npos) << text;
+  }
+  // Without "SEGA" at $100 the header's bytes are plain data, and no ROM
+  // start or end is named.
+  std::vector<std::uint8_t> flat = MegaDriveImage(0, true);
+  flat[0x100] = 'X';
+  SourceOptions options;
+  options.map.vectors = false;
+  const std::string text = SourceText(flat, options, nullptr);
+  EXPECT_EQ(text.find("Mega Drive"), std::string::npos);
+  EXPECT_EQ(text.find("image_start"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace varodine

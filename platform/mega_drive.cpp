@@ -1,0 +1,46 @@
+// The Mega Drive cartridge's header.
+#include "platform/mega_drive.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace varodine::platform {
+
+namespace {
+
+constexpr bool FieldsCoverTheHeader() {
+  std::int32_t next = kHeaderStart;
+  for (const HeaderField& field : kHeaderFields) {
+    if (field.offset != next || field.length <= 0) return false;
+    if ((field.kind == HeaderFieldKind::RomStart || field.kind == HeaderFieldKind::RomEnd ||
+         field.kind == HeaderFieldKind::Long) &&
+        field.length != 4) {
+      return false;
+    }
+    next += field.length;
+  }
+  return next == kHeaderEnd;
+}
+static_assert(FieldsCoverTheHeader(), "the header's fields lie one after another from $100 to $200");
+
+}  // namespace
+
+bool IsMegaDriveImage(Image image) {
+  if (image.size() < static_cast<std::size_t>(kHeaderEnd)) return false;
+  constexpr std::string_view kConsole = "SEGA";
+  for (std::size_t k = 0; k < kConsole.size(); ++k) {
+    if (image[static_cast<std::size_t>(kHeaderStart) + k] != static_cast<std::uint8_t>(kConsole[k])) return false;
+  }
+  return true;
+}
+
+std::uint16_t MegaDriveChecksum(Image image) {
+  std::uint32_t sum = 0;
+  for (std::size_t k = static_cast<std::size_t>(kHeaderEnd); k < image.size(); k += 2) {
+    const std::uint32_t low = k + 1 < image.size() ? image[k + 1] : 0;
+    sum += (std::uint32_t{image[k]} << 8) | low;
+  }
+  return static_cast<std::uint16_t>(sum);
+}
+
+}  // namespace varodine::platform

@@ -1,0 +1,63 @@
+#pragma once
+
+// The Mega Drive cartridge's header: where an image is one, its fields and
+// their names, and the checksum that the header holds.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "varodine/instruction.h"
+
+namespace varodine::platform {
+
+// What a header field holds, as the source writes it.
+enum class HeaderFieldKind : std::uint8_t {
+  Text,      // characters (bytes where they are not printable)
+  Checksum,  // the word that the sum of the words from $200 on should give
+  RomStart,  // the address of the image's first byte
+  RomEnd,    // the address of the image's last byte
+  Long,      // a number
+  Bytes,
+};
+
+struct HeaderField {
+  std::int32_t offset;
+  std::int32_t length;
+  HeaderFieldKind kind;
+  std::string_view name;
+};
+
+inline constexpr std::int32_t kHeaderStart = 0x100;
+inline constexpr std::int32_t kHeaderEnd = 0x200;
+
+// The header's fields in their order, from $100 to $200 without gaps.
+inline constexpr std::array<HeaderField, 16> kHeaderFields = {{
+    {0x100, 16, HeaderFieldKind::Text, "console name"},
+    {0x110, 16, HeaderFieldKind::Text, "copyright and date"},
+    {0x120, 48, HeaderFieldKind::Text, "domestic title"},
+    {0x150, 48, HeaderFieldKind::Text, "overseas title"},
+    {0x180, 14, HeaderFieldKind::Text, "serial number"},
+    {0x18E, 2, HeaderFieldKind::Checksum, "checksum"},
+    {0x190, 16, HeaderFieldKind::Text, "devices"},
+    {0x1A0, 4, HeaderFieldKind::RomStart, "ROM start"},
+    {0x1A4, 4, HeaderFieldKind::RomEnd, "ROM end"},
+    {0x1A8, 4, HeaderFieldKind::Long, "RAM start"},
+    {0x1AC, 4, HeaderFieldKind::Long, "RAM end"},
+    {0x1B0, 12, HeaderFieldKind::Bytes, "save RAM"},
+    {0x1BC, 12, HeaderFieldKind::Text, "modem"},
+    {0x1C8, 40, HeaderFieldKind::Text, "notes"},
+    {0x1F0, 3, HeaderFieldKind::Text, "regions"},
+    {0x1F3, 13, HeaderFieldKind::Bytes, "reserved"},
+}};
+
+// Whether the image is a Mega Drive cartridge: "SEGA" at $100, the header
+// whole inside the image.
+bool IsMegaDriveImage(Image image);
+
+// The 16-bit sum of the big-endian words from $200 to the image's end (a
+// last odd byte as the high byte of a word), as the console's boot code
+// checks it; 0 for an image no longer than $200.
+std::uint16_t MegaDriveChecksum(Image image);
+
+}  // namespace varodine::platform
