@@ -1,6 +1,7 @@
 // The Mega Drive cartridge's header.
 #include "platform/mega_drive.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,7 +24,21 @@ constexpr bool FieldsCoverTheHeader() {
 }
 static_assert(FieldsCoverTheHeader(), "the header's fields lie one after another from $100 to $200");
 
+constexpr bool PortsAscend() {
+  for (std::size_t k = 1; k < kPortNames.size(); ++k) {
+    if (kPortNames[k - 1].address >= kPortNames[k].address) return false;
+  }
+  return true;
+}
+static_assert(PortsAscend(), "the ports in ascending order of their addresses");
+
 }  // namespace
+
+std::string_view PortNameAt(std::uint32_t address) {
+  const auto* found = std::lower_bound(kPortNames.begin(), kPortNames.end(), address,
+                                       [](const PortName& port, std::uint32_t value) { return port.address < value; });
+  return found != kPortNames.end() && found->address == address ? found->name : std::string_view();
+}
 
 bool IsMegaDriveImage(Image image) {
   if (image.size() < static_cast<std::size_t>(kHeaderEnd)) return false;

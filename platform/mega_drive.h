@@ -51,6 +51,32 @@ inline constexpr std::array<HeaderField, 16> kHeaderFields = {{
     {0x1F3, 13, HeaderFieldKind::Bytes, "reserved"},
 }};
 
+// The console's ports that code reads and writes by their address, with
+// the names the source gives them, in ascending order.
+struct PortName {
+  std::uint32_t address;
+  std::string_view name;
+};
+inline constexpr std::array<PortName, 14> kPortNames = {{
+    {0x00A10001, "IO_VERSION"},
+    {0x00A10003, "IO_DATA_1"},
+    {0x00A10005, "IO_DATA_2"},
+    {0x00A10007, "IO_DATA_3"},
+    {0x00A10009, "IO_CONTROL_1"},
+    {0x00A1000B, "IO_CONTROL_2"},
+    {0x00A1000D, "IO_CONTROL_3"},
+    {0x00A11100, "Z80_BUS_REQUEST"},
+    {0x00A11200, "Z80_RESET"},
+    {0x00A14000, "TMSS"},
+    {0x00C00000, "VDP_DATA"},
+    {0x00C00004, "VDP_CONTROL"},
+    {0x00C00008, "VDP_HV_COUNTER"},
+    {0x00C00011, "PSG"},
+}};
+
+// The name of the port at `address`, or "".
+std::string_view PortNameAt(std::uint32_t address);
+
 // Whether the image is a Mega Drive cartridge: "SEGA" at $100, the header
 // whole inside the image.
 bool IsMegaDriveImage(Image image);

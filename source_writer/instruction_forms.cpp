@@ -231,6 +231,8 @@ void AppendField(SourceBuffer& out, char field, const Operand& operand, const In
     case 'L':
       if (const Label* label = labels.At(operand.address)) {
         out.Text(label->name());
+      } else if (const std::string_view port = labels.PortName(operand.address); !port.empty()) {
+        out.Text(port);
       } else {
         out.Hex(operand.address, 8);
       }
@@ -412,6 +414,11 @@ const Label* LabelLookup::At(std::uint32_t address) const {
   const auto found = std::lower_bound(offsets.begin(), offsets.end(), offset);
   if (found == offsets.end() || *found != offset) return nullptr;
   return &map->labels[static_cast<std::size_t>(order[static_cast<std::size_t>(found - offsets.begin())])];
+}
+
+std::string_view LabelLookup::PortName(std::uint32_t address) const {
+  const bool inside = address - base < static_cast<std::uint32_t>(imageSize);
+  return portName != nullptr && !inside ? portName(address) : std::string_view();
 }
 
 bool LabelLookup::HasReference(std::int32_t from, std::uint32_t to) const {

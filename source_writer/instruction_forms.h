@@ -35,8 +35,13 @@ struct LabelLookup {
   // each (searched instead of the labels themselves when given).
   std::span<const std::int32_t> offsets;
   std::span<const std::int32_t> order;
+  // The names of a platform's ports outside the image (equates that the
+  // source defines), or null for an image of no known platform.
+  std::string_view (*portName)(std::uint32_t address) = nullptr;
   // The label of an address inside the image, or null.
   const Label* At(std::uint32_t address) const;
+  // The port's name for an address outside the image, or "".
+  std::string_view PortName(std::uint32_t address) const;
   // Whether the map has a reference from `from` to `to`.
   bool HasReference(std::int32_t from, std::uint32_t to) const;
 };

@@ -104,6 +104,7 @@ class SourceWriter {
     labelOffsets_.push_back(INT_MAX);
     labels_.offsets = std::span<const std::int32_t>(labelOffsets_.data(), labelOrder_.size());
     labels_.order = labelOrder_;
+    if (platform::IsMegaDriveImage(image)) labels_.portName = &platform::PortNameAt;
   }
 
   void Header();
@@ -267,6 +268,18 @@ void SourceWriter::Header() {
   out_.EndLine();
   out_.Text("; Words kept as dc.w are instructions that the assembler would encode otherwise.");
   out_.EndLine();
+  if (labels_.portName != nullptr) {
+    out_.Text(";");
+    out_.EndLine();
+    out_.Text("; A Mega Drive cartridge: the console's ports by their names.");
+    out_.EndLine();
+    for (const platform::PortName& port : platform::kPortNames) {
+      out_.Text(port.name);
+      out_.Text("\tequ ");
+      out_.Hex(port.address, 8);
+      out_.EndLine();
+    }
+  }
   out_.EndLine();
 }
 

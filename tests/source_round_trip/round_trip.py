@@ -127,10 +127,11 @@ def SourceLineAt(source, folder, offset):
 
 
 def DefinedLabels(source):
-    """The names defined in column one (labels and equates)."""
+    """The names defined in column one (labels and equates of a location),
+    not those of numbers (a platform's ports: NAME equ $00C00000)."""
     names = []
     for text in open(source):
-        if text and text[0] not in " \t;*\n":
+        if text and text[0] not in " \t;*\n" and not re.match(r"\S+\tequ \$", text):
             names.append(re.split(r"[\s:]", text, maxsplit=1)[0])
     return names
 

@@ -289,3 +289,35 @@ TEST(SourceWriter, MegaDriveHeaderByFields) {
 
 }  // namespace
 }  // namespace varodine
+
+namespace varodine {
+namespace {
+
+// On a Mega Drive cartridge an absolute address of one of the console's
+// ports is written by the port's name, which the source defines; on any
+// other image it stays a number.
+TEST(SourceWriter, MegaDrivePortsByName) {
+  for (const bool megaDrive : {true, false}) {
+    std::vector<std::uint8_t> image = MegaDriveImage(0, true);
+    if (!megaDrive) image[0x100] = 'X';
+    // move.w d0,$00C00000.l; move.b $00A10003.l,d1; rts
+    const std::uint8_t code[] = {0x33, 0xC0, 0x00, 0xC0, 0x00, 0x00, 0x12, 0x39, 0x00, 0xA1, 0x00, 0x03, 0x4E, 0x75};
+    std::copy(std::begin(code), std::end(code), image.begin() + 0x200);
+    SourceOptions options;
+    options.map.vectors = false;
+    options.map.entries = {0x200};
+    const std::string text = SourceText(image, options, nullptr);
+    if (megaDrive) {
+      for (const char* line : {"VDP_DATA\tequ $00C00000\n", "IO_DATA_1\tequ $00A10003\n", "\tmove.w d0,VDP_DATA.l\n",
+                               "\tmove.b IO_DATA_1.l,d1\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+      }
+    } else {
+      EXPECT_NE(text.find("\tmove.w d0,$00C00000.l\n"), std::string::npos) << text;
+      EXPECT_EQ(text.find("VDP_DATA"), std::string::npos);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varodine
