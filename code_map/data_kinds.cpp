@@ -170,6 +170,9 @@ void ClassifyPiece(MapBuilder& builder, std::int32_t start, std::int32_t end, Ev
     if (found.kind == RegionKind::Pointers) {
       for (std::int32_t entry = found.start; entry < found.start + found.length; entry += 4) {
         builder.pointerReferences.push_back({entry, builder.LongAt(entry), ReferenceKind::Table});
+        // The place each points at gets a label, for the source to name it.
+        const std::int32_t target = builder.OffsetOf(builder.LongAt(entry));
+        if (target >= 0) builder.marks[static_cast<std::size_t>(target)] |= kMarkRead;
       }
     }
     offset = found.start + found.length;

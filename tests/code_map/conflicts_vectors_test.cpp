@@ -161,8 +161,9 @@ TEST(CodeMapData, EachKind) {
     bool referenced;
     const char* prefix;  // of its label, or nullptr for none
   };
-  for (const Expected& expected : std::vector<Expected>{{"header", RegionKind::String, false, nullptr},
-                                                         {"fill", RegionKind::Fill, false, nullptr},
+  // What the pointer table points at is labelled, though no code refers to it.
+  for (const Expected& expected : std::vector<Expected>{{"header", RegionKind::String, false, "str_"},
+                                                         {"fill", RegionKind::Fill, false, "dat_"},
                                                          {"short_text", RegionKind::String, true, "str_"},
                                                          {"plain", RegionKind::Data, true, "dat_"},
                                                          {"pointers", RegionKind::Pointers, true, "tbl_"},
