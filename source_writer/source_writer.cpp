@@ -121,6 +121,11 @@ class SourceWriter {
   // The section starts at a multiple of 4 (lead bytes of filler before the
   // base), so that an address's parity is its parity in the section.
   bool OddAddress(std::int32_t offset) const { return ((map_.base + static_cast<std::uint32_t>(offset)) & 1) != 0; }
+  // The big-endian long at `offset` (four bytes inside the image).
+  std::uint32_t LongAt(std::int32_t offset) const {
+    const auto k = static_cast<std::size_t>(offset);
+    return static_cast<std::uint32_t>(image_[k]) << 24 | image_[k + 1] << 16 | image_[k + 2] << 8 | image_[k + 3];
+  }
   void DataLineEnd(std::int32_t offset) {
     out_.Text("\t; ");
     Offset(offset);
@@ -210,7 +215,7 @@ void SourceWriter::Header() {
     const auto vectors = std::count_if(map_.labels.begin(), map_.labels.end(),
                                        [](const Label& label) { return label.kind == LabelKind::Vector; });
     out_.Text("; reset at ");
-    out_.Hex(static_cast<std::uint32_t>(image_[4]) << 24 | image_[5] << 16 | image_[6] << 8 | image_[7], 8);
+    out_.Hex(LongAt(4), 8);
     out_.Text(", ");
     out_.Decimal(vectors);
     out_.Text(" handlers inside the image are entries");
@@ -392,9 +397,7 @@ void SourceWriter::MegaDriveHeader() {
   for (const platform::HeaderField& field : platform::kHeaderFields) {
     Labels(field.offset, field.length);
     const auto k = static_cast<std::size_t>(field.offset);
-    const std::uint32_t value = field.length == 4 ? static_cast<std::uint32_t>(image_[k]) << 24 |
-                                                        image_[k + 1] << 16 | image_[k + 2] << 8 | image_[k + 3]
-                                                  : 0;
+    const std::uint32_t value = field.length == 4 ? LongAt(field.offset) : 0;
     switch (field.kind) {
       case platform::HeaderFieldKind::Text:
       case platform::HeaderFieldKind::Bytes:
@@ -630,9 +633,7 @@ void SourceWriter::Longs(std::int32_t start, std::int32_t end, bool vectors) {
   std::int32_t offset = start;
   while (Ahead(offset, 4) <= end && !OddAddress(offset)) {
     Labels(offset, 4);
-    const auto k = static_cast<std::size_t>(offset);
-    const std::uint32_t value = static_cast<std::uint32_t>(image_[k]) << 24 | image_[k + 1] << 16 |
-                                image_[k + 2] << 8 | image_[k + 3];
+    const std::uint32_t value = LongAt(offset);
     out_.Text("\tdc.l ");
     LongValue(value);
     out_.Text("\t; ");

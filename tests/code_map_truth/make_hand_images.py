@@ -171,21 +171,7 @@ def Truth(tools, name, source, base, elf, binary):
                        "table_base": table_base, "label": s["name"], "targets": targets})
     tables.sort(key=lambda t: t["offset"])
 
-    # What each byte is.
-    kinds = bytearray(b"p" * size)
-    for x in sections:
-        if x["name"] != ".text":
-            start = Offset(x["address"])
-            kinds[start:start + x["size"]] = b"d" * x["size"]
-    for f in funcs.values():
-        kinds[f["start"]:f["end"]] = b"c" * (f["end"] - f["start"])
-    for s in symbols:
-        start = Offset(s["value"])
-        if s["type"] == "OBJECT" and text_start <= start < text_end:
-            kinds[start:start + s["size"]] = b"d" * s["size"]
-    for t in tables:
-        length = t["entries"] * t["entry_size"]
-        kinds[t["offset"]:t["offset"] + length] = b"t" * length
+    kinds = make_images.ByteKinds(size, sections, funcs, symbols, tables, text_start, text_end, Offset)
 
     # objdump's decoding: where each instruction starts, and what each
     # function calls, dispatches and stores.
@@ -220,13 +206,7 @@ def Truth(tools, name, source, base, elf, binary):
             Fail(elf, "no routine reads the table %s" % t["label"])
         t["function"] = t["dispatched_by"][0]
 
-    runs = []
-    names = {"c": "code", "d": "data", "t": "table", "p": "padding"}
-    start = 0
-    for i in range(1, size + 1):
-        if i == size or kinds[i] != kinds[start]:
-            runs.append([start, i, names[chr(kinds[start])]])
-            start = i
+    runs = make_images.Runs(kinds)
 
     # How each function is reached.
     vectors = []
@@ -235,16 +215,21 @@ def Truth(tools, name, source, base, elf, binary):
         if target:
             vectors.append({"vector": number, "function": target})
     reach = {}
-    work = [(v["function"], "vector %d" % v["vector"]) for v in vectors]
-    while work:
-        f, via = work.pop(0)
-        if f in reach:
-            continue
-        reach[f] = ("flow", via)
-        work += [(g, "called by " + f) for g in sorted(calls[f])]
-        for label in sorted(dispatches[f]):
-            work += [(g, "in %s, read by %s" % (label, f)) for g in by_label[label]["targets"]]
-        work += [(g, "address stored by " + f) for g in sorted(stores[f])]
+
+    def Follow(work, how):
+        """Each function of the work list, and what it calls, dispatches to
+        and stores, reached `how` unless reached already."""
+        while work:
+            f, via = work.pop(0)
+            if f in reach:
+                continue
+            reach[f] = (how, via)
+            work += [(g, "called by " + f) for g in sorted(calls[f])]
+            for label in sorted(dispatches[f]):
+                work += [(g, "in %s, read by %s" % (label, f)) for g in by_label[label]["targets"]]
+            work += [(g, "address stored by " + f) for g in sorted(stores[f])]
+
+    Follow([(v["function"], "vector %d" % v["vector"]) for v in vectors], "flow")
     # Longs of data other than the tables that hold a function's address.
     work = []
     for s in symbols:
@@ -253,28 +238,13 @@ def Truth(tools, name, source, base, elf, binary):
             for o in range(start, start + s["size"] - 3, 2):
                 if Offset(Long(o)) in by_start:
                     work.append((by_start[Offset(Long(o))], "held in %s" % s["name"]))
-    while work:
-        f, via = work.pop(0)
-        if f in reach:
-            continue
-        reach[f] = ("pointer", via)
-        work += [(g, "called by " + f) for g in sorted(calls[f])]
-        for label in sorted(dispatches[f]):
-            work += [(g, "in %s, read by %s" % (label, f)) for g in by_label[label]["targets"]]
-        work += [(g, "address stored by " + f) for g in sorted(stores[f])]
+    Follow(work, "pointer")
     functions = []
     for f in sorted(funcs.values(), key=lambda x: x["start"]):
         how, via = reach.get(f["name"], ("none", "never called, dispatched or stored"))
         functions.append(dict(f, reach=how, via=via, calls=sorted(calls[f["name"]])))
 
-    fills = [{"name": s["name"], "start": Offset(s["value"]), "end": Offset(s["value"]) + s["size"]}
-             for s in symbols if s["type"] == "OBJECT" and s["size"] >= 16 and Offset(s["value"]) + s["size"] <= size
-             and len(set(image[Offset(s["value"]):Offset(s["value"]) + s["size"]])) == 1]
-    fills += [{"name": x["name"], "start": Offset(x["address"]), "end": Offset(x["address"]) + x["size"]}
-              for x in sections if x["name"] == ".fill"]
-    objects = sorted(({"name": s["name"], "start": Offset(s["value"]), "end": Offset(s["value"]) + s["size"]}
-                      for s in symbols if s["type"] == "OBJECT" and Offset(s["value"]) < size),
-                     key=lambda o: o["start"])
+    fills, objects = make_images.FillsAndObjects(image, sections, symbols, Offset)
     return {
         "name": name, "options": ["hand/" + source], "base": base, "size": size, "objects": objects,
         "sections": [{"name": x["name"], "start": Offset(x["address"]), "end": Offset(x["address"]) + x["size"]}

@@ -220,6 +220,56 @@ def ReadSymbols(tools, elf):
     return symbols
 
 
+# --- The truth's pieces that the hand-written images share ------------------
+
+def ByteKinds(size, sections, funcs, symbols, tables, text_start, text_end, offset_of):
+    """What each byte is: 'c' code (the functions), 'd' data (the sections
+    other than .text, the objects inside it), 't' a jump table, 'p' padding
+    (the linker's fill) where nothing else says."""
+    kinds = bytearray(b"p" * size)
+    for s in sections:
+        if s["name"] != ".text":
+            start = offset_of(s["address"])
+            kinds[start:start + s["size"]] = b"d" * s["size"]
+    for f in funcs.values():
+        kinds[f["start"]:f["end"]] = b"c" * (f["end"] - f["start"])
+    for s in symbols:
+        start = offset_of(s["value"])
+        if s["type"] == "OBJECT" and text_start <= start < text_end:
+            kinds[start:start + s["size"]] = b"d" * s["size"]
+    for t in tables:
+        length = t["entries"] * t["entry_size"]
+        kinds[t["offset"]:t["offset"] + length] = b"t" * length
+    return kinds
+
+
+def Runs(kinds):
+    """The byte kinds as runs: [start, end, "code" | "data" | "table" | "padding"]."""
+    runs = []
+    names = {"c": "code", "d": "data", "t": "table", "p": "padding"}
+    start = 0
+    for i in range(1, len(kinds) + 1):
+        if i == len(kinds) or kinds[i] != kinds[start]:
+            runs.append([start, i, names[chr(kinds[start])]])
+            start = i
+    return runs
+
+
+def FillsAndObjects(image, sections, symbols, offset_of):
+    """The objects of one byte value (16 bytes or more) and the zero fill at
+    the image's end; every object inside the image, in order."""
+    size = len(image)
+    fills = [{"name": s["name"], "start": offset_of(s["value"]), "end": offset_of(s["value"]) + s["size"]}
+             for s in symbols if s["type"] == "OBJECT" and s["size"] >= 16 and offset_of(s["value"]) + s["size"] <= size
+             and len(set(image[offset_of(s["value"]):offset_of(s["value"]) + s["size"]])) == 1]
+    fills += [{"name": x["name"], "start": offset_of(x["address"]), "end": offset_of(x["address"]) + x["size"]}
+              for x in sections if x["name"] == ".fill"]
+    objects = sorted(({"name": s["name"], "start": offset_of(s["value"]), "end": offset_of(s["value"]) + s["size"]}
+                      for s in symbols if s["type"] == "OBJECT" and offset_of(s["value"]) < size),
+                     key=lambda o: o["start"])
+    return fills, objects
+
+
 # --- Building and the truth ------------------------------------------------
 
 def Build(tools, outdir, name, options, base):
@@ -307,21 +357,7 @@ def Truth(tools, name, options, base, elf, binary, asm_paths):
     for t in tables:
         t["function"] = next(f["name"] for f in funcs.values() if f["start"] <= t["offset"] < f["end"])
 
-    # What each byte is.
-    kinds = bytearray(b"p" * size)  # padding until something else says
-    for s in sections:
-        if s["name"] != ".text":
-            start = Offset(s["address"])
-            kinds[start:start + s["size"]] = b"d" * s["size"]
-    for f in funcs.values():
-        kinds[f["start"]:f["end"]] = b"c" * (f["end"] - f["start"])
-    for s in symbols:
-        start = Offset(s["value"])
-        if s["type"] == "OBJECT" and text_start <= start < text_end:
-            kinds[start:start + s["size"]] = b"d" * s["size"]
-    for t in tables:
-        length = t["entries"] * t["entry_size"]
-        kinds[t["offset"]:t["offset"] + length] = b"t" * length
+    kinds = ByteKinds(size, sections, funcs, symbols, tables, text_start, text_end, Offset)
     # Where each instruction of the code starts: objdump's decoding of the
     # ELF, which starts afresh at every symbol and every local label, so that
     # it is back in step after each table.
@@ -335,13 +371,7 @@ def Truth(tools, name, options, base, elf, binary, asm_paths):
             if offset < size and kinds[offset] == ord("c"):
                 instructions.append(offset)
 
-    runs = []
-    names = {"c": "code", "d": "data", "t": "table", "p": "padding"}
-    start = 0
-    for i in range(1, size + 1):
-        if i == size or kinds[i] != kinds[start]:
-            runs.append([start, i, names[chr(kinds[start])]])
-            start = i
+    runs = Runs(kinds)
 
     # How each function is reached.
     calls, taken, data_refs = {}, {}, set()
@@ -408,14 +438,7 @@ def Truth(tools, name, options, base, elf, binary, asm_paths):
                 strings.append({"offset": Offset(address), "length": len(text) + 1, "text": text})
     # Fill: objects of one byte value throughout, and the zero fill at the
     # image's end.
-    fills = [{"name": s["name"], "start": Offset(s["value"]), "end": Offset(s["value"]) + s["size"]}
-             for s in symbols if s["type"] == "OBJECT" and s["size"] >= 16 and Offset(s["value"]) + s["size"] <= size
-             and len(set(image[Offset(s["value"]):Offset(s["value"]) + s["size"]])) == 1]
-    fills += [{"name": x["name"], "start": Offset(x["address"]), "end": Offset(x["address"]) + x["size"]}
-              for x in sections if x["name"] == ".fill"]
-    objects = sorted(({"name": s["name"], "start": Offset(s["value"]), "end": Offset(s["value"]) + s["size"]}
-                      for s in symbols if s["type"] == "OBJECT" and Offset(s["value"]) < size),
-                     key=lambda o: o["start"])
+    fills, objects = FillsAndObjects(image, sections, symbols, Offset)
     return {
         "name": name, "options": options, "base": base, "size": size, "objects": objects,
         "sections": [{"name": s["name"], "start": Offset(s["address"]), "end": Offset(s["address"]) + s["size"]}
