@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "code_map/map_builder.h"
+#include "platform/mega_drive.h"
 #include "varodine/code_map.h"
 
 namespace varodine {
@@ -144,6 +145,9 @@ CodeMap MapCode(Image image, const MapOptions& options) {
   builder.map = &map;
   map.imageSize = builder.size;
   if (!CheckOptions(builder, map)) return map;
+  map.platform = options.platform != Platform::Detect    ? options.platform
+                 : platform::IsMegaDriveImage(image) ? Platform::MegaDrive
+                                                     : Platform::Flat;
 
   const auto size = static_cast<std::size_t>(builder.size);
   builder.state.assign(size, code_map_internal::kUnknown);
@@ -159,8 +163,10 @@ CodeMap MapCode(Image image, const MapOptions& options) {
   QueueEntries(builder);
   code_map_internal::TraceAll(builder);
   if (options.pointerScan) code_map_internal::PointerPass(builder);
+  code_map_internal::TypeCodeValues(builder);
   SortAndUnique(map);
   code_map_internal::BuildRegions(builder);
+  code_map_internal::TypeDataValues(builder);
   code_map_internal::BuildLabels(builder);
   return map;
 }
@@ -187,6 +193,11 @@ const Label* CodeMap::LabelAt(std::uint32_t address) const {
 
 bool CodeMap::IsInstructionStart(std::int32_t offset) const {
   return std::binary_search(instructions.begin(), instructions.end(), offset);
+}
+
+std::vector<TypedValue>::const_iterator CodeMap::ValuesFrom(std::int32_t offset) const {
+  return std::lower_bound(values.begin(), values.end(), offset,
+                          [](const TypedValue& value, std::int32_t at) { return value.at < at; });
 }
 
 }  // namespace varodine

@@ -246,6 +246,12 @@ bool QueueStoredAddresses(MapBuilder& builder);
 // outside the image. With a budget, each instruction decoded takes one from
 // it, and none left is a no.
 bool LooksLikeCode(const MapBuilder& builder, std::int32_t offset, std::int32_t* budget = nullptr);
+// The values of the code's operands typed, address or number (after the
+// paths are all followed, before the references are sorted); their
+// addresses get labels.
+void TypeCodeValues(MapBuilder& builder);
+// The longs of the data typed, once the regions are made.
+void TypeDataValues(MapBuilder& builder);
 // The regions, instructions and labels of the finished state.
 void BuildRegions(MapBuilder& builder);
 void BuildLabels(MapBuilder& builder);

@@ -79,6 +79,46 @@ std::string_view VectorName(int vector) {
   return kVectorNames[static_cast<std::size_t>(vector)];
 }
 
+std::string_view PlatformName(Platform platform) {
+  switch (platform) {
+    case Platform::Detect: return "detect";
+    case Platform::Flat: return "flat";
+    case Platform::MegaDrive: return "mega drive";
+  }
+  return "flat";
+}
+
+std::string_view ValueTypeName(ValueType type) {
+  switch (type) {
+    case ValueType::Address: return "address";
+    case ValueType::Number: return "number";
+    case ValueType::Ambiguous: return "ambiguous";
+  }
+  return "ambiguous";
+}
+
+std::string_view ValueEvidenceText(ValueEvidence evidence) {
+  switch (evidence) {
+    case ValueEvidence::FlowTarget: return "the target of an absolute jump or call";
+    case ValueEvidence::MemoryOperand: return "an absolute operand: memory is read or written there";
+    case ValueEvidence::AddressLoaded: return "loaded into an address register";
+    case ValueEvidence::Dereferenced: return "memory is read through the register it goes to";
+    case ValueEvidence::PointerCompared: return "compared with an address register";
+    case ValueEvidence::PointsAtStart: return "points at the start of an instruction or of data";
+    case ValueEvidence::TableEntry: return "an entry of a table of addresses";
+    case ValueEvidence::InRecord: return "a long among others in data that point into the image";
+    case ValueEvidence::PlatformMemory: return "the platform's memory outside the image";
+    case ValueEvidence::Arithmetic: return "used in arithmetic, compared, shifted or masked";
+    case ValueEvidence::PortData: return "written to a port";
+    case ValueEvidence::FixedPlace: return "inside the vector table or header, which stays where it is";
+    case ValueEvidence::NoMemory: return "outside the image, at no memory of the platform";
+    case ValueEvidence::NoStart: return "points inside the image, but at no start of code or data";
+    case ValueEvidence::RoundNumber: return "a round number at a start, with no use that decides";
+    case ValueEvidence::Alone: return "a long in data at a start, with no other pointer beside it";
+  }
+  return "";
+}
+
 std::string EvidenceText(const Evidence& evidence, std::uint32_t base) {
   switch (evidence.kind) {
     case EvidenceKind::Entry:

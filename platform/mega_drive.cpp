@@ -32,12 +32,31 @@ constexpr bool PortsAscend() {
 }
 static_assert(PortsAscend(), "the ports in ascending order of their addresses");
 
+constexpr bool AreasAscend() {
+  for (std::size_t k = 1; k < kMemoryAreas.size(); ++k) {
+    if (kMemoryAreas[k - 1].end > kMemoryAreas[k].start) return false;
+  }
+  return true;
+}
+static_assert(AreasAscend(), "the memory areas in ascending order, apart");
+
 }  // namespace
 
 std::string_view PortNameAt(std::uint32_t address) {
   const auto* found = std::lower_bound(kPortNames.begin(), kPortNames.end(), address,
                                        [](const PortName& port, std::uint32_t value) { return port.address < value; });
   return found != kPortNames.end() && found->address == address ? found->name : std::string_view();
+}
+
+const MemoryArea* MemoryAreaAt(std::uint32_t address) {
+  const std::uint32_t top = address >> 24;
+  const std::uint32_t low = address & 0xFFFFFF;
+  for (const MemoryArea& area : kMemoryAreas) {
+    if (low < area.start || low >= area.end) continue;
+    if (top == 0 || (top == 0xFF && area.kind == MemoryKind::WorkRam)) return &area;
+    return nullptr;
+  }
+  return nullptr;
 }
 
 bool IsMegaDriveImage(Image image) {

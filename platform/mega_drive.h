@@ -77,6 +77,30 @@ inline constexpr std::array<PortName, 14> kPortNames = {{
 // The name of the port at `address`, or "".
 std::string_view PortNameAt(std::uint32_t address);
 
+// The console's memory outside the cartridge, as its 68000 sees it (24
+// address lines: a long's top byte is not decoded, and an absolute short
+// from $8000 up, sign-extended to $FFFFxxxx, reaches work RAM).
+enum class MemoryKind : std::uint8_t { None, Z80, Io, Video, WorkRam };
+struct MemoryArea {
+  std::uint32_t start;  // 24-bit addresses, the end past the last byte
+  std::uint32_t end;
+  MemoryKind kind;
+  std::string_view prefix;  // of the names that the source gives its addresses
+};
+inline constexpr std::array<MemoryArea, 7> kMemoryAreas = {{
+    {0xA00000, 0xA10000, MemoryKind::Z80, "z80_"},      // the Z80's RAM and its sound chip
+    {0xA10000, 0xA10020, MemoryKind::Io, "io_"},        // version, controller data and control
+    {0xA11100, 0xA11102, MemoryKind::Io, "io_"},        // the Z80's bus request
+    {0xA11200, 0xA11202, MemoryKind::Io, "io_"},        // the Z80's reset
+    {0xA14000, 0xA14004, MemoryKind::Io, "io_"},        // TMSS
+    {0xC00000, 0xC00020, MemoryKind::Video, "vdp_"},    // the video chip's data, control and HV counter ports, the PSG
+    {0xE00000, 0x1000000, MemoryKind::WorkRam, "ram_"}, // 64 KiB of work RAM, mirrored from $E00000
+}};
+
+// The area that a 32-bit address reaches, or None: only addresses whose top
+// byte is $00 (or $FF, for work RAM) are taken as the console's.
+const MemoryArea* MemoryAreaAt(std::uint32_t address);
+
 // Whether the image is a Mega Drive cartridge: "SEGA" at $100, the header
 // whole inside the image.
 bool IsMegaDriveImage(Image image);

@@ -4,6 +4,8 @@
 
 #include "source_writer/instruction_forms.h"
 
+#include "platform/mega_drive.h"
+
 #include <algorithm>
 #include <array>
 
@@ -93,6 +95,10 @@ void AppendRelativeAddress(SourceBuffer& out, std::uint32_t address, const Instr
   out.SignedHex(distance);
 }
 
+int OperandIndex(const Operand& operand, const Instruction& instruction) {
+  return &operand == &instruction.operandList[1] ? 1 : 0;
+}
+
 // Absolute short addresses name a label only where the sign-extended word
 // is the label's address, and where its offset in the section fits a
 // signed word as well: the assembler checks the field against the offset
@@ -138,13 +144,7 @@ void AppendImmediate(SourceBuffer& out, const Operand& operand, const Instructio
       out.Hex(operand.value & 0xFFFF, 4);
       return;
     case 'l':
-      // An address that the map knows as taken here gets its label.
-      if (const Label* label = labels.At(operand.value);
-          label != nullptr && labels.HasReference(instruction.offset, operand.value)) {
-        out.Text(label->name());
-      } else {
-        out.Hex(operand.value, 8);
-      }
+      AppendValue(out, labels.ValueOf(instruction.offset, OperandIndex(operand, instruction)), operand.value, labels);
       return;
     default:
       // Unsized: link's displacement is signed, stop's word is not.
@@ -219,9 +219,14 @@ void AppendField(SourceBuffer& out, char field, const Operand& operand, const In
       out.Char(operand.index.size);
       break;
     case 'W': {
-      const Label* label = ShortAddressFits(operand.address, labels.base) ? labels.At(operand.address) : nullptr;
-      if (label != nullptr) {
-        out.Text(label->name());
+      // A label only where the field holds it (see ShortAddressFits).
+      const TypedValue* typed = labels.ValueOf(instruction.offset, OperandIndex(operand, instruction));
+      const bool named = typed != nullptr && typed->type == ValueType::Address &&
+                         (typed->evidence == ValueEvidence::PlatformMemory
+                              ? labels.memoryNames
+                              : ShortAddressFits(operand.address, labels.base) && labels.At(typed->label) != nullptr);
+      if (named) {
+        AppendValue(out, typed, operand.address, labels);
       } else {
         out.Hex(operand.value & 0xFFFF, 4);
       }
@@ -229,13 +234,8 @@ void AppendField(SourceBuffer& out, char field, const Operand& operand, const In
       break;
     }
     case 'L':
-      if (const Label* label = labels.At(operand.address)) {
-        out.Text(label->name());
-      } else if (const std::string_view port = labels.PortName(operand.address); !port.empty()) {
-        out.Text(port);
-      } else {
-        out.Hex(operand.address, 8);
-      }
+      AppendValue(out, labels.ValueOf(instruction.offset, OperandIndex(operand, instruction)), operand.address,
+                  labels);
       out.Text(".l");
       break;
     case 'P':
@@ -271,30 +271,8 @@ void AppendOperand(SourceBuffer& out, const Operand& operand, const Instruction&
 // against the bytes of the image. A difference is a bit that the 68000
 // ignores and the text cannot carry.
 
-// The bytes of extension that the operand takes, and whether the ones there
-// are what its fields encode to.
-int ExtensionBytes(const Operand& operand, const Instruction& instruction) {
-  switch (operand.kind) {
-    case OperandKind::Displacement:
-    case OperandKind::Indexed:
-    case OperandKind::AbsoluteShort:
-    case OperandKind::PcDisplacement:
-    case OperandKind::PcIndexed:
-    case OperandKind::RegisterList:
-      return 2;
-    case OperandKind::AbsoluteLong:
-      return 4;
-    case OperandKind::Immediate:
-      return instruction.size == 'l' ? 4 : 2;
-    case OperandKind::BranchTarget:
-      // dbcc and the word branches carry a displacement word; a byte branch
-      // holds it in its first word.
-      return instruction.size == 'b' ? 0 : 2;
-    default:
-      return 0;
-  }
-}
-
+// Whether the extension words there are what the operand's fields encode
+// to.
 bool ExtensionAsEncoded(const Operand& operand, const Instruction& instruction, int at) {
   switch (operand.kind) {
     case OperandKind::Indexed:
@@ -321,17 +299,17 @@ bool ExtensionAsEncoded(const Operand& operand, const Instruction& instruction, 
 // to, and all of them account for the instruction's length. movem's list
 // word comes first, whatever the order of the text.
 bool ExtensionWordsAsEncoded(const Instruction& instruction) {
-  int at = 2;
-  for (const Operand& operand : instruction.operands()) {
-    if (operand.kind == OperandKind::RegisterList) at += 2;
-  }
-  for (const Operand& operand : instruction.operands()) {
-    if (operand.kind == OperandKind::RegisterList) continue;
-    const int bytes = ExtensionBytes(operand, instruction);
+  const std::array<std::int32_t, kMaxOperands> offsets = ExtensionOffsets(instruction);
+  std::int32_t end = 2;
+  for (int k = 0; k < instruction.operandCount; ++k) {
+    const Operand& operand = instruction.operandList[static_cast<std::size_t>(k)];
+    const std::int32_t bytes = ExtensionBytes(instruction, operand);
+    if (bytes == 0) continue;
+    const std::int32_t at = offsets[static_cast<std::size_t>(k)];
     if (at + bytes > instruction.length || !ExtensionAsEncoded(operand, instruction, at)) return false;
-    at += bytes;
+    end = std::max(end, at + bytes);
   }
-  return at == instruction.length;
+  return end == instruction.length;
 }
 
 bool FirstOperandIs(const Instruction& instruction, OperandKind kind) {
@@ -416,19 +394,47 @@ const Label* LabelLookup::At(std::uint32_t address) const {
   return &map->labels[static_cast<std::size_t>(order[static_cast<std::size_t>(found - offsets.begin())])];
 }
 
-std::string_view LabelLookup::PortName(std::uint32_t address) const {
-  const bool inside = address - base < static_cast<std::uint32_t>(imageSize);
-  return portName != nullptr && !inside ? portName(address) : std::string_view();
+const TypedValue* LabelLookup::ValueOf(std::int32_t instruction, int operand) const {
+  if (map == nullptr) return nullptr;
+  for (auto value = map->ValuesFrom(instruction); value != map->values.end() && value->at < instruction + kMaxInstructionBytes;
+       ++value) {
+    if (value->instruction == instruction && value->operand == operand) return &*value;
+  }
+  return nullptr;
 }
 
-bool LabelLookup::HasReference(std::int32_t from, std::uint32_t to) const {
-  if (map == nullptr) return false;
-  const auto& references = map->references;
-  auto found = std::lower_bound(references.begin(), references.end(), std::make_pair(to, from),
-                                [](const Reference& reference, const std::pair<std::uint32_t, std::int32_t>& key) {
-                                  return reference.to < key.first || (reference.to == key.first && reference.from < key.second);
-                                });
-  return found != references.end() && found->to == to && found->from == from;
+const TypedValue* LabelLookup::DataValueAt(std::int32_t at) const {
+  if (map == nullptr) return nullptr;
+  const auto value = map->ValuesFrom(at);
+  return value != map->values.end() && value->at == at && value->instruction < 0 ? &*value : nullptr;
+}
+
+void AppendMemoryName(SourceBuffer& out, std::uint32_t value) {
+  if (const std::string_view port = platform::PortNameAt(value); !port.empty()) {
+    out.Text(port);
+    return;
+  }
+  const platform::MemoryArea* area = platform::MemoryAreaAt(value);
+  out.Text(area != nullptr ? area->prefix : std::string_view("mem_"));
+  out.HexDigits(value, value < 0x1000000u ? 6 : 8);
+}
+
+void AppendValue(SourceBuffer& out, const TypedValue* typed, std::uint32_t value, const LabelLookup& labels) {
+  if (typed != nullptr && typed->type == ValueType::Address) {
+    if (typed->evidence == ValueEvidence::PlatformMemory && labels.memoryNames) {
+      AppendMemoryName(out, value);
+      return;
+    }
+    if (const Label* label = labels.At(typed->label)) {
+      out.Text(label->name());
+      if (const std::uint32_t distance = value - typed->label; distance != 0) {
+        out.Char('+');
+        out.ShortHex(distance);
+      }
+      return;
+    }
+  }
+  out.Hex(value, 8);
 }
 
 void AppendInstruction(SourceBuffer& out, const Instruction& instruction, const LabelLookup& labels) {

@@ -35,16 +35,25 @@ struct LabelLookup {
   // each (searched instead of the labels themselves when given).
   std::span<const std::int32_t> offsets;
   std::span<const std::int32_t> order;
-  // The names of a platform's ports outside the image (equates that the
-  // source defines), or null for an image of no known platform.
-  std::string_view (*portName)(std::uint32_t address) = nullptr;
+  // Whether the platform's memory outside the image has names (equates
+  // that the source defines).
+  bool memoryNames = false;
   // The label of an address inside the image, or null.
   const Label* At(std::uint32_t address) const;
-  // The port's name for an address outside the image, or "".
-  std::string_view PortName(std::uint32_t address) const;
-  // Whether the map has a reference from `from` to `to`.
-  bool HasReference(std::int32_t from, std::uint32_t to) const;
+  // The typed value of the instruction at `instruction` in its operand
+  // `operand`, or of the long in data at `at` (instruction -1), or null.
+  const TypedValue* ValueOf(std::int32_t instruction, int operand) const;
+  const TypedValue* DataValueAt(std::int32_t at) const;
 };
+
+// A typed value as the source writes it: an address inside the image as its
+// label (plus the distance where it points past it), one of the platform's
+// memory by its name, anything else as the number.
+void AppendValue(SourceBuffer& out, const TypedValue* typed, std::uint32_t value, const LabelLookup& labels);
+// The name of an address of the platform's memory: a port's own name, else
+// the area's prefix and the address ("ram_FF8000", "ram_FFFF8000" for the
+// sign-extended short form).
+void AppendMemoryName(SourceBuffer& out, std::uint32_t value);
 
 // The instruction's text as the assembler takes it: "bsr.w sub_000412",
 // "lea.l str_0012A0(pc),a0", "moveq.l #-$10,d0". Only for instructions for

@@ -104,11 +104,15 @@ class SourceWriter {
     labelOffsets_.push_back(INT_MAX);
     labels_.offsets = std::span<const std::int32_t>(labelOffsets_.data(), labelOrder_.size());
     labels_.order = labelOrder_;
-    if (platform::IsMegaDriveImage(image)) labels_.portName = &platform::PortNameAt;
+    labels_.memoryNames = map.platform == Platform::MegaDrive;
   }
 
   void Header();
   void Body();
+  // The names of the platform's memory that the code uses, as equates.
+  void MemoryEquates();
+  // The values that the map could not type, listed for the reader.
+  void AmbiguousValues();
   SourceResult result;
 
  private:
@@ -164,8 +168,11 @@ class SourceWriter {
   void Longs(std::int32_t start, std::int32_t end, bool vectors);
   void WordOffsets(const Region& region);
   void Branches(const Region& region);
-  // A long as dc.l: the label of the address, else the number.
-  void LongValue(std::uint32_t value);
+  // The long at `offset` as dc.l writes it: the typed address's name, else
+  // the number.
+  void LongValue(std::int32_t offset);
+  // A long of plain data that the map typed: dc.l with its name or number.
+  void DataLong(std::int32_t offset, const TypedValue& typed);
 
   Image image_;
   const SourceOptions& options_;
@@ -273,10 +280,10 @@ void SourceWriter::Header() {
   out_.EndLine();
   out_.Text("; Words kept as dc.w are instructions that the assembler would encode otherwise.");
   out_.EndLine();
-  if (labels_.portName != nullptr) {
+  if (labels_.memoryNames) {
     out_.Text(";");
     out_.EndLine();
-    out_.Text("; A Mega Drive cartridge: the console's ports by their names.");
+    out_.Text("; A Mega Drive cartridge: the console's ports and the memory that the code names.");
     out_.EndLine();
     for (const platform::PortName& port : platform::kPortNames) {
       out_.Text(port.name);
@@ -284,8 +291,58 @@ void SourceWriter::Header() {
       out_.Hex(port.address, 8);
       out_.EndLine();
     }
+    MemoryEquates();
   }
+  AmbiguousValues();
   out_.EndLine();
+}
+
+void SourceWriter::MemoryEquates() {
+  std::vector<std::uint32_t> named;
+  for (const TypedValue& value : map_.values) {
+    if (value.type == ValueType::Address && value.evidence == ValueEvidence::PlatformMemory &&
+        platform::PortNameAt(value.value).empty()) {
+      named.push_back(value.value);
+    }
+  }
+  std::sort(named.begin(), named.end());
+  named.erase(std::unique(named.begin(), named.end()), named.end());
+  for (const std::uint32_t address : named) {
+    source_internal::AppendMemoryName(out_, address);
+    out_.Text("\tequ ");
+    out_.Hex(address, 8);
+    out_.EndLine();
+  }
+}
+
+void SourceWriter::AmbiguousValues() {
+  const auto count = std::count_if(map_.values.begin(), map_.values.end(),
+                                   [](const TypedValue& value) { return value.type == ValueType::Ambiguous; });
+  if (count == 0) return;
+  out_.Text(";");
+  out_.EndLine();
+  out_.Text("; Values written as numbers that may be addresses (");
+  out_.Decimal(count);
+  out_.Text("): a hint settles each.");
+  out_.EndLine();
+  for (const TypedValue& value : map_.values) {
+    if (value.type != ValueType::Ambiguous) continue;
+    out_.Text(";   ");
+    out_.Hex(value.value, 8);
+    if (value.instruction >= 0) {
+      out_.Text(" in the instruction at ");
+      Address(value.instruction);
+      out_.Text(" (operand ");
+      out_.Decimal(value.operand + 1);
+      out_.Char(')');
+    } else {
+      out_.Text(" in data at ");
+      Address(value.at);
+    }
+    out_.Text(": ");
+    out_.Text(ValueEvidenceText(value.evidence));
+    out_.EndLine();
+  }
 }
 
 void SourceWriter::Body() {
@@ -523,6 +580,13 @@ void SourceWriter::InstructionLine(const Instruction& instruction) {
   if (form < 0) {
     AppendInstruction(out_, instruction, labels_);
     ++result.codeLines;
+    for (int k = 0; k < instruction.operandCount; ++k) {
+      const TypedValue* typed = labels_.ValueOf(instruction.offset, k);
+      if (typed == nullptr || typed->type != ValueType::Ambiguous) continue;
+      out_.Text("\t; address or number? ");
+      out_.Text(ValueEvidenceText(typed->evidence));
+      break;
+    }
   } else {
     const bool odd = OddAddress(instruction.offset);
     out_.Text(odd ? "dc.b " : "dc.w ");
@@ -546,9 +610,19 @@ void SourceWriter::InstructionLine(const Instruction& instruction) {
 
 void SourceWriter::Bytes(std::int32_t start, std::int32_t end) {
   std::int32_t offset = start;
+  auto typed = map_.ValuesFrom(start);
   while (offset < end) {
+    while (typed != map_.values.end() && typed->at < offset) ++typed;
+    if (typed != map_.values.end() && typed->at == offset && typed->instruction < 0 && Ahead(offset, 4) <= end &&
+        !OddAddress(offset)) {
+      Labels(offset, 4);
+      DataLong(offset, *typed);
+      offset += 4;
+      continue;
+    }
     Labels(offset, 1);
     std::int32_t rowEnd = std::min({end, NextLabel(), Ahead(offset, kDataRowBytes)});
+    if (typed != map_.values.end() && typed->instruction < 0) rowEnd = std::min(rowEnd, std::max(typed->at, offset + 1));
     // dc.w only at even addresses (the assembler aligns it), the odd byte
     // before or after a row of words as dc.b.
     if (OddAddress(offset) || rowEnd - offset == 1) {
@@ -570,6 +644,20 @@ void SourceWriter::Bytes(std::int32_t start, std::int32_t end) {
     DataLineEnd(offset);
     offset = rowEnd;
   }
+}
+
+void SourceWriter::DataLong(std::int32_t offset, const TypedValue& typed) {
+  out_.Text("\tdc.l ");
+  source_internal::AppendValue(out_, &typed, typed.value, labels_);
+  out_.Text("\t; ");
+  if (typed.type == ValueType::Ambiguous) {
+    out_.Text("address or number? ");
+    out_.Text(ValueEvidenceText(typed.evidence));
+    out_.Text(", ");
+  }
+  Offset(offset);
+  out_.EndLine();
+  ++result.dataLines;
 }
 
 void SourceWriter::StringRow(std::int32_t offset, std::int32_t end) {
@@ -621,21 +709,17 @@ void SourceWriter::Fill(std::int32_t start, std::int32_t end) {
   }
 }
 
-void SourceWriter::LongValue(std::uint32_t value) {
-  if (const Label* label = labels_.At(value)) {
-    out_.Text(label->name());
-  } else {
-    out_.Hex(value, 8);
-  }
+void SourceWriter::LongValue(std::int32_t offset) {
+  const TypedValue* typed = labels_.DataValueAt(offset);
+  source_internal::AppendValue(out_, typed, LongAt(offset), labels_);
 }
 
 void SourceWriter::Longs(std::int32_t start, std::int32_t end, bool vectors) {
   std::int32_t offset = start;
   while (Ahead(offset, 4) <= end && !OddAddress(offset)) {
     Labels(offset, 4);
-    const std::uint32_t value = LongAt(offset);
     out_.Text("\tdc.l ");
-    LongValue(value);
+    LongValue(offset);
     out_.Text("\t; ");
     if (vectors && (offset & 3) == 0) {
       const int vector = offset / 4;

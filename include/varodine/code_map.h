@@ -145,11 +145,72 @@ struct Conflict {
   ConflictKind kind = ConflictKind::InvalidWord;
 };
 
+// What a 32-bit value of the image is: an address (written as a label, a
+// label plus an offset, or a name of the platform's memory, so that it
+// follows an edit) or a number (written as it is). One that the map cannot
+// decide is Ambiguous: written as a number, and listed.
+enum class ValueType : std::uint8_t { Address, Number, Ambiguous };
+
+// Why a value has its type, the evidence of addresses first.
+enum class ValueEvidence : std::uint8_t {
+  // Address:
+  FlowTarget,      // the target of an absolute jump or call
+  MemoryOperand,   // an absolute operand: memory is read or written there
+  AddressLoaded,   // loaded into an address register (lea, pea, movea, adda, cmpa)
+  Dereferenced,    // moved into a register that the instruction at `from` reads memory through or calls
+  PointerCompared, // compared by the instruction at `from` with an address register: the end of what it walks
+  PointsAtStart,   // points at the start of an instruction, a string or labelled data, and no use says otherwise
+  TableEntry,      // an entry of a table of addresses (pointers, a jump table, the vector table)
+  InRecord,        // a long in data among others, `detail` bytes apart, that point at starts in the image
+  PlatformMemory,  // the platform's memory outside the image: work RAM, a port, the Z80's memory
+  // Number:
+  Arithmetic,      // combined in arithmetic, compared, shifted or masked by the instruction at `from`
+  PortData,        // written to a port of the platform
+  FixedPlace,      // inside the processor's vector table (or the cartridge header), which stays where it is
+  NoMemory,        // outside the image, at no memory of the platform
+  // Ambiguous:
+  NoStart,         // points inside the image, but at no place where code or data starts
+  RoundNumber,     // a round number (a multiple of $100) at a start, with no use that decides
+  Alone,           // a long in data that points at a start, with no record of pointers beside it
+};
+// "the target of an absolute jump or call", ...
+std::string_view ValueEvidenceText(ValueEvidence evidence);
+// "address", "number", "ambiguous".
+std::string_view ValueTypeName(ValueType type);
+
+// One typed value: a long immediate, an absolute operand (.w or .l) of an
+// instruction of the code, or a long in data that may be an address.
+struct TypedValue {
+  std::int32_t at = 0;            // offset of the value's first byte in the image
+  std::int32_t instruction = -1;  // the instruction that holds it, or -1 for a long in data
+  std::int8_t operand = 0;        // the operand that holds it (0: the first), 0 in data
+  std::uint8_t size = 4;          // its bytes: 4, or 2 for an absolute short
+  ValueType type = ValueType::Ambiguous;
+  ValueEvidence evidence = ValueEvidence::NoStart;
+  std::uint32_t value = 0;        // as the processor uses it (an absolute short sign-extended)
+  // Address inside the image: the address of the label that names it; the
+  // value is that label plus (value - label), which is not 0 where the
+  // value points into an instruction.
+  std::uint32_t label = 0;
+  std::int32_t from = -1;         // the instruction named by the evidence, or -1
+  std::int32_t detail = 0;        // InRecord: the distance between the longs
+};
+
+// The machine that the image is for, which says what memory lies outside it.
+enum class Platform : std::uint8_t {
+  Detect,     // a Mega Drive cartridge when "SEGA" stands at $100, else Flat
+  Flat,       // nothing known outside the image: an address is one inside it
+  MegaDrive,  // the cartridge's header, work RAM, the video chip's and the I/O ports, the Z80's memory
+};
+// "detect", "flat", "mega drive".
+std::string_view PlatformName(Platform platform);
+
 struct MapOptions {
   std::uint32_t base = 0;                 // the address of the image's first byte
   std::vector<std::uint32_t> entries;     // addresses at which code starts
   bool vectors = true;                    // trace from the exception vector table at the image's start
   bool pointerScan = false;               // also take code reached only through pointers (weaker)
+  Platform platform = Platform::Detect;
   // The caller's linear range: every instruction from linearStart to
   // linearEnd (0 or less: the image's end) is code, one after another, as the
   // listing decodes it.
@@ -188,11 +249,17 @@ struct CodeMap {
   std::uint32_t base = 0;
   std::int32_t imageSize = 0;
   VectorTableUse vectorTable = VectorTableUse::TurnedOff;
+  Platform platform = Platform::Flat;     // the platform taken (never Detect)
   std::vector<Region> regions;            // in image order, covering the whole image
   std::vector<std::int32_t> instructions; // the offsets of the instructions called code, ascending
   std::vector<Label> labels;              // ascending by address
   std::vector<Reference> references;      // ascending by `to`, then by `from`
   std::vector<Conflict> conflicts;        // ascending by offset
+  // The values of the code's operands (long immediates, absolute operands)
+  // and the longs in data that point into the image or at the platform's
+  // memory, ascending by `at`. A long in data that points at no memory is
+  // a number and is not listed.
+  std::vector<TypedValue> values;
 
   // The region that holds `offset`, or nullptr outside the image.
   const Region* RegionAt(std::int32_t offset) const;
@@ -202,6 +269,8 @@ struct CodeMap {
   const Label* LabelAt(std::uint32_t address) const;
   // Whether an instruction that the map calls code starts at `offset`.
   bool IsInstructionStart(std::int32_t offset) const;
+  // The first value whose bytes start at `offset` or after, or values.end().
+  std::vector<TypedValue>::const_iterator ValuesFrom(std::int32_t offset) const;
 };
 
 // Makes the map of the image. No read outside the image; the caller's

@@ -154,4 +154,13 @@ struct Instruction {
 // decodes nothing: length 0.
 Instruction Decode(Image image, std::int32_t offset, std::uint32_t base = 0);
 
+// The bytes of extension that an operand of the instruction takes: 2 or 4,
+// or 0 for one held in the instruction's first word (a register, a quick
+// number, a byte branch's target).
+std::int32_t ExtensionBytes(const Instruction& instruction, const Operand& operand);
+// Where each operand's extension lies, from the instruction's first byte
+// (movem's register list word comes first, whatever the order of the
+// text; then the operands in their order); 0 for an operand without one.
+std::array<std::int32_t, kMaxOperands> ExtensionOffsets(const Instruction& instruction);
+
 }  // namespace varodine

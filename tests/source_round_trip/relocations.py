@@ -12,13 +12,16 @@ as the source's header says. Every absolute field of the ELF's relocations
 (R_68K_32, R_68K_16, R_68K_8) whose value is an address inside the image
 must move by DELTA; one whose value lies outside it (work RAM, the ports)
 must not; and no other byte may change. The table counts, per image: the
-fields, those that did not move as they must (missed: an address kept as a
-number, or a fixed address written as a label), and the runs of bytes that
-moved where no field is (false: a number written as a label). The first
-few of each are listed with the bytes there at both links. The first link
-must give the image back (the round trip). Exit 1 on a failed build or
-round trip and on any false address, 0 otherwise: the missed ones are
-counted, not yet musts. 77 without m68k-linux-gnu-as.
+fields, those that did not move as they must and that the source does not
+list among the values it could not decide (missed: an address kept as a
+number without a word, or a fixed address written as a label), those that
+it lists (asked: the user must settle them), the listed values that are no
+field (numbers rightly kept), and the runs of bytes that moved where no
+field is (false: a number written as a label). The first few missed and
+false are shown with the bytes there at both links. The first link must
+give the image back (the round trip). Exit 1 on a failed build or round
+trip, on any false address and, with --no-missed, on any missed one; 0
+otherwise. 77 without m68k-linux-gnu-as.
 """
 
 import argparse
@@ -64,6 +67,28 @@ def Linked(source, folder, link):
     Run(["m68k-linux-gnu-ld", "-Ttext=0x%X" % (link - skip), "-o", elf, obj])
     Run(["m68k-linux-gnu-objcopy", "-O", "binary", "-j", ".text", elf, out])
     return open(out, "rb").read()[skip:]
+
+
+LISTED = re.compile(r"^;   \$([0-9A-F]{8}) in (?:the instruction|data) at \$([0-9A-F]{8})")
+
+
+def Listed(source, base):
+    """The (offset, value) of each value that the source's header lists as
+    undecided: the instruction's offset or the data long's."""
+    listed = []
+    with open(source) as text:
+        for line in text:
+            match = LISTED.match(line)
+            if match:
+                listed.append(((int(match.group(2), 16) - base) & 0xFFFFFFFF, int(match.group(1), 16)))
+    return listed
+
+
+def Asked(offset, image, listed):
+    """Whether the field at `offset` is a listed value: in data at the
+    offset, or in an instruction that starts up to 8 bytes before it."""
+    value = Value(image, offset, 4)
+    return any(at <= offset <= at + 8 and wanted == value for at, wanted in listed)
 
 
 def Value(data, offset, size):
@@ -116,13 +141,14 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--pointer-scan", action="store_true")
     parser.add_argument("--delta", type=lambda text: int(text, 0), default=0x1000)
+    parser.add_argument("--no-missed", action="store_true", help="any missed address fails")
     parser.add_argument("images", nargs="+")
     arguments = parser.parse_args()
     if shutil.which("m68k-linux-gnu-as") is None:
         print("m68k-linux-gnu-as not found: skipped")
         return SKIPPED
     failed = False
-    print("%-22s %7s %7s %7s" % ("image", "fields", "missed", "false"))
+    print("%-22s %7s %7s %7s %7s %7s" % ("image", "fields", "missed", "asked", "numbers", "false"))
     for name, path, elf, base in Images(arguments.images):
         image = open(path, "rb").read()
         folder = os.path.join(arguments.work, name + (".pointer" if arguments.pointer_scan else ""))
@@ -142,8 +168,14 @@ def main():
             continue
         fields = Fields(elf, base, len(image))
         missed, false = Compare(image, moved, fields, base, arguments.delta)
-        print("%-22s %7d %7d %7d" % (name, len(fields), len(missed), len(false)))
-        failed |= bool(false)
+        listed = Listed(source, base)
+        asked = [offset for offset in missed if Asked(offset, image, listed)]
+        missed = [offset for offset in missed if offset not in asked]
+        field_offsets = {offset for offset, _ in fields}
+        numbers = sum(1 for at, value in listed
+                      if not any(o in field_offsets and Value(image, o, 4) == value for o in range(at, at + 9)))
+        print("%-22s %7d %7d %7d %7d %7d" % (name, len(fields), len(missed), len(asked), numbers, len(false)))
+        failed |= bool(false) or (arguments.no_missed and bool(missed))
         for kind, offsets in (("missed", missed), ("false", false)):
             for offset in offsets[:SHOWN]:
                 print("    %s at $%08X: %s, linked $%X higher %s" % (kind, base + offset, image[offset:offset + 4].hex(),

@@ -1,0 +1,415 @@
+// Every 32-bit value that the source could write as a name typed: the long
+// immediates and absolute operands of the code, and the longs of data that
+// point into the image or at the platform's memory. An address is named (a
+// label, a label plus an offset, a name of the platform's memory), so that
+// it follows an edit; a number stays a number. The evidence, strongest
+// first: how the instruction holds the value (a jump's target, an absolute
+// operand, lea), how the instructions after it use the register it goes to
+// (memory read through it, or arithmetic), the table or record of data it
+// sits in, and where it points (the platform's memory map, the start of an
+// instruction or of data). What none of it decides is ambiguous.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "code_map/instruction_facts.h"
+#include "code_map/map_builder.h"
+#include "platform/mega_drive.h"
+#include "varodine/code_map.h"
+
+namespace varodine::code_map_internal {
+
+namespace {
+
+// The instructions after the one that loads a register, looked at for how
+// the register is used.
+constexpr int kUseWindow = 8;
+// A multiple of $100 is as likely a count or a size as an address.
+constexpr std::uint32_t kRoundMask = 0xFF;
+// Longs of data that are apart by this much at most, and at least this many
+// of them at one distance, make a record of pointers.
+constexpr std::int32_t kWidestRecord = 16;
+constexpr int kFewestRecords = 3;
+// The processor's vector table, and a Mega Drive cartridge's header after
+// it: at address 0 they are the processor's and the console's, and stay
+// there whatever an edit moves.
+constexpr std::int32_t kVectorTableEnd = 0x100;
+
+struct Typing {
+  ValueType type = ValueType::Ambiguous;
+  ValueEvidence evidence = ValueEvidence::NoStart;
+  std::int32_t from = -1;
+  bool decided() const { return from >= 0; }
+};
+
+// Operations that use a data register's value as a number: compared,
+// masked, shifted, multiplied, a bit number or a count.
+bool UsesAsNumber(Operation operation) {
+  switch (operation) {
+    case Operation::Cmp:
+    case Operation::Cmpi:
+    case Operation::And:
+    case Operation::Andi:
+    case Operation::Or:
+    case Operation::Ori:
+    case Operation::Eor:
+    case Operation::Eori:
+    case Operation::Mulu:
+    case Operation::Muls:
+    case Operation::Divu:
+    case Operation::Divs:
+    case Operation::Asr:
+    case Operation::Asl:
+    case Operation::Lsr:
+    case Operation::Lsl:
+    case Operation::Roxr:
+    case Operation::Roxl:
+    case Operation::Ror:
+    case Operation::Rol:
+    case Operation::Btst:
+    case Operation::Bchg:
+    case Operation::Bclr:
+    case Operation::Bset:
+    case Operation::Dbcc:
+    case Operation::Ext:
+    case Operation::Swap:
+    case Operation::Neg:
+    case Operation::Negx:
+    case Operation::Not:
+    case Operation::Chk:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Operations that add to a register and leave it the same kind of value
+// (an address plus an index is still an address).
+bool Adds(Operation operation) {
+  return operation == Operation::Add || operation == Operation::Addq || operation == Operation::Adda ||
+         operation == Operation::Sub || operation == Operation::Subq || operation == Operation::Suba ||
+         operation == Operation::Addi || operation == Operation::Subi;
+}
+
+bool Names(const Operand& operand, int reg) { return RegisterOf(operand) == reg; }
+
+bool IndexesWith(const Operand& operand, int reg) {
+  return (operand.kind == OperandKind::Indexed || operand.kind == OperandKind::PcIndexed) && IndexOf(operand) == reg;
+}
+
+class ValueTyper {
+ public:
+  explicit ValueTyper(MapBuilder& builder) : b_(builder), map_(*builder.map) {
+    fixedEnd_ = 0;
+    if (builder.base == 0 && map_.vectorTable == VectorTableUse::Used) {
+      fixedEnd_ = map_.platform == Platform::MegaDrive ? platform::kHeaderEnd : kVectorTableEnd;
+    }
+  }
+
+  void CodeValues();
+  void DataValues();
+
+ private:
+  // How the instructions after `next` use the register `reg` that holds the
+  // value: memory read through it or a call (an address), arithmetic (a
+  // number), or nothing that decides.
+  Typing UseOf(std::int32_t next, int reg) const;
+  // The type of a value inside the image from where it points, for a
+  // holder of this strength.
+  Typing ByPlace(std::uint32_t value, ValueEvidence strong, bool weak) const;
+  Typing Outside(std::uint32_t value, const Typing& use) const;
+  // The type from the register's use where it decides, else from the place
+  // (a weak holder: move.l #, addi.l #; a strong one: lea, movea).
+  Typing ByUse(std::uint32_t value, const Typing& use, bool weak) const;
+  // Whether the operand is a port of the platform (the video chip's, the
+  // I/O area's), named by its absolute address.
+  bool WritesPort(const varodine::Operand& operand) const;
+  void Operand(const Instruction& instruction, int k, std::int32_t at);
+  void Add(std::int32_t at, std::int32_t instruction, int operand, std::uint8_t size, std::uint32_t value,
+           Typing typing, ReferenceKind reference);
+  // The offset of the instruction that holds the byte `offset` of its body.
+  std::int32_t InstructionHolding(std::int32_t offset) const;
+  bool Fixed(std::int32_t offset) const { return offset < fixedEnd_; }
+  // Whether the data long at `offset` may point at a start: inside the
+  // image, outside the fixed places, not into an instruction.
+  bool MayPoint(std::int32_t offset) const;
+  bool TextStart(std::int32_t offset) const;
+  // Whether the long at `offset` lies in plain data (not a table found).
+  bool InData(std::int32_t offset) const {
+    const Region* region = map_.RegionAt(offset);
+    return region != nullptr && region->kind == RegionKind::Data && offset + 4 <= region->end;
+  }
+
+  MapBuilder& b_;
+  CodeMap& map_;
+  std::int32_t fixedEnd_ = 0;
+};
+
+std::int32_t ValueTyper::InstructionHolding(std::int32_t offset) const {
+  std::int32_t start = offset;
+  while (start > 0 && b_.state[static_cast<std::size_t>(start)] == kInstructionBody) --start;
+  return start;
+}
+
+bool ValueTyper::TextStart(std::int32_t offset) const {
+  auto text = [this](std::int32_t at) {
+    const std::uint8_t byte = b_.image[static_cast<std::size_t>(at)];
+    return byte >= 0x20 && byte < 0x7F;
+  };
+  if (offset + 2 > b_.size || !text(offset) || !text(offset + 1)) return false;
+  return offset == 0 || !text(offset - 1);
+}
+
+Typing ValueTyper::UseOf(std::int32_t next, int reg) const {
+  for (int n = 0; n < kUseWindow && next >= 0 && next < b_.size; ++n) {
+    if (b_.state[static_cast<std::size_t>(next)] != kInstructionStart) break;
+    const Instruction instruction = Decode(b_.image, next, b_.base);
+    bool names = false;
+    for (const varodine::Operand& operand : instruction.operands()) {
+      if (AddressesThrough(operand, reg)) return {ValueType::Address, ValueEvidence::Dereferenced, next};
+      if (IndexesWith(operand, reg)) return {};
+      names |= Names(operand, reg);
+    }
+    if (names) {
+      const bool source = Names(First(instruction), reg) && instruction.operandCount == 2;
+      const Operation operation = instruction.operation;
+      if ((operation == Operation::Move || operation == Operation::Movea) && source && instruction.size == 'l') {
+        // Copied into an address register: followed there; anywhere else
+        // (stored, pushed) it says nothing more here.
+        const varodine::Operand& destination = Last(instruction);
+        if (destination.kind != OperandKind::AddressRegister) return {};
+        reg = AddressRegister(destination);
+      } else if (IsCompare(operation) && instruction.operandCount == 2 &&
+                 (First(instruction).kind == OperandKind::AddressRegister ||
+                  Last(instruction).kind == OperandKind::AddressRegister)) {
+        // Compared with a pointer: the end of what the pointer walks.
+        return {ValueType::Address, ValueEvidence::PointerCompared, next};
+      } else if (reg < kFirstAddressRegister && UsesAsNumber(operation)) {
+        return {ValueType::Number, ValueEvidence::Arithmetic, next};
+      } else if (!(Adds(operation) && Names(Last(instruction), reg))) {
+        return {};
+      }
+    } else if (Writes(instruction, reg)) {
+      return {};
+    }
+    if (instruction.flow != Flow::None) break;
+    next += instruction.length;
+  }
+  return {};
+}
+
+Typing ValueTyper::ByPlace(std::uint32_t value, ValueEvidence strong, bool weak) const {
+  const std::int32_t offset = b_.OffsetOf(value);
+  if (Fixed(offset)) return {ValueType::Number, ValueEvidence::FixedPlace, 0};
+  const std::uint8_t state = b_.state[static_cast<std::size_t>(offset)];
+  if (!weak) {
+    if (state == kInstructionBody && strong == ValueEvidence::AddressLoaded) return {ValueType::Ambiguous, ValueEvidence::NoStart, 0};
+    return {ValueType::Address, strong, 0};
+  }
+  if (state == kInstructionBody) return {ValueType::Ambiguous, ValueEvidence::NoStart, 0};
+  if (state == kUnknown && (value & 1) != 0 && !TextStart(offset)) return {ValueType::Ambiguous, ValueEvidence::NoStart, 0};
+  if ((value & kRoundMask) == 0) return {ValueType::Ambiguous, ValueEvidence::RoundNumber, 0};
+  return {ValueType::Address, ValueEvidence::PointsAtStart, 0};
+}
+
+Typing ValueTyper::Outside(std::uint32_t value, const Typing& use) const {
+  if (use.decided() && use.type == ValueType::Number) return use;
+  if (map_.platform == Platform::MegaDrive && platform::MemoryAreaAt(value) != nullptr) {
+    return {ValueType::Address, ValueEvidence::PlatformMemory, use.from};
+  }
+  return {ValueType::Number, ValueEvidence::NoMemory, -1};
+}
+
+bool ValueTyper::WritesPort(const varodine::Operand& operand) const {
+  if (map_.platform != Platform::MegaDrive) return false;
+  if (operand.kind != OperandKind::AbsoluteShort && operand.kind != OperandKind::AbsoluteLong) return false;
+  const platform::MemoryArea* area = platform::MemoryAreaAt(operand.address);
+  return area != nullptr && (area->kind == platform::MemoryKind::Video || area->kind == platform::MemoryKind::Io);
+}
+
+void ValueTyper::Add(std::int32_t at, std::int32_t instruction, int operand, std::uint8_t size, std::uint32_t value,
+                     Typing typing, ReferenceKind reference) {
+  TypedValue typed;
+  typed.at = at;
+  typed.instruction = instruction;
+  typed.operand = static_cast<std::int8_t>(operand);
+  typed.size = size;
+  typed.type = typing.type;
+  typed.evidence = typing.evidence;
+  typed.value = value;
+  typed.from = typing.from;
+  const std::int32_t target = b_.OffsetOf(value);
+  if (typing.type == ValueType::Address && target >= 0) {
+    // Named where it points; inside an instruction, by the instruction's
+    // own label plus the distance.
+    const std::int32_t named =
+        b_.state[static_cast<std::size_t>(target)] == kInstructionBody ? InstructionHolding(target) : target;
+    typed.label = b_.AddressOf(named);
+    b_.marks[static_cast<std::size_t>(named)] |= kMarkRead;
+    if (instruction >= 0) b_.AddReference(instruction, value, reference);
+  }
+  map_.values.push_back(typed);
+}
+
+Typing ValueTyper::ByUse(std::uint32_t value, const Typing& use, bool weak) const {
+  if (b_.OffsetOf(value) < 0) {
+    const Typing outside = Outside(value, use);
+    // A number moved to a data register or memory is taken for the
+    // platform's memory only where the use says so.
+    if (weak && outside.type == ValueType::Address && !use.decided()) return {ValueType::Number, ValueEvidence::NoMemory, -1};
+    return outside;
+  }
+  if (use.decided() && !Fixed(b_.OffsetOf(value))) return use;
+  return ByPlace(value, weak ? ValueEvidence::PointsAtStart : ValueEvidence::AddressLoaded, weak);
+}
+
+void ValueTyper::Operand(const Instruction& instruction, int k, std::int32_t at) {
+  const varodine::Operand& operand = instruction.operandList[static_cast<std::size_t>(k)];
+  const Operation operation = instruction.operation;
+  const bool absolute = operand.kind == OperandKind::AbsoluteShort || operand.kind == OperandKind::AbsoluteLong;
+  const bool longImmediate = operand.kind == OperandKind::Immediate && instruction.size == 'l';
+  if (!absolute && !longImmediate) return;
+  const auto size = static_cast<std::uint8_t>(operand.kind == OperandKind::AbsoluteShort ? 2 : 4);
+  const std::uint32_t value = absolute ? operand.address : operand.value;
+  const bool inside = b_.OffsetOf(value) >= 0;
+  const varodine::Operand& destination = Last(instruction);
+  const int destinationRegister = instruction.operandCount == 2 && k == 0 ? RegisterOf(destination) : kNoRegister;
+  const std::int32_t next = instruction.offset + instruction.length;
+
+  // What holds the value, strongest first.
+  Typing typing;
+  ReferenceKind reference = ReferenceKind::AddressTaken;
+  if (absolute && (operation == Operation::Jsr || operation == Operation::Jmp)) {
+    typing = inside ? ByPlace(value, ValueEvidence::FlowTarget, false) : Outside(value, {});
+    reference = operation == Operation::Jsr ? ReferenceKind::Call : ReferenceKind::Jump;
+  } else if (absolute && (operation == Operation::Lea || operation == Operation::Pea)) {
+    typing = ByUse(value, operation == Operation::Lea ? UseOf(next, destinationRegister) : Typing{}, false);
+  } else if (absolute) {
+    typing = inside ? ByPlace(value, ValueEvidence::MemoryOperand, false) : Outside(value, {});
+    reference = ReferenceKind::Read;
+  } else if (k == 0 && destination.kind == OperandKind::AddressRegister) {
+    // movea, adda, suba, cmpa of an immediate.
+    typing = ByUse(value, operation == Operation::Cmpa ? Typing{} : UseOf(next, destinationRegister), false);
+  } else if (operation == Operation::Andi || operation == Operation::Ori || operation == Operation::Eori ||
+             operation == Operation::Cmpi || operation == Operation::And || operation == Operation::Or ||
+             operation == Operation::Cmp) {
+    typing = {ValueType::Number, ValueEvidence::Arithmetic, instruction.offset};
+  } else if (WritesPort(destination)) {
+    typing = {ValueType::Number, ValueEvidence::PortData, instruction.offset};
+  } else {
+    // move.l #, addi.l #, subi.l #: the register's use, then the place.
+    typing = ByUse(value, destinationRegister != kNoRegister ? UseOf(next, destinationRegister) : Typing{}, true);
+  }
+  Add(at, instruction.offset, k, size, value, typing, reference);
+}
+
+void ValueTyper::CodeValues() {
+  std::sort(b_.codeRuns.begin(), b_.codeRuns.end(), [](const CodeRun& a, const CodeRun& c) { return a.start < c.start; });
+  for (const CodeRun& run : b_.codeRuns) {
+    for (std::int32_t offset = run.start; offset < run.end;) {
+      if (b_.state[static_cast<std::size_t>(offset)] != kInstructionStart) {
+        ++offset;
+        continue;
+      }
+      const Instruction instruction = Decode(b_.image, offset, b_.base);
+      const std::array<std::int32_t, kMaxOperands> fields = ExtensionOffsets(instruction);
+      for (int k = 0; k < instruction.operandCount; ++k) Operand(instruction, k, offset + fields[static_cast<std::size_t>(k)]);
+      offset += std::max(instruction.length, 2);
+    }
+  }
+}
+
+bool ValueTyper::MayPoint(std::int32_t offset) const {
+  if (offset < 0 || offset + 4 > b_.size) return false;
+  const std::uint32_t value = b_.LongAt(offset);
+  const std::int32_t target = b_.OffsetOf(value);
+  if (value == 0 || target < 0 || Fixed(target)) return false;
+  if (b_.state[static_cast<std::size_t>(target)] == kInstructionBody) return false;
+  return b_.state[static_cast<std::size_t>(offset)] == kUnknown && b_.state[static_cast<std::size_t>(offset) + 3] == kUnknown;
+}
+
+void ValueTyper::DataValues() {
+  // A table that code reads (the vectors, a jump table) holds addresses; a
+  // run of longs found in data only where they point at a start.
+  auto addTable = [this](std::int32_t at, bool read) {
+    const std::uint32_t value = b_.LongAt(at);
+    if (b_.OffsetOf(value) >= 0) {
+      const Typing typing = read ? ByPlace(value, ValueEvidence::TableEntry, false)
+                                 : ByPlace(value, ValueEvidence::TableEntry, true);
+      Add(at, -1, 0, 4, value,
+          typing.evidence == ValueEvidence::PointsAtStart ? Typing{ValueType::Address, ValueEvidence::TableEntry, -1}
+                                                          : typing,
+          ReferenceKind::Table);
+    } else if (const Typing outside = Outside(value, {}); outside.type == ValueType::Address) {
+      Add(at, -1, 0, 4, value, outside, ReferenceKind::Table);
+    }
+  };
+  for (const Region& region : map_.regions) {
+    const bool vectors = region.evidence.kind == EvidenceKind::VectorTable;
+    if (region.kind == RegionKind::Pointers || vectors ||
+        (region.kind == RegionKind::JumpTable && region.tableForm == Region::TableForm::LongAddresses)) {
+      for (std::int32_t at = region.start; at + 4 <= region.end; at += 4) {
+        if (vectors && at == 0) {
+          // The stack's start: memory of the platform, or a number.
+          if (const Typing outside = Outside(b_.LongAt(0), {}); outside.type == ValueType::Address) {
+            Add(0, -1, 0, 4, b_.LongAt(0), outside, ReferenceKind::Table);
+          }
+          continue;
+        }
+        if (vectors && b_.OffsetOf(b_.LongAt(at)) >= 0 && b_.LongAt(at) == 0) continue;
+        addTable(at, region.kind != RegionKind::Pointers);
+      }
+      continue;
+    }
+    if (region.kind != RegionKind::Data || region.end <= fixedEnd_) continue;
+    // Longs at even addresses of plain data.
+    const std::int32_t first = std::max(region.start, fixedEnd_);
+    std::int32_t at = first + static_cast<std::int32_t>((b_.base + static_cast<std::uint32_t>(first)) & 1);
+    while (at + 4 <= region.end) {
+      const std::uint32_t value = b_.LongAt(at);
+      if (!MayPoint(at)) {
+        // Into an instruction: a pointer plus an offset, or a number.
+        const std::int32_t target = b_.OffsetOf(value);
+        const bool intoCode = target >= 0 && (value & 1) == 0 && b_.state[static_cast<std::size_t>(at)] == kUnknown &&
+                              b_.state[static_cast<std::size_t>(target)] == kInstructionBody;
+        if (intoCode) Add(at, -1, 0, 4, value, {ValueType::Ambiguous, ValueEvidence::NoStart, -1}, ReferenceKind::Table);
+        at += intoCode ? 4 : 2;
+        continue;
+      }
+      // A record of pointers: at one distance, kFewestRecords longs in a row
+      // (this one among them) that may point.
+      std::int32_t stride = 0;
+      for (std::int32_t step = 4; step <= kWidestRecord && stride == 0; step += 2) {
+        int run = 1;
+        for (std::int32_t k = at - step; run < kFewestRecords && InData(k) && MayPoint(k); k -= step) ++run;
+        for (std::int32_t k = at + step; run < kFewestRecords && InData(k) && MayPoint(k); k += step) ++run;
+        if (run >= kFewestRecords) stride = step;
+      }
+      const std::int32_t target = b_.OffsetOf(value);
+      const bool textOrEven = (value & 1) == 0 || TextStart(target);
+      Typing typing;
+      if ((value & kRoundMask) == 0) {
+        typing = {ValueType::Ambiguous, ValueEvidence::RoundNumber, -1};
+      } else if (stride != 0 && textOrEven) {
+        typing = {ValueType::Address, ValueEvidence::InRecord, -1};
+      } else if (textOrEven) {
+        typing = {ValueType::Ambiguous, ValueEvidence::Alone, -1};
+      } else {
+        at += 2;
+        continue;
+      }
+      Add(at, -1, 0, 4, value, typing, ReferenceKind::Table);
+      map_.values.back().detail = stride;
+      at += 4;
+    }
+  }
+  std::sort(map_.values.begin(), map_.values.end(), [](const TypedValue& a, const TypedValue& c) { return a.at < c.at; });
+}
+
+}  // namespace
+
+void TypeCodeValues(MapBuilder& builder) { ValueTyper(builder).CodeValues(); }
+void TypeDataValues(MapBuilder& builder) { ValueTyper(builder).DataValues(); }
+
+}  // namespace varodine::code_map_internal
