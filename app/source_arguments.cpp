@@ -1,5 +1,7 @@
 #include "app/source_arguments.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -7,7 +9,7 @@ namespace varodine {
 
 namespace {
 
-enum class Option : std::uint8_t { Base, Entry, NoVectors, PointerScan, Linear, Help, Version };
+enum class Option : std::uint8_t { Base, Entry, NoVectors, PointerScan, Platform, Linear, Help, Version };
 
 struct OptionName {
   std::string_view name;
@@ -19,10 +21,23 @@ constexpr OptionName kOptions[] = {
     {"--entry", Option::Entry},
     {"--no-vectors", Option::NoVectors},
     {"--pointer-scan", Option::PointerScan},
+    {"--platform", Option::Platform},
     {"--linear", Option::Linear},
     {"--help", Option::Help},
     {"--version", Option::Version},
 };
+
+// The names that --platform takes.
+struct PlatformChoice {
+  std::string_view name;
+  Platform platform;
+};
+constexpr PlatformChoice kPlatforms[] = {
+    {"detect", Platform::Detect},
+    {"flat", Platform::Flat},
+    {"mega-drive", Platform::MegaDrive},
+};
+constexpr std::string_view kPlatformNames = "detect, flat or mega-drive";
 
 constexpr std::uint32_t kLargestAddress = std::numeric_limits<std::uint32_t>::max();
 constexpr std::uint32_t kLargestOffset = std::numeric_limits<std::int32_t>::max();
@@ -103,6 +118,7 @@ SourceArguments ReadSourceArguments(int argc, const char* const* argv) {
   SourceArguments arguments;
   bool baseGiven = false;
   bool linearGiven = false;
+  bool platformGiven = false;
   bool optionsEnded = false;
   for (int k = 0; k < argc; ++k) {
     const std::string_view text = argv[k];
@@ -134,6 +150,20 @@ SourceArguments ReadSourceArguments(int argc, const char* const* argv) {
       case Option::PointerScan:
         arguments.map.pointerScan = true;
         break;
+      case Option::Platform: {
+        if (platformGiven) return Wrong(arguments, "--platform is given twice");
+        if (k + 1 == argc) return Wrong(arguments, "--platform needs a name (" + std::string(kPlatformNames) + ")");
+        const std::string_view value = argv[++k];
+        const auto* choice = std::find_if(std::begin(kPlatforms), std::end(kPlatforms),
+                                          [value](const PlatformChoice& c) { return c.name == value; });
+        if (choice == std::end(kPlatforms)) {
+          return Wrong(arguments, "--platform: '" + std::string(value) + "' is not a platform (" +
+                                      std::string(kPlatformNames) + ")");
+        }
+        platformGiven = true;
+        arguments.map.platform = choice->platform;
+        break;
+      }
       case Option::Base:
       case Option::Entry: {
         if (named->option == Option::Base && baseGiven) return Wrong(arguments, "--base is given twice");

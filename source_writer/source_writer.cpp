@@ -228,6 +228,12 @@ void SourceWriter::Header() {
     out_.Text(" handlers inside the image are entries");
   }
   out_.EndLine();
+  out_.Text("; Platform:     ");
+  out_.Text(PlatformName(map_.platform));
+  if (options_.map.platform == Platform::Detect) {
+    out_.Text(map_.platform == Platform::MegaDrive ? " (\"SEGA\" at $100)" : " (no known header)");
+  }
+  out_.EndLine();
   if (options_.map.linear) {
     const std::int32_t end = options_.map.linearEnd <= 0 ? map_.imageSize : options_.map.linearEnd;
     out_.Text("; Linear range: ");
@@ -425,7 +431,10 @@ void SourceWriter::RegionBytes(const Region& region, std::int32_t start, std::in
 }
 
 bool SourceWriter::HeaderByFields() const {
-  if (!platform::IsMegaDriveImage(image_) || OddAddress(platform::kHeaderStart)) return false;
+  if (map_.platform != Platform::MegaDrive || map_.imageSize < platform::kHeaderEnd ||
+      OddAddress(platform::kHeaderStart)) {
+    return false;
+  }
   for (const Region& region : map_.regions) {
     if (region.end <= platform::kHeaderStart || region.start >= platform::kHeaderEnd) continue;
     // Code or a jump table there is the map's finding: written as it is.

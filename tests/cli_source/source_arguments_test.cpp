@@ -34,6 +34,9 @@ TEST(SourceArguments, EachOptionSetsItsField) {
       {{"in", "out", "--entry", "2", "--entry", "$10", "--entry", "2"},
        with([](MapOptions& m) { m.entries = {2, 0x10, 2}; })},
       {{"in", "out", "--linear"}, with([](MapOptions& m) { m.linear = true; })},
+      {{"in", "out", "--platform", "flat"}, with([](MapOptions& m) { m.platform = Platform::Flat; })},
+      {{"--platform", "mega-drive", "in", "out"}, with([](MapOptions& m) { m.platform = Platform::MegaDrive; })},
+      {{"in", "out", "--platform", "detect"}, with([](MapOptions& m) { m.platform = Platform::Detect; })},
       {{"in", "out", "--linear", "6"}, with([](MapOptions& m) {
          m.linear = true;
          m.linearStart = 6;
@@ -58,6 +61,7 @@ TEST(SourceArguments, EachOptionSetsItsField) {
     EXPECT_EQ(read.map.entries, c.map.entries);
     EXPECT_EQ(read.map.vectors, c.map.vectors);
     EXPECT_EQ(read.map.pointerScan, c.map.pointerScan);
+    EXPECT_EQ(read.map.platform, c.map.platform);
     EXPECT_EQ(read.map.linear, c.map.linear);
     EXPECT_EQ(read.map.linearStart, c.map.linearStart);
     EXPECT_EQ(read.map.linearEnd, c.map.linearEnd);

@@ -147,6 +147,9 @@ TEST_F(SourceProgram, WrongOptionsAndValuesAreNamed) {
       {{in, out, "--linear", "0", "2147483648"}, "--linear: '2147483648' is above $7FFFFFFF"},
       {{in, out, "--linear", "1", "2", "3"}, "unexpected argument '3' after INPUT and OUTPUT"},
       {{in, out, "--linear", "--linear"}, "--linear is given twice"},
+      {{in, out, "--platform"}, "--platform needs a name (detect, flat or mega-drive)"},
+      {{in, out, "--platform", "genesis"}, "--platform: 'genesis' is not a platform (detect, flat or mega-drive)"},
+      {{in, out, "--platform", "flat", "--platform", "flat"}, "--platform is given twice"},
       {{"--", in, out, "--help"}, "unexpected argument '--help' after INPUT and OUTPUT"},
   };
   for (const Case& c : cases) {
