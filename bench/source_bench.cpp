@@ -11,6 +11,7 @@
 #include <streambuf>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_inputs.h"
@@ -51,10 +52,30 @@ const std::vector<std::uint8_t>& Random4() {
   return image;
 }
 
+// A cartridge's shape: 512 KiB of the real code, which its entries reach
+// (one every 4 KiB, as a cartridge's vectors and tables would), then random
+// bytes as packed art to 4 MiB.
+constexpr std::size_t kCartridgeCode = std::size_t{512} << 10;
+constexpr std::size_t kEntryEvery = std::size_t{4} << 10;
+const std::vector<std::uint8_t>& Cartridge4() {
+  static const std::vector<std::uint8_t> image = [] {
+    std::vector<std::uint8_t> bytes(RealCode4().begin(), RealCode4().begin() + kCartridgeCode);
+    bytes.insert(bytes.end(), Random4().begin() + kCartridgeCode, Random4().end());
+    return bytes;
+  }();
+  return image;
+}
+std::vector<std::uint32_t> CartridgeEntries() {
+  std::vector<std::uint32_t> entries;
+  for (std::size_t at = 0; at < kCartridgeCode; at += kEntryEvery) entries.push_back(static_cast<std::uint32_t>(at));
+  return entries;
+}
+
 // Seconds per listing of each input, as measured by its listing case.
 struct ListingTimes {
   double realCode = 0;
   double random = 0;
+  double cartridge = 0;
 };
 ListingTimes& Times() {
   static ListingTimes times;
@@ -110,7 +131,8 @@ class CountingBuffer : public std::streambuf {
   }
 };
 
-void Source(benchmark::State& state, const std::vector<std::uint8_t>& bytes, bool linear, double listingSeconds) {
+void Source(benchmark::State& state, const std::vector<std::uint8_t>& bytes, bool linear, double listingSeconds,
+            std::vector<std::uint32_t> entries = {}) {
   const Image image(bytes);
   if (image.empty()) {
     state.SkipWithError("no input");
@@ -118,6 +140,7 @@ void Source(benchmark::State& state, const std::vector<std::uint8_t>& bytes, boo
   }
   SourceOptions options;
   options.map.linear = linear;
+  options.map.entries = std::move(entries);
   CountingBuffer counter;
   std::ostream out(&counter);
   double total = 0;
@@ -182,6 +205,20 @@ void BM_Source4MiB_Linear_RealCode(benchmark::State& state) { Source(state, Real
 void BM_Source4MiB_Linear_Random(benchmark::State& state) { Source(state, Random4(), true, Times().random); }
 void BM_Source4MiB_Map_RealCode(benchmark::State& state) { Source(state, RealCode4(), false, Times().realCode); }
 void BM_Source4MiB_Map_Random(benchmark::State& state) { Source(state, Random4(), false, Times().random); }
+void BM_List4MiB_Cartridge(benchmark::State& state) {
+  if (RealCode4().size() < kCartridgeCode || Random4().empty()) {
+    state.SkipWithError("no input");
+    return;
+  }
+  List(state, Cartridge4(), Times().cartridge);
+}
+void BM_Source4MiB_Map_Cartridge(benchmark::State& state) {
+  if (Times().cartridge <= 0) {
+    state.SkipWithError("no input");
+    return;
+  }
+  Source(state, Cartridge4(), false, Times().cartridge, CartridgeEntries());
+}
 
 }  // namespace
 }  // namespace varodine
@@ -196,5 +233,7 @@ BENCHMARK(BM_Source4MiB_Linear_RealCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Source4MiB_Linear_Random)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Source4MiB_Map_RealCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Source4MiB_Map_Random)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_List4MiB_Cartridge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Source4MiB_Map_Cartridge)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "code_map/instruction_facts.h"
@@ -31,6 +33,17 @@ constexpr std::uint32_t kRoundMask = 0xFF;
 // of them at one distance, make a record of pointers.
 constexpr std::int32_t kWidestRecord = 16;
 constexpr int kFewestRecords = 3;
+// The marks that give a place a label.
+constexpr auto kLabelMarks = static_cast<std::uint8_t>(~(kMarkTried | kMarkTableStart));
+// Instructions decoded at most to see whether a record's pointer leads to
+// a routine.
+constexpr std::int32_t kRoutineBudget = 32;
+// A pointer this far into a labelled routine may be the routine plus an
+// offset (past its first instruction).
+constexpr std::int32_t kNearRoutine = 4;
+// A piece of data this long at most is an object (a record, a variable's
+// initial value) rather than a stretch of unreached code.
+constexpr std::int32_t kSmallObject = 64;
 // The processor's vector table, and a Mega Drive cartridge's header after
 // it: at address 0 they are the processor's and the console's, and stay
 // there whatever an edit moves.
@@ -101,6 +114,9 @@ bool IndexesWith(const Operand& operand, int reg) {
 class ValueTyper {
  public:
   explicit ValueTyper(MapBuilder& builder) : b_(builder), map_(*builder.map) {
+    const std::uint32_t last = builder.base + static_cast<std::uint32_t>(std::max(builder.size, 1) - 1);
+    topFirst_ = builder.base >> 24;
+    topCount_ = ((last >> 24) - topFirst_) & 0xFF;
     fixedEnd_ = 0;
     if (builder.base == 0 && map_.vectorTable == VectorTableUse::Used) {
       fixedEnd_ = map_.platform == Platform::MegaDrive ? platform::kHeaderEnd : kVectorTableEnd;
@@ -135,15 +151,56 @@ class ValueTyper {
   // image, outside the fixed places, not into an instruction.
   bool MayPoint(std::int32_t offset) const;
   bool TextStart(std::int32_t offset) const;
+  // Whether something that other evidence knows starts at `target`: a
+  // traced instruction, a place with a label, a string of the data.
+  bool KnownStart(std::int32_t target) const;
+  bool Labelled(std::int32_t offset) const {
+    return (b_.marks[static_cast<std::size_t>(offset)] & kLabelMarks) != 0;
+  }
+  // Whether a routine may start at the instruction at `start`: it has a
+  // label, or follows a return, a jump or a call.
+  bool RoutineStart(std::int32_t start) const;
+  // A known start, or unreached bytes that read as a routine.
+  bool StartOrRoutine(std::int32_t target) const;
+  // Whether the long at `at` may be a record's pointer: in plain data, at a
+  // known start or at bytes that read as a routine.
+  bool RecordStart(std::int32_t at) const;
+  // The type of the long of plain data at `at`, or none decided (a number
+  // that need not be listed). A record's distance comes in `from`.
+  Typing DataLong(std::int32_t at);
+  // The region that holds `offset` (the map's lookup, started from the one
+  // found last: the typing asks about nearby places one after another).
+  const Region* RegionAt(std::int32_t offset) const {
+    const auto& regions = map_.regions;
+    if (lastRegion_ < regions.size()) {
+      for (std::size_t k = lastRegion_ > 0 ? lastRegion_ - 1 : 0; k < regions.size() && k <= lastRegion_ + 1; ++k) {
+        if (offset >= regions[k].start && offset < regions[k].end) {
+          lastRegion_ = k;
+          return &regions[k];
+        }
+      }
+    }
+    const Region* region = map_.RegionAt(offset);
+    if (region != nullptr) lastRegion_ = static_cast<std::size_t>(region - regions.data());
+    return region;
+  }
   // Whether the long at `offset` lies in plain data (not a table found).
   bool InData(std::int32_t offset) const {
-    const Region* region = map_.RegionAt(offset);
+    const Region* region = RegionAt(offset);
     return region != nullptr && region->kind == RegionKind::Data && offset + 4 <= region->end;
   }
 
   MapBuilder& b_;
   CodeMap& map_;
   std::int32_t fixedEnd_ = 0;
+  // The places tried, and whether decoding from each gives a routine.
+  mutable std::unordered_map<std::int32_t, bool> routines_;
+  mutable std::size_t lastRegion_ = 0;
+  // The first bytes of the image's addresses: topCount_ + 1 values from
+  // topFirst_ on (modulo 256, for an image that wraps past 2^32).
+  std::uint32_t topFirst_ = 0;
+  std::uint32_t topCount_ = 0;
+  bool TopByteInside(std::uint8_t byte) const { return ((byte - topFirst_) & 0xFF) <= topCount_; }
 };
 
 std::int32_t ValueTyper::InstructionHolding(std::int32_t offset) const {
@@ -207,9 +264,14 @@ Typing ValueTyper::ByPlace(std::uint32_t value, ValueEvidence strong, bool weak)
     if (state == kInstructionBody && strong == ValueEvidence::AddressLoaded) return {ValueType::Ambiguous, ValueEvidence::NoStart, 0};
     return {ValueType::Address, strong, 0};
   }
-  if (state == kInstructionBody) return {ValueType::Ambiguous, ValueEvidence::NoStart, 0};
+  // Nothing but the place decides: into an instruction is no address that
+  // code takes, and a round number is one unless a label is there.
+  if (state == kInstructionBody) return {ValueType::Number, ValueEvidence::NoStart, 0};
   if (state == kUnknown && (value & 1) != 0 && !TextStart(offset)) return {ValueType::Ambiguous, ValueEvidence::NoStart, 0};
-  if ((value & kRoundMask) == 0) return {ValueType::Ambiguous, ValueEvidence::RoundNumber, 0};
+  if ((value & kRoundMask) == 0) {
+    return Labelled(offset) ? Typing{ValueType::Ambiguous, ValueEvidence::RoundNumber, 0}
+                            : Typing{ValueType::Number, ValueEvidence::RoundNumber, 0};
+  }
   return {ValueType::Address, ValueEvidence::PointsAtStart, 0};
 }
 
@@ -312,6 +374,11 @@ void ValueTyper::CodeValues() {
         ++offset;
         continue;
       }
+      // An instruction of one word holds no value.
+      if (offset + 2 >= b_.size || b_.state[static_cast<std::size_t>(offset) + 2] != kInstructionBody) {
+        offset += 2;
+        continue;
+      }
       const Instruction instruction = Decode(b_.image, offset, b_.base);
       const std::array<std::int32_t, kMaxOperands> fields = ExtensionOffsets(instruction);
       for (int k = 0; k < instruction.operandCount; ++k) Operand(instruction, k, offset + fields[static_cast<std::size_t>(k)]);
@@ -329,21 +396,102 @@ bool ValueTyper::MayPoint(std::int32_t offset) const {
   return b_.state[static_cast<std::size_t>(offset)] == kUnknown && b_.state[static_cast<std::size_t>(offset) + 3] == kUnknown;
 }
 
+bool ValueTyper::KnownStart(std::int32_t target) const {
+  if (b_.state[static_cast<std::size_t>(target)] == kInstructionStart) return true;
+  if ((b_.marks[static_cast<std::size_t>(target)] & kLabelMarks) != 0) return true;
+  const Region* region = map_.RegionAt(target);
+  return region != nullptr && region->start == target &&
+         (region->kind == RegionKind::String || region->evidence.kind == EvidenceKind::Reference);
+}
+
+bool ValueTyper::RoutineStart(std::int32_t start) const {
+  if (Labelled(start)) return true;
+  // Or the instruction after one that may not go on: a return, a jump, or a
+  // call (of a routine that does not come back).
+  for (std::int32_t back = 2; back <= kMaxInstructionBytes && start - back >= 0; back += 2) {
+    if (b_.state[static_cast<std::size_t>(start - back)] != kInstructionStart) continue;
+    const Instruction before = Decode(b_.image, start - back, b_.base);
+    return before.length == back &&
+           (before.flow == Flow::Return || before.flow == Flow::Jump || before.flow == Flow::Call || EndsFlow(before));
+  }
+  return false;
+}
+
+bool ValueTyper::StartOrRoutine(std::int32_t target) const {
+  if (KnownStart(target)) return true;
+  if (b_.state[static_cast<std::size_t>(target)] != kUnknown || (target & 1) != 0) return false;
+  // Many longs point at one place: each place decoded once.
+  const auto [seen, added] = routines_.try_emplace(target, false);
+  if (added) {
+    std::int32_t budget = kRoutineBudget;
+    seen->second = LooksLikeCode(b_, target, &budget);
+  }
+  return seen->second;
+}
+
+bool ValueTyper::RecordStart(std::int32_t at) const {
+  if (!InData(at) || !MayPoint(at)) return false;
+  return StartOrRoutine(b_.OffsetOf(b_.LongAt(at)));
+}
+
+Typing ValueTyper::DataLong(std::int32_t at) {
+  const std::uint32_t value = b_.LongAt(at);
+  const std::int32_t target = b_.OffsetOf(value);
+  if (target < 0 || value == 0 || b_.state[static_cast<std::size_t>(at)] != kUnknown) return {};
+  if (!MayPoint(at)) {
+    // A little way into a routine that has a label: the routine plus an
+    // offset, or a number.
+    if ((value & 1) != 0 || b_.state[static_cast<std::size_t>(target)] != kInstructionBody) return {};
+    const std::int32_t start = InstructionHolding(target);
+    if (target - start > kNearRoutine || !RoutineStart(start)) return {};
+    return {ValueType::Ambiguous, ValueEvidence::NoStart, 0};
+  }
+  // A record of pointers: at one distance, kFewestRecords longs in a row
+  // (this one among them) that point at starts.
+  if (RecordStart(at)) {
+    for (std::int32_t step = 4; step <= kWidestRecord; step += 2) {
+      int run = 1;
+      for (std::int32_t k = at - step; run < kFewestRecords && RecordStart(k); k -= step) ++run;
+      for (std::int32_t k = at + step; run < kFewestRecords && RecordStart(k); k += step) ++run;
+      if (run >= kFewestRecords && (value & kRoundMask) != 0) return {ValueType::Address, ValueEvidence::InRecord, step};
+    }
+  }
+  // Alone: a place with a label, a string or a piece of data that code
+  // reads; or, from a small object of data (not a stretch of unreached
+  // code, whose operands point everywhere), a routine or a routine's first
+  // words plus an offset.
+  bool start = Labelled(target) || (KnownStart(target) && b_.state[static_cast<std::size_t>(target)] == kUnknown);
+  const Region* holder = RegionAt(at);
+  if (!start && holder != nullptr && holder->end - holder->start <= kSmallObject) {
+    for (std::int32_t back = 0; !start && back <= kNearRoutine && target - back >= 0; back += 2) {
+      start = b_.state[static_cast<std::size_t>(target - back)] == kUnknown && StartOrRoutine(target - back);
+    }
+  }
+  if (!start) return {};
+  if ((value & kRoundMask) == 0) return {ValueType::Ambiguous, ValueEvidence::RoundNumber, 0};
+  return {ValueType::Ambiguous, ValueEvidence::Alone, 0};
+}
+
 void ValueTyper::DataValues() {
   // A table that code reads (the vectors, a jump table) holds addresses; a
   // run of longs found in data only where they point at a start.
   auto addTable = [this](std::int32_t at, bool read) {
     const std::uint32_t value = b_.LongAt(at);
-    if (b_.OffsetOf(value) >= 0) {
-      const Typing typing = read ? ByPlace(value, ValueEvidence::TableEntry, false)
-                                 : ByPlace(value, ValueEvidence::TableEntry, true);
-      Add(at, -1, 0, 4, value,
-          typing.evidence == ValueEvidence::PointsAtStart ? Typing{ValueType::Address, ValueEvidence::TableEntry, -1}
-                                                          : typing,
-          ReferenceKind::Table);
-    } else if (const Typing outside = Outside(value, {}); outside.type == ValueType::Address) {
-      Add(at, -1, 0, 4, value, outside, ReferenceKind::Table);
+    const std::int32_t target = b_.OffsetOf(value);
+    if (target < 0) {
+      if (const Typing outside = Outside(value, {}); outside.type == ValueType::Address) {
+        Add(at, -1, 0, 4, value, outside, ReferenceKind::Table);
+      }
+      return;
     }
+    Typing typing = ByPlace(value, ValueEvidence::TableEntry, !read);
+    if (!read && typing.type == ValueType::Address && !StartOrRoutine(target)) {
+      // A run of longs found in data, at no place that anything else knows
+      // or that reads as a routine: a run of numbers as likely.
+      typing = {ValueType::Ambiguous, ValueEvidence::NoStart, 0};
+    }
+    if (typing.evidence == ValueEvidence::PointsAtStart) typing.evidence = ValueEvidence::TableEntry;
+    if (typing.type != ValueType::Number) Add(at, -1, 0, 4, value, typing, ReferenceKind::Table);
   };
   for (const Region& region : map_.regions) {
     const bool vectors = region.evidence.kind == EvidenceKind::VectorTable;
@@ -366,42 +514,34 @@ void ValueTyper::DataValues() {
     // Longs at even addresses of plain data.
     const std::int32_t first = std::max(region.start, fixedEnd_);
     std::int32_t at = first + static_cast<std::int32_t>((b_.base + static_cast<std::uint32_t>(first)) & 1);
+    const auto size = static_cast<std::uint32_t>(b_.size);
     while (at + 4 <= region.end) {
-      const std::uint32_t value = b_.LongAt(at);
-      if (!MayPoint(at)) {
-        // Into an instruction: a pointer plus an offset, or a number.
-        const std::int32_t target = b_.OffsetOf(value);
-        const bool intoCode = target >= 0 && (value & 1) == 0 && b_.state[static_cast<std::size_t>(at)] == kUnknown &&
-                              b_.state[static_cast<std::size_t>(target)] == kInstructionBody;
-        if (intoCode) Add(at, -1, 0, 4, value, {ValueType::Ambiguous, ValueEvidence::NoStart, -1}, ReferenceKind::Table);
-        at += intoCode ? 4 : 2;
-        continue;
+      // Most longs of data point nowhere in the image: their first byte
+      // alone says so (for an image inside one 16 MiB block of addresses,
+      // the first byte of each address is one value, found fast).
+      if (topCount_ == 0) {
+        const auto* from = b_.image.data() + at;
+        const auto* found = static_cast<const std::uint8_t*>(
+            std::memchr(from, static_cast<int>(topFirst_), static_cast<std::size_t>(region.end - 3 - at)));
+        if (found == nullptr) break;
+        const auto skipped = static_cast<std::int32_t>(found - from);
+        at += skipped + ((skipped & 1) != 0 ? 1 : 0);
+        if ((skipped & 1) != 0) continue;
       }
-      // A record of pointers: at one distance, kFewestRecords longs in a row
-      // (this one among them) that may point.
-      std::int32_t stride = 0;
-      for (std::int32_t step = 4; step <= kWidestRecord && stride == 0; step += 2) {
-        int run = 1;
-        for (std::int32_t k = at - step; run < kFewestRecords && InData(k) && MayPoint(k); k -= step) ++run;
-        for (std::int32_t k = at + step; run < kFewestRecords && InData(k) && MayPoint(k); k += step) ++run;
-        if (run >= kFewestRecords) stride = step;
-      }
-      const std::int32_t target = b_.OffsetOf(value);
-      const bool textOrEven = (value & 1) == 0 || TextStart(target);
-      Typing typing;
-      if ((value & kRoundMask) == 0) {
-        typing = {ValueType::Ambiguous, ValueEvidence::RoundNumber, -1};
-      } else if (stride != 0 && textOrEven) {
-        typing = {ValueType::Address, ValueEvidence::InRecord, -1};
-      } else if (textOrEven) {
-        typing = {ValueType::Ambiguous, ValueEvidence::Alone, -1};
-      } else {
+      if (at + 4 > region.end) break;
+      if (!TopByteInside(b_.image[static_cast<std::size_t>(at)]) || b_.LongAt(at) - b_.base >= size) {
         at += 2;
         continue;
       }
-      Add(at, -1, 0, 4, value, typing, ReferenceKind::Table);
-      map_.values.back().detail = stride;
-      at += 4;
+      const Typing typing = DataLong(at);
+      if (typing.decided()) {
+        Add(at, -1, 0, 4, b_.LongAt(at), typing, ReferenceKind::Table);
+        map_.values.back().detail = typing.from;
+        map_.values.back().from = -1;
+        at += 4;
+      } else {
+        at += 2;
+      }
     }
   }
   std::sort(map_.values.begin(), map_.values.end(), [](const TypedValue& a, const TypedValue& c) { return a.at < c.at; });

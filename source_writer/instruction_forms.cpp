@@ -394,9 +394,25 @@ const Label* LabelLookup::At(std::uint32_t address) const {
   return &map->labels[static_cast<std::size_t>(order[static_cast<std::size_t>(found - offsets.begin())])];
 }
 
+std::vector<TypedValue>::const_iterator LabelLookup::ValuesFrom(std::int32_t at) const {
+  const auto& values = map->values;
+  constexpr std::size_t kWalked = 16;  // further ahead than this: searched
+  if (valueCursor > values.size() || (valueCursor > 0 && values[valueCursor - 1].at >= at)) {
+    valueCursor = static_cast<std::size_t>(map->ValuesFrom(at) - values.begin());
+  }
+  for (std::size_t step = 0; valueCursor < values.size() && values[valueCursor].at < at; ++step) {
+    if (step == kWalked) {
+      valueCursor = static_cast<std::size_t>(map->ValuesFrom(at) - values.begin());
+      break;
+    }
+    ++valueCursor;
+  }
+  return values.begin() + static_cast<std::ptrdiff_t>(valueCursor);
+}
+
 const TypedValue* LabelLookup::ValueOf(std::int32_t instruction, int operand) const {
   if (map == nullptr) return nullptr;
-  for (auto value = map->ValuesFrom(instruction); value != map->values.end() && value->at < instruction + kMaxInstructionBytes;
+  for (auto value = ValuesFrom(instruction); value != map->values.end() && value->at < instruction + kMaxInstructionBytes;
        ++value) {
     if (value->instruction == instruction && value->operand == operand) return &*value;
   }
@@ -405,7 +421,7 @@ const TypedValue* LabelLookup::ValueOf(std::int32_t instruction, int operand) co
 
 const TypedValue* LabelLookup::DataValueAt(std::int32_t at) const {
   if (map == nullptr) return nullptr;
-  const auto value = map->ValuesFrom(at);
+  const auto value = ValuesFrom(at);
   return value != map->values.end() && value->at == at && value->instruction < 0 ? &*value : nullptr;
 }
 

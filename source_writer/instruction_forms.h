@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "source_writer/source_buffer.h"
 #include "varodine/code_map.h"
@@ -44,6 +45,10 @@ struct LabelLookup {
   // `operand`, or of the long in data at `at` (instruction -1), or null.
   const TypedValue* ValueOf(std::int32_t instruction, int operand) const;
   const TypedValue* DataValueAt(std::int32_t at) const;
+  // The first typed value at `at` or after: the writer asks in ascending
+  // order, so the search goes on from where the last one ended.
+  std::vector<TypedValue>::const_iterator ValuesFrom(std::int32_t at) const;
+  mutable std::size_t valueCursor = 0;
 };
 
 // A typed value as the source writes it: an address inside the image as its

@@ -619,7 +619,7 @@ void SourceWriter::InstructionLine(const Instruction& instruction) {
 
 void SourceWriter::Bytes(std::int32_t start, std::int32_t end) {
   std::int32_t offset = start;
-  auto typed = map_.ValuesFrom(start);
+  auto typed = labels_.ValuesFrom(start);
   while (offset < end) {
     while (typed != map_.values.end() && typed->at < offset) ++typed;
     if (typed != map_.values.end() && typed->at == offset && typed->instruction < 0 && Ahead(offset, 4) <= end &&

@@ -39,7 +39,7 @@ TEST(CodeMapValues, EachEvidenceAtItsCase) {
       {"masked", 0, ValueType::Number, ValueEvidence::Arithmetic},
       {"called", 0, ValueType::Address, ValueEvidence::FlowTarget},
       {"round", 0, ValueType::Ambiguous, ValueEvidence::RoundNumber},
-      {"into_code", 0, ValueType::Ambiguous, ValueEvidence::NoStart},
+      {"into_code", 0, ValueType::Number, ValueEvidence::NoStart},
       {"into_ram", 0, ValueType::Address, ValueEvidence::PlatformMemory},
       {"to_port", 0, ValueType::Number, ValueEvidence::PortData},
       {"to_port", 1, ValueType::Address, ValueEvidence::PlatformMemory},

@@ -320,14 +320,16 @@ TEST(SourceWriter, MegaDrivePortsByName) {
 }
 
 // The console's memory as equates, data written to a port as a number, and
-// what the map could not decide listed in the header and marked at its line;
+// what the map could not decide (a round number where a label is) listed in
+// the header and marked at its line;
 // on the flat platform the same image keeps every value a number.
 TEST(SourceWriter, TypedValuesByPlatform) {
   std::vector<std::uint8_t> image(0x110, 0);
   // movea.l #$00FF0000,a2; move.w (a2),d0; move.l #$00000020,$00C00004.l;
-  // move.l #$00000100,d5; rts
-  const std::uint8_t code[] = {0x24, 0x7C, 0x00, 0xFF, 0x00, 0x00, 0x30, 0x12, 0x23, 0xFC, 0x00, 0x00, 0x00,
-                               0x20, 0x00, 0xC0, 0x00, 0x04, 0x2A, 0x3C, 0x00, 0x00, 0x01, 0x00, 0x4E, 0x75};
+  // lea $00000100.l,a3; move.l #$00000100,d5; rts
+  const std::uint8_t code[] = {0x24, 0x7C, 0x00, 0xFF, 0x00, 0x00, 0x30, 0x12, 0x23, 0xFC, 0x00, 0x00,
+                               0x00, 0x20, 0x00, 0xC0, 0x00, 0x04, 0x47, 0xF9, 0x00, 0x00, 0x01, 0x00,
+                               0x2A, 0x3C, 0x00, 0x00, 0x01, 0x00, 0x4E, 0x75};
   std::copy(std::begin(code), std::end(code), image.begin());
   image[0x100] = 0x12;  // no run of zeros at $100: the round number points at plain data
   for (const Platform platform : {Platform::MegaDrive, Platform::Flat}) {
@@ -337,12 +339,13 @@ TEST(SourceWriter, TypedValuesByPlatform) {
     options.map.platform = platform;
     const std::string text = SourceText(image, options, nullptr);
     const bool megaDrive = platform == Platform::MegaDrive;
+    EXPECT_NE(text.find("\tlea.l dat_000100.l,a3\n"), std::string::npos) << text;
     for (const char* line : {"; Platform:     mega drive\n", "ram_FF0000\tequ $00FF0000\n",
                              "\tmovea.l #ram_FF0000,a2\n", "\tmove.l #$00000020,VDP_CONTROL.l\n"}) {
       EXPECT_EQ(text.find(line) != std::string::npos, megaDrive) << line << "\n" << text;
     }
     for (const char* line : {"; Values written as numbers that may be addresses (1): a hint settles each.\n",
-                             ";   $00000100 in the instruction at $00000012 (operand 1): a round number at a start, "
+                             ";   $00000100 in the instruction at $00000018 (operand 1): a round number at a start, "
                              "with no use that decides\n",
                              "\tmove.l #$00000100,d5\t; address or number? a round number at a start, with no use "
                              "that decides\n"}) {
