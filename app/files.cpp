@@ -1,16 +1,18 @@
 #include "app/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <limits>
 #include <new>
+#include <string>
 #include <system_error>
 
 #ifdef _WIN32
 #include <io.h>
 #else
-#include <fcntl.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -90,6 +92,80 @@ void EndRunOnLostInput(int) {
   _exit(1);
 }
 #endif
+
+// The file that `path` names, followed through its links, also to a file
+// that does not exist yet: the one that a replacement renames over.
+std::filesystem::path LinkTarget(const char* path) {
+  constexpr int kMostLinks = 40;
+  std::filesystem::path target = path;
+  std::error_code error;
+  for (int k = 0; k < kMostLinks && std::filesystem::is_symlink(std::filesystem::symlink_status(target, error)); ++k) {
+    const std::filesystem::path next = std::filesystem::read_symlink(target, error);
+    if (error) break;
+    target = next.is_absolute() ? next : target.parent_path() / next;
+  }
+  return target;
+}
+
+// Creates the new file that is to replace `target`, in the same folder (so
+// that renaming it over the target moves no bytes): `target` with ".new", or
+// ".new1" up to ".new99" where such a file exists already, which is never
+// touched. Null when none can be created.
+std::FILE* CreateFileBeside(const std::filesystem::path& target, std::filesystem::path& created) {
+  constexpr int kMostNames = 100;
+  for (int k = 0; k < kMostNames; ++k) {
+    std::filesystem::path name = target;
+    name += ".new";
+    if (k > 0) name += std::to_string(k);
+#ifdef _WIN32
+    const int descriptor = _wopen(name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    const int descriptor = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+#endif
+    if (descriptor < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+#ifdef _WIN32
+    std::FILE* file = _fdopen(descriptor, "wb");
+    if (file == nullptr) _close(descriptor);
+#else
+    std::FILE* file = fdopen(descriptor, "wb");
+    if (file == nullptr) close(descriptor);
+#endif
+    if (file != nullptr) {
+      created = name;
+    } else {
+      std::error_code error;
+      std::filesystem::remove(name, error);
+    }
+    return file;
+  }
+  return nullptr;
+}
+
+// Writes the bytes to the new file and on to the disk, with the owner and
+// mode of the file it replaces (when there is one), and closes it.
+bool WriteReplacement(std::FILE* file, Image bytes, const std::filesystem::path& created,
+                      const std::filesystem::path& target, const std::filesystem::file_status& replaced) {
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+  const bool existed = std::filesystem::exists(replaced);
+#ifdef _WIN32
+  (void)target;
+#else
+  written = written && fsync(fileno(file)) == 0;
+  // The new file is the runner's: it gets the old one's owner and group
+  // where the system lets it (root to anyone, others to their own groups).
+  struct stat old {};
+  if (existed && stat(target.c_str(), &old) == 0) static_cast<void>(fchown(fileno(file), old.st_uid, old.st_gid));
+#endif
+  written = std::fclose(file) == 0 && written;
+  if (written && existed) {
+    std::error_code error;
+    std::filesystem::permissions(created, replaced.permissions(), std::filesystem::perm_options::replace, error);
+  }
+  return written;
+}
 
 }  // namespace
 
@@ -226,6 +302,25 @@ void AbandonOutputFile(OutputFile& output) {
     std::error_code error;
     std::filesystem::remove(output.createdPath, error);
   }
+}
+
+ReplaceStatus ReplaceFileBytes(const char* path, Image bytes) {
+  std::error_code error;
+  const std::filesystem::file_status replaced = std::filesystem::status(path, error);
+  if (std::filesystem::exists(replaced) && !std::filesystem::is_regular_file(replaced)) {
+    return ReplaceStatus::NotARegularFile;
+  }
+  const std::filesystem::path target = LinkTarget(path);
+  std::filesystem::path created;
+  std::FILE* file = CreateFileBeside(target, created);
+  if (file == nullptr) return ReplaceStatus::CreateFailed;
+  bool replacedWhole = WriteReplacement(file, bytes, created, target, replaced);
+  if (replacedWhole) {
+    std::filesystem::rename(created, target, error);
+    replacedWhole = !error;
+  }
+  if (!replacedWhole) std::filesystem::remove(created, error);
+  return replacedWhole ? ReplaceStatus::Replaced : ReplaceStatus::WriteFailed;
 }
 
 }  // namespace varodine

@@ -74,4 +74,19 @@ bool CloseOutputFile(OutputFile& output);
 // Closes the output of a refused run, removing the file if the run created it.
 void AbandonOutputFile(OutputFile& output);
 
+enum class ReplaceStatus : std::uint8_t {
+  Replaced,
+  NotARegularFile,  // the path names a directory, a device, a pipe: left alone
+  CreateFailed,     // no new file could be made beside it (its folder is not writable)
+  WriteFailed,      // writing the new file or renaming it over the old one failed
+};
+
+// Makes `bytes` the whole of the file at `path` (a new file when there is
+// none) without ever leaving it half written: the bytes go to a new file
+// beside it, which is flushed to the disk and then renamed over it. A link
+// stays a link, and the file it names is the one replaced; a replaced file
+// keeps its mode (and, where the system lets, its owner). On every failure
+// the file is as it was and the new one is removed.
+ReplaceStatus ReplaceFileBytes(const char* path, Image bytes);
+
 }  // namespace varodine

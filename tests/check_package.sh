@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs a release build into a staging prefix and makes the .deb and the
-# .tar.gz, checks that both carry both programs and their manual pages, and
+# .tar.gz, checks that both carry the three programs and their manual pages,
 # assembles the installed varodine-source's source of the example back into
-# its bytes; then builds examples/embed against the staged package only (by
-# CMake and by pkg-config) and against the unpacked .tar.gz, and the C
-# interface test from C, runs each build and compares its output. Run from
+# its bytes and renews a cartridge's checksum with the installed
+# varodine-checksum; then builds examples/embed against the staged package
+# only (by CMake and by pkg-config) and against the unpacked .tar.gz, and the
+# C interface test from C, runs each build and compares its output. Run from
 # tests/run_all.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,28 +23,29 @@ cmake --build "${build}" -j "${jobs}" >/dev/null
 cmake --install "${build}" --prefix "${stage}" >/dev/null
 (cd "${build}" && cpack -G "DEB;TGZ" >/dev/null 2>&1) || { echo "cpack failed" >&2; exit 1; }
 
-for path in bin/varodine bin/varodine-source lib/libvarodine.a include/varodine/varodine.h \
+for path in bin/varodine bin/varodine-source bin/varodine-checksum lib/libvarodine.a include/varodine/varodine.h \
     include/varodine/varodine_c.h include/varodine/source.h include/varodine/code_map.h \
     lib/cmake/varodine/varodineConfig.cmake \
     lib/cmake/varodine/varodineConfigVersion.cmake lib/cmake/varodine/varodineTargets.cmake \
-    lib/pkgconfig/varodine.pc share/man/man1/varodine.1 share/man/man1/varodine-source.1; do
+    lib/pkgconfig/varodine.pc share/man/man1/varodine.1 share/man/man1/varodine-source.1 \
+    share/man/man1/varodine-checksum.1; do
   [ -f "${stage}/${path}" ] || { echo "not installed: ${path}" >&2; exit 1; }
 done
 deb=$(ls "${build}"/varodine_*.deb)
 tgz=$(ls "${build}"/varodine-*.tar.gz)
 contents=$(dpkg-deb -c "${deb}")
 tarred=$(tar -tzf "${tgz}")
-for path in bin/varodine bin/varodine-source lib/libvarodine.a include/varodine/varodine.h \
+for path in bin/varodine bin/varodine-source bin/varodine-checksum lib/libvarodine.a include/varodine/varodine.h \
     include/varodine/instruction.h include/varodine/varodine_c.h include/varodine/source.h \
-    lib/pkgconfig/varodine.pc lib/cmake/varodine/varodineConfig.cmake \
-    share/man/man1/varodine.1 share/man/man1/varodine-source.1 share/doc/varodine/copyright; do
+    lib/pkgconfig/varodine.pc lib/cmake/varodine/varodineConfig.cmake share/man/man1/varodine.1 \
+    share/man/man1/varodine-source.1 share/man/man1/varodine-checksum.1 share/doc/varodine/copyright; do
   grep -q " \./usr/${path}\$" <<<"${contents}" || { echo "not in $(basename "${deb}"): ${path}" >&2; exit 1; }
   grep -q "^[^/]*/${path}\$" <<<"${tarred}" || { echo "not in $(basename "${tgz}"): ${path}" >&2; exit 1; }
 done
 echo "package: $(basename "${deb}") depends on: $(dpkg-deb -f "${deb}" Depends)"
 
 echo "== package: manual pages"
-for page in varodine.1 varodine-source.1; do
+for page in varodine.1 varodine-source.1 varodine-checksum.1; do
   warnings=$(groff -man -Tutf8 -wall -z "${stage}/share/man/man1/${page}" 2>&1)
   [ -z "${warnings}" ] || { echo "${page}: ${warnings}" >&2; exit 1; }
 done
@@ -65,6 +67,17 @@ for run in "0" "0 --linear" "0x7FFFF000 --linear"; do
   cmp "${build}/checksum.round-trip.bin" examples/checksum.bin || { echo "round trip at base ${base} ${options}" >&2; exit 1; }
 done
 "${stage}/bin/varodine-source" --version | grep -q -x "varodine-source $(sed -n 's/^project(varodine VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)"
+
+echo "== package: the installed varodine-checksum renews a cartridge's checksum"
+# A header with "SEGA" at $100 and $0000 at $18E, then the words $1234 and
+# $5600 (a last odd byte): the checksum becomes $6834, then holds.
+{ head -c 256 /dev/zero; printf 'SEGA'; head -c 252 /dev/zero; printf '\x12\x34\x56'; } >"${build}/cartridge.bin"
+[ "$("${stage}/bin/varodine-checksum" --check "${build}/cartridge.bin" || echo "exit $?")" = \
+  "${build}/cartridge.bin: checksum \$0000, the words sum to \$6834: it does not hold"$'\n'"exit 1" ]
+"${stage}/bin/varodine-checksum" "${build}/cartridge.bin" | grep -q -x -F "${build}/cartridge.bin: checksum \$6834 written (it was \$0000)"
+"${stage}/bin/varodine-checksum" --check "${build}/cartridge.bin" >/dev/null
+[ "$(od -An -tx1 -j 398 -N 2 "${build}/cartridge.bin" | tr -d ' ')" = 6834 ]
+"${stage}/bin/varodine-checksum" --version | grep -q -x "varodine-checksum $(sed -n 's/^project(varodine VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)"
 
 echo "== package: examples/embed against the staged package (CMake)"
 cmake -S examples/embed -B "${build}/embed-cmake" -DCMAKE_PREFIX_PATH="${stage}" \
@@ -94,10 +107,11 @@ cmake --build "${build}/embed-tgz" >/dev/null
 echo "== package: the library page's examples against the staged package"
 # Each C++ block of docs/library.md is a program of its own; the first lists, the
 # second decodes as data, and its printed output is the block behind it; the
-# third maps a small image, and prints the block that follows it.
+# third maps a small image, and the fourth types its values: each prints the
+# block that follows it.
 awk '/^```cpp$/ { inside = 1; count++; next } /^```$/ { inside = 0 }
      inside { print > (dir "/readme_example_" count ".cpp") }' dir="${build}" docs/library.md
-for example in 1 2 3; do
+for example in 1 2 3 4; do
   g++ -std=c++20 -Wall -Wextra -Werror "${build}/readme_example_${example}.cpp" "${flags[@]}" \
     -o "${build}/readme_example_${example}"
 done
@@ -106,7 +120,9 @@ worked+=$'\tmoveq.l #$05,d0\t; offset $00000004\n\trts\t; offset $00000006\n'
 "${build}/readme_example_1" | cmp - <(printf '%s%s' "${worked#$'\t'}" "${worked}")
 "${build}/readme_example_2" | cmp - <(awk '/^prints$/ { state = 1; next } /^```$/ && state { if (state++ == 2) exit; next }
                                            state == 2' docs/library.md)
-"${build}/readme_example_3" | cmp - <(awk '/^```cpp$/ { blocks++; next }
-                                           blocks == 3 && /^```$/ { if (++fences == 3) exit; inside = fences == 2; next }
-                                           inside' docs/library.md)
+for example in 3 4; do
+  "${build}/readme_example_${example}" | cmp - <(awk '/^```cpp$/ { blocks++; next }
+                                                blocks == n && /^```$/ { if (++fences == 3) exit; inside = fences == 2; next }
+                                                inside' n="${example}" docs/library.md)
+done
 echo "package: installed, packaged and embedded as expected"

@@ -1,24 +1,26 @@
 #!/usr/bin/env bash
-# Cross-compiles varodine.exe and varodine-source.exe with MinGW-w64, checks
-# that they need no MinGW DLL, makes the .zip that Windows users download and
-# checks what it holds, lists the example and writes its source with the
-# unpacked programs under Wine (the source assembled back by GNU as gives the
-# example's bytes), and runs the command-line tests of the debug build against
-# both: listing and source lines and console messages end in CR LF, messages
-# and exit codes as on Linux. Run from tests/run_all.sh, after the debug build.
+# Cross-compiles varodine.exe, varodine-source.exe and varodine-checksum.exe
+# with MinGW-w64, checks that they need no MinGW DLL, makes the .zip that
+# Windows users download and checks what it holds, lists the example and
+# writes its source with the unpacked programs under Wine (the source
+# assembled back by GNU as gives the example's bytes), and runs the
+# command-line tests of the debug build against the three: listing and source
+# lines and console messages end in CR LF, messages and exit codes as on
+# Linux. Run from tests/run_all.sh, after the debug build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 jobs=$(nproc 2>/dev/null || echo 2)
 exe="${PWD}/build/mingw/varodine.exe"
 source_exe="${PWD}/build/mingw/varodine-source.exe"
+checksum_exe="${PWD}/build/mingw/varodine-checksum.exe"
 
 echo "== windows: cross-compile (mingw preset)"
 cmake --preset mingw >/dev/null
 cmake --build --preset mingw -j "${jobs}"
 
 # A statically linked program imports system DLLs only.
-for program in "${exe}" "${source_exe}"; do
+for program in "${exe}" "${source_exe}" "${checksum_exe}"; do
   imports=$(grep -a -o -i '[a-z0-9_+-]*\.dll' "${program}" | sort -u | tr '\n' ' ')
   echo "windows: $(basename "${program}") names ${imports}"
   if grep -q -i -E 'libstdc|libgcc|libwinpthread' <<<"${imports}"; then
@@ -36,7 +38,7 @@ unpacked="${PWD}/build/mingw/unpacked"
 rm -rf "${unpacked}" && mkdir "${unpacked}"
 (cd "${unpacked}" && cmake -E tar xf "../$(basename "${zip}")")
 folder=$(ls -d "${unpacked}"/*/)
-for file in varodine.exe varodine-source.exe README.md LICENSE docs/listing.md docs/source.md docs/library.md docs/page.png; do
+for file in varodine.exe varodine-source.exe varodine-checksum.exe README.md LICENSE docs/listing.md docs/source.md docs/library.md docs/page.png; do
   [ -f "${folder}${file}" ] || { echo "not in $(basename "${zip}"): ${file}" >&2; exit 1; }
 done
 echo "windows: $(basename "${zip}") holds $(cd "${folder}" && find . -type f | sort | tr '\n' ' ')"
@@ -94,3 +96,10 @@ VARODINE_TEST_PROGRAM="${exe}" VARODINE_TEST_LAUNCHER="${wine}" \
 echo "== windows: command-line tests against varodine-source.exe under Wine"
 VARODINE_TEST_PROGRAM="${source_exe}" VARODINE_TEST_LAUNCHER="${wine}" \
   ctest --test-dir build/debug -L cli_source -R '^SourceProgram\.' -j "${jobs}" --output-on-failure --no-tests=error
+# The checksum program's front end runs in the tests' own process; this test
+# runs the .exe against it (a checksum renewed in place by a rename over the
+# file, a copy to another file, the messages).
+echo "== windows: command-line tests against varodine-checksum.exe under Wine"
+VARODINE_TEST_PROGRAM="${checksum_exe}" VARODINE_TEST_LAUNCHER="${wine}" \
+  ctest --test-dir build/debug -L cli_checksum -R '^ChecksumProgram\.TheProgramRunsTheFrontEnd$' -j "${jobs}" \
+  --output-on-failure --no-tests=error

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the command-line tests of a build (default: build/debug), those of
-# varodine and those of varodine-source, with every run of the programs under
-# valgrind's memcheck, and fails on any error or leak that memcheck reports.
-# Each suite is split into one shard per core.
+# varodine, varodine-source and varodine-checksum, with every run of the
+# programs under valgrind's memcheck, and fails on any error or leak that
+# memcheck reports. Each suite is split into one shard per core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +20,7 @@ trap 'rm -rf "${logs}"' EXIT
 listing_filter="-BadInput.InputIsClosedStandardInput:BadInput.InputThatShrinksWhileListedIsAFailedRead"
 
 # Each suite with the tests it leaves out.
-suites=("varodine_cli_tests ${listing_filter}" "varodine_cli_source_tests *")
+suites=("varodine_cli_tests ${listing_filter}" "varodine_cli_source_tests *" "varodine_cli_checksum_tests *")
 pids=()
 outs=()
 for suite in "${suites[@]}"; do
