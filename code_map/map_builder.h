@@ -162,6 +162,9 @@ struct MapBuilder {
   // Offsets loaded with lea and then read only with an index: the bases of
   // tables, where code need not read.
   std::vector<std::int32_t> indexedBases;
+  // The instructions traced that hold a long immediate or an absolute
+  // operand, in the order traced (the typing sorts them).
+  std::vector<std::int32_t> valueHolders;
   std::vector<Reference> pointerReferences;  // of the pointer tables in data, merged at the end
   std::vector<std::pair<std::int32_t, int>> vectorTargets;  // (offset, vector number), first one named
   RecentInstructions recent;

@@ -51,6 +51,13 @@ void RecordOperandReferences(MapBuilder& builder, const Instruction& instruction
   const bool takes = TakesAddress(instruction);
   const ReferenceKind kind = takes ? ReferenceKind::AddressTaken : ReferenceKind::Read;
   for (const Operand& operand : instruction.operands()) {
+    // The values that the typing looks at afterwards.
+    if (operand.kind == OperandKind::AbsoluteShort || operand.kind == OperandKind::AbsoluteLong ||
+        (operand.kind == OperandKind::Immediate && instruction.size == 'l')) {
+      if (builder.valueHolders.empty() || builder.valueHolders.back() != instruction.offset) {
+        builder.valueHolders.push_back(instruction.offset);
+      }
+    }
     std::uint32_t address = 0;
     ReferenceKind operandKind = kind;
     switch (operand.kind) {

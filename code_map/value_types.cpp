@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "code_map/instruction_facts.h"
@@ -131,6 +132,12 @@ class ValueTyper {
   // value: memory read through it or a call (an address), arithmetic (a
   // number), or nothing that decides.
   Typing UseOf(std::int32_t next, int reg) const;
+  // The traced instruction that ends at `offset`, or -1.
+  std::int32_t InstructionBefore(std::int32_t offset) const;
+  // Whether the code just before or after `around` uses the register as a
+  // pointer: copies it into an address register or compares it with one
+  // (an address register is one).
+  bool PointerNearby(std::int32_t around, int reg) const;
   // The type of a value inside the image from where it points, for a
   // holder of this strength.
   Typing ByPlace(std::uint32_t value, ValueEvidence strong, bool weak) const;
@@ -196,6 +203,12 @@ class ValueTyper {
   // The places tried, and whether decoding from each gives a routine.
   mutable std::unordered_map<std::int32_t, bool> routines_;
   mutable std::size_t lastRegion_ = 0;
+  // Whether the operand being typed is an absolute short or pea's: then
+  // the fixed places are numbers to a strong holder too.
+  bool shortOrPushed_ = true;
+  // The starts of the strings and of the pieces of data that code reads.
+  std::vector<std::int32_t> knownStarts_;
+  mutable std::array<std::pair<std::int32_t, bool>, 64> recordStarts_;
   // The first bytes of the image's addresses: topCount_ + 1 values from
   // topFirst_ on (modulo 256, for an image that wraps past 2^32).
   std::uint32_t topFirst_ = 0;
@@ -239,7 +252,9 @@ Typing ValueTyper::UseOf(std::int32_t next, int reg) const {
         reg = AddressRegister(destination);
       } else if (IsCompare(operation) && instruction.operandCount == 2 &&
                  (First(instruction).kind == OperandKind::AddressRegister ||
-                  Last(instruction).kind == OperandKind::AddressRegister)) {
+                  Last(instruction).kind == OperandKind::AddressRegister ||
+                  PointerNearby(next, RegisterOf(Names(First(instruction), reg) ? Last(instruction)
+                                                                                 : First(instruction))))) {
         // Compared with a pointer: the end of what the pointer walks.
         return {ValueType::Address, ValueEvidence::PointerCompared, next};
       } else if (reg < kFirstAddressRegister && UsesAsNumber(operation)) {
@@ -250,15 +265,52 @@ Typing ValueTyper::UseOf(std::int32_t next, int reg) const {
     } else if (Writes(instruction, reg)) {
       return {};
     }
-    if (instruction.flow != Flow::None) break;
+    // Past a conditional branch the path goes on; a jump or a return ends it.
+    if (instruction.flow != Flow::None && instruction.flow != Flow::Branch) break;
     next += instruction.length;
   }
   return {};
 }
 
+std::int32_t ValueTyper::InstructionBefore(std::int32_t offset) const {
+  for (std::int32_t back = 2; back <= kMaxInstructionBytes && offset - back >= 0; back += 2) {
+    if (b_.state[static_cast<std::size_t>(offset - back)] == kInstructionStart) return offset - back;
+  }
+  return -1;
+}
+
+bool ValueTyper::PointerNearby(std::int32_t around, int reg) const {
+  if (reg == kNoRegister) return false;
+  if (reg >= kFirstAddressRegister) return true;
+  // The traced instructions before `around` and from it on.
+  auto pointerUse = [reg](const Instruction& instruction) {
+    if (instruction.operandCount != 2 || instruction.size != 'l') return false;
+    const varodine::Operand& first = First(instruction);
+    const varodine::Operand& last = Last(instruction);
+    const Operation operation = instruction.operation;
+    if ((operation == Operation::Move || operation == Operation::Movea) && Names(first, reg)) {
+      return last.kind == OperandKind::AddressRegister;
+    }
+    return (operation == Operation::Cmpa || operation == Operation::Cmp || operation == Operation::Exg) &&
+           ((Names(first, reg) && last.kind == OperandKind::AddressRegister) ||
+            (Names(last, reg) && first.kind == OperandKind::AddressRegister));
+  };
+  std::int32_t at = around;
+  for (int n = 0; n < kUseWindow && (at = InstructionBefore(at)) >= 0; ++n) {
+    if (pointerUse(Decode(b_.image, at, b_.base))) return true;
+  }
+  at = around;
+  for (int n = 0; n < kUseWindow && at < b_.size && b_.state[static_cast<std::size_t>(at)] == kInstructionStart; ++n) {
+    const Instruction instruction = Decode(b_.image, at, b_.base);
+    if (pointerUse(instruction)) return true;
+    at += std::max(instruction.length, 2);
+  }
+  return false;
+}
+
 Typing ValueTyper::ByPlace(std::uint32_t value, ValueEvidence strong, bool weak) const {
   const std::int32_t offset = b_.OffsetOf(value);
-  if (Fixed(offset)) return {ValueType::Number, ValueEvidence::FixedPlace, 0};
+  if (Fixed(offset) && (weak || shortOrPushed_)) return {ValueType::Number, ValueEvidence::FixedPlace, 0};
   const std::uint8_t state = b_.state[static_cast<std::size_t>(offset)];
   if (!weak) {
     if (state == kInstructionBody && strong == ValueEvidence::AddressLoaded) return {ValueType::Ambiguous, ValueEvidence::NoStart, 0};
@@ -322,7 +374,7 @@ Typing ValueTyper::ByUse(std::uint32_t value, const Typing& use, bool weak) cons
     if (weak && outside.type == ValueType::Address && !use.decided()) return {ValueType::Number, ValueEvidence::NoMemory, -1};
     return outside;
   }
-  if (use.decided() && !Fixed(b_.OffsetOf(value))) return use;
+  if (use.decided() && !(Fixed(b_.OffsetOf(value)) && (weak || shortOrPushed_))) return use;
   return ByPlace(value, weak ? ValueEvidence::PointsAtStart : ValueEvidence::AddressLoaded, weak);
 }
 
@@ -338,6 +390,10 @@ void ValueTyper::Operand(const Instruction& instruction, int k, std::int32_t at)
   const varodine::Operand& destination = Last(instruction);
   const int destinationRegister = instruction.operandCount == 2 && k == 0 ? RegisterOf(destination) : kNoRegister;
   const std::int32_t next = instruction.offset + instruction.length;
+  // A short address or a pushed one into the vector table or the header is
+  // the processor's place, or a small number (pea $1.w); a long one there
+  // is the image's own (lea header,a0).
+  shortOrPushed_ = operand.kind == OperandKind::AbsoluteShort || operation == Operation::Pea;
 
   // What holds the value, strongest first.
   Typing typing;
@@ -353,6 +409,10 @@ void ValueTyper::Operand(const Instruction& instruction, int k, std::int32_t at)
   } else if (k == 0 && destination.kind == OperandKind::AddressRegister) {
     // movea, adda, suba, cmpa of an immediate.
     typing = ByUse(value, operation == Operation::Cmpa ? Typing{} : UseOf(next, destinationRegister), false);
+  } else if ((operation == Operation::Cmpi || operation == Operation::Cmp) && inside &&
+             PointerNearby(instruction.offset, destinationRegister)) {
+    // Compared with a register that the code nearby uses as a pointer.
+    typing = {ValueType::Address, ValueEvidence::PointerCompared, instruction.offset};
   } else if (operation == Operation::Andi || operation == Operation::Ori || operation == Operation::Eori ||
              operation == Operation::Cmpi || operation == Operation::And || operation == Operation::Or ||
              operation == Operation::Cmp) {
@@ -367,23 +427,14 @@ void ValueTyper::Operand(const Instruction& instruction, int k, std::int32_t at)
 }
 
 void ValueTyper::CodeValues() {
-  std::sort(b_.codeRuns.begin(), b_.codeRuns.end(), [](const CodeRun& a, const CodeRun& c) { return a.start < c.start; });
-  for (const CodeRun& run : b_.codeRuns) {
-    for (std::int32_t offset = run.start; offset < run.end;) {
-      if (b_.state[static_cast<std::size_t>(offset)] != kInstructionStart) {
-        ++offset;
-        continue;
-      }
-      // An instruction of one word holds no value.
-      if (offset + 2 >= b_.size || b_.state[static_cast<std::size_t>(offset) + 2] != kInstructionBody) {
-        offset += 2;
-        continue;
-      }
-      const Instruction instruction = Decode(b_.image, offset, b_.base);
-      const std::array<std::int32_t, kMaxOperands> fields = ExtensionOffsets(instruction);
-      for (int k = 0; k < instruction.operandCount; ++k) Operand(instruction, k, offset + fields[static_cast<std::size_t>(k)]);
-      offset += std::max(instruction.length, 2);
-    }
+  auto& holders = b_.valueHolders;
+  std::sort(holders.begin(), holders.end());
+  holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+  for (const std::int32_t offset : holders) {
+    if (b_.state[static_cast<std::size_t>(offset)] != kInstructionStart) continue;
+    const Instruction instruction = Decode(b_.image, offset, b_.base);
+    const std::array<std::int32_t, kMaxOperands> fields = ExtensionOffsets(instruction);
+    for (int k = 0; k < instruction.operandCount; ++k) Operand(instruction, k, offset + fields[static_cast<std::size_t>(k)]);
   }
 }
 
@@ -399,9 +450,7 @@ bool ValueTyper::MayPoint(std::int32_t offset) const {
 bool ValueTyper::KnownStart(std::int32_t target) const {
   if (b_.state[static_cast<std::size_t>(target)] == kInstructionStart) return true;
   if ((b_.marks[static_cast<std::size_t>(target)] & kLabelMarks) != 0) return true;
-  const Region* region = map_.RegionAt(target);
-  return region != nullptr && region->start == target &&
-         (region->kind == RegionKind::String || region->evidence.kind == EvidenceKind::Reference);
+  return std::binary_search(knownStarts_.begin(), knownStarts_.end(), target);
 }
 
 bool ValueTyper::RoutineStart(std::int32_t start) const {
@@ -430,8 +479,11 @@ bool ValueTyper::StartOrRoutine(std::int32_t target) const {
 }
 
 bool ValueTyper::RecordStart(std::int32_t at) const {
-  if (!InData(at) || !MayPoint(at)) return false;
-  return StartOrRoutine(b_.OffsetOf(b_.LongAt(at)));
+  // A record's longs are asked about by each of their neighbours: the
+  // answers for the last few places kept.
+  auto& kept = recordStarts_[static_cast<std::size_t>(at / 2) % recordStarts_.size()];
+  if (kept.first != at) kept = {at, InData(at) && MayPoint(at) && StartOrRoutine(b_.OffsetOf(b_.LongAt(at)))};
+  return kept.second;
 }
 
 Typing ValueTyper::DataLong(std::int32_t at) {
@@ -473,6 +525,12 @@ Typing ValueTyper::DataLong(std::int32_t at) {
 }
 
 void ValueTyper::DataValues() {
+  recordStarts_.fill({-1, false});
+  for (const Region& region : map_.regions) {
+    if (region.kind == RegionKind::String || region.evidence.kind == EvidenceKind::Reference) {
+      knownStarts_.push_back(region.start);
+    }
+  }
   // A table that code reads (the vectors, a jump table) holds addresses; a
   // run of longs found in data only where they point at a start.
   auto addTable = [this](std::int32_t at, bool read) {
