@@ -139,6 +139,34 @@ void CheckMap(const CodeMap& map, Image image, const MapOptions& options) {
               region->evidence.kind == EvidenceKind::Linear,
           "a path not followed did not become code", conflict.offset);
   }
+  // Typed values: in order, their bytes inside the image (an instruction's
+  // inside the instruction), an address inside the image named by a label
+  // at or a little before it, a number or an undecided value never named.
+  for (std::size_t k = 0; k < map.values.size(); ++k) {
+    const TypedValue& value = map.values[k];
+    Check(k == 0 || map.values[k - 1].at <= value.at, "values in order", value.at);
+    Check(value.at >= 0 && value.at + value.size <= size, "a value lies inside the image", value.at);
+    Check(value.size == 2 || value.size == 4, "a value is a word or a long", value.at);
+    if (value.instruction >= 0) {
+      Check(map.IsInstructionStart(value.instruction), "a value's instruction is code", value.at);
+      const Instruction instruction = Decode(image, value.instruction, map.base);
+      Check(value.at > value.instruction && value.at + value.size <= value.instruction + instruction.length,
+            "a value lies inside its instruction", value.at);
+    } else {
+      Check(value.size == 4 && map.KindAt(value.at) != RegionKind::Code, "a long of data is not code", value.at);
+    }
+    const bool inside = value.value - map.base < static_cast<std::uint32_t>(size);
+    if (value.type == ValueType::Address && inside) {
+      Check(map.LabelAt(value.label) != nullptr, "an address has its label", value.at);
+      Check(value.value - value.label <= 10, "an address is its label plus a little", value.at);
+    }
+    if (value.type == ValueType::Address && !inside) {
+      Check(value.evidence == ValueEvidence::PlatformMemory && map.platform == Platform::MegaDrive,
+            "an address outside the image is the platform's memory", value.at);
+    }
+    Check(!ValueEvidenceText(value.evidence).empty(), "a value's evidence has a text", value.at);
+  }
+  Check(map.platform != Platform::Detect, "the map names the platform it took", 0);
   for (std::size_t k = 0; k < options.entries.size(); ++k) {
     const std::int32_t entry = static_cast<std::int32_t>(options.entries[k] - map.base);
     const Region* region = map.RegionAt(entry);
@@ -158,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.vectors = (flags & 1) != 0;
   options.pointerScan = (flags & 2) != 0;
   options.linear = (flags & 4) != 0;
+  options.platform = (flags & 32) != 0 ? Platform::MegaDrive : Platform::Detect;
   // A base near the top of the address space now and then.
   options.base = (flags & 8) != 0 ? 0xFFFFFFFFU - reader.Take(2) : reader.Take(3) << 8;
   const std::uint32_t entries = reader.Take(1) % 9;
@@ -175,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const CodeMap again = MapCode(image, options);
   Check(again.regions.size() == map.regions.size() && again.instructions == map.instructions &&
             again.labels.size() == map.labels.size() && again.references.size() == map.references.size() &&
-            again.conflicts.size() == map.conflicts.size(),
+            again.conflicts.size() == map.conflicts.size() && again.values.size() == map.values.size(),
         "the same input gives the same map");
   return 0;
 }
