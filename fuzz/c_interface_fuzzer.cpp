@@ -115,8 +115,8 @@ std::string CheckListing(const std::vector<std::uint8_t>& image, const FuzzCase&
 }
 
 // The map's options of a case: the end offset is the base, the start offset
-// an entry (odd or outside the image now and then) and its low bits the
-// switches.
+// an entry (odd or outside the image now and then), its low bits the
+// switches and its bits 28 and 29 the platform.
 MapOptions MapOptionsOf(const FuzzCase& fuzzCase) {
   MapOptions options;
   options.base = static_cast<std::uint32_t>(fuzzCase.endOffset);
@@ -129,6 +129,7 @@ MapOptions MapOptionsOf(const FuzzCase& fuzzCase) {
     options.linearStart = static_cast<std::int32_t>((start >> 4) & 0xFFFU);
     options.linearEnd = static_cast<std::int32_t>((start >> 16) & 0xFFFU);
   }
+  options.platform = static_cast<Platform>(((start >> 28) & 3U) % 3U);
   return options;
 }
 
@@ -143,6 +144,7 @@ varodine_map_options ToC(const MapOptions& options) {
   c.linear = options.linear ? 1 : 0;
   c.linear_start = options.linearStart;
   c.linear_end = options.linearEnd;
+  c.platform = static_cast<int>(options.platform);
   return c;
 }
 
@@ -169,14 +171,23 @@ bool SameLabel(const varodine_label& c, const Label& label) {
          std::memchr(c.name, '\0', sizeof c.name) != nullptr && c.name == label.name();
 }
 
+bool SameValue(const varodine_typed_value& c, const TypedValue& value) {
+  return c.at == value.at && c.instruction == value.instruction && c.operand == value.operand &&
+         c.size == value.size && c.type == static_cast<int>(value.type) &&
+         c.evidence == static_cast<int>(value.evidence) && c.value == value.value && c.label == value.label &&
+         c.from == value.from && c.detail == value.detail;
+}
+
 // Every item of the C map against the C++ one, and the C calls past them.
 std::string CompareMaps(const varodine_code_map* c, const CodeMap& map) {
   if (varodine_code_map_vector_table(c) != static_cast<int>(map.vectorTable)) return "the vector table use differs";
+  if (varodine_code_map_platform(c) != static_cast<int>(map.platform)) return "the platform differs";
   if (varodine_code_map_region_count(c) != map.regions.size() ||
       varodine_code_map_instruction_count(c) != map.instructions.size() ||
       varodine_code_map_label_count(c) != map.labels.size() ||
       varodine_code_map_reference_count(c) != map.references.size() ||
-      varodine_code_map_conflict_count(c) != map.conflicts.size()) {
+      varodine_code_map_conflict_count(c) != map.conflicts.size() ||
+      varodine_code_map_value_count(c) != map.values.size()) {
     return "a count differs";
   }
   std::array<char, 128> text{};
@@ -224,6 +235,19 @@ std::string CompareMaps(const varodine_code_map* c, const CodeMap& map) {
     if (varodine_code_map_conflict(c, k, &conflict) != VARODINE_OK || conflict.offset != expected.offset ||
         conflict.from != expected.from || conflict.kind != static_cast<int>(expected.kind)) {
       return "conflict " + std::to_string(k) + " differs";
+    }
+  }
+  for (std::size_t k = 0; k < map.values.size(); ++k) {
+    varodine_typed_value value;
+    const TypedValue& expected = map.values[k];
+    if (varodine_code_map_value(c, k, &value) != VARODINE_OK || !SameValue(value, expected)) {
+      return "value " + std::to_string(k) + " differs";
+    }
+    for (const std::int32_t offset : {expected.at, expected.at + 1}) {
+      const auto index = static_cast<std::size_t>(map.ValuesFrom(offset) - map.values.begin());
+      if (varodine_code_map_values_from(c, offset) != index) {
+        return "values_from differs at offset " + std::to_string(offset);
+      }
     }
   }
   varodine_region past;

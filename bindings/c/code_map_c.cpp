@@ -83,6 +83,31 @@ static_assert(Same(VARODINE_VECTORS_TOO_SMALL, VectorTableUse::TooSmall));
 static_assert(Same(VARODINE_VECTORS_RESET_ODD, VectorTableUse::ResetOdd));
 static_assert(Same(VARODINE_VECTORS_RESET_OUTSIDE, VectorTableUse::ResetOutside));
 
+static_assert(Same(VARODINE_PLATFORM_DETECT, Platform::Detect));
+static_assert(Same(VARODINE_PLATFORM_FLAT, Platform::Flat));
+static_assert(Same(VARODINE_PLATFORM_MEGA_DRIVE, Platform::MegaDrive));
+
+static_assert(Same(VARODINE_VALUE_ADDRESS, ValueType::Address));
+static_assert(Same(VARODINE_VALUE_NUMBER, ValueType::Number));
+static_assert(Same(VARODINE_VALUE_AMBIGUOUS, ValueType::Ambiguous));
+
+static_assert(Same(VARODINE_VALUE_EVIDENCE_FLOW_TARGET, ValueEvidence::FlowTarget));
+static_assert(Same(VARODINE_VALUE_EVIDENCE_MEMORY_OPERAND, ValueEvidence::MemoryOperand));
+static_assert(Same(VARODINE_VALUE_EVIDENCE_ADDRESS_LOADED, ValueEvidence::AddressLoaded));
+static_assert(Same(VARODINE_VALUE_EVIDENCE_DEREFERENCED, ValueEvidence::Dereferenced));
+static_assert(Same(VARODINE_VALUE_EVIDENCE_POINTER_COMPARED, ValueEvidence::PointerCompared));
+static_assert(Same(VARODINE_VALUE_EVIDENCE_POINTS_AT_START, ValueEvidence::PointsAtStart));
+static_assert(Same(VARODINE_VALUE_EVIDENCE_TABLE_ENTRY, ValueEvidence::TableEntry));
+static_assert(Same(VARODINE_VALUE_EVIDENCE_IN_RECORD, ValueEvidence::InRecord));
+static_assert(Same(VARODINE_VALUE_EVIDENCE_PLATFORM_MEMORY, ValueEvidence::PlatformMemory));
+static_assert(Same(VARODINE_VALUE_EVIDENCE_ARITHMETIC, ValueEvidence::Arithmetic));
+static_assert(Same(VARODINE_VALUE_EVIDENCE_PORT_DATA, ValueEvidence::PortData));
+static_assert(Same(VARODINE_VALUE_EVIDENCE_FIXED_PLACE, ValueEvidence::FixedPlace));
+static_assert(Same(VARODINE_VALUE_EVIDENCE_NO_MEMORY, ValueEvidence::NoMemory));
+static_assert(Same(VARODINE_VALUE_EVIDENCE_NO_START, ValueEvidence::NoStart));
+static_assert(Same(VARODINE_VALUE_EVIDENCE_ROUND_NUMBER, ValueEvidence::RoundNumber));
+static_assert(Same(VARODINE_VALUE_EVIDENCE_ALONE, ValueEvidence::Alone));
+
 static_assert(VARODINE_LABEL_SIZE == kMaxLabelLength + 1);
 
 constexpr std::size_t kLargestImage = std::numeric_limits<std::int32_t>::max();
@@ -101,12 +126,17 @@ MapOptions ToMapOptions(const varodine_map_options* options) {
   made.linear = options->linear != 0;
   made.linearStart = options->linear_start;
   made.linearEnd = options->linear_end;
+  made.platform = static_cast<Platform>(options->platform);
   return made;
 }
 
 int CheckMapArguments(const std::uint8_t* image, std::size_t imageSize, const varodine_map_options* options) {
   if (image == nullptr && imageSize > 0) return VARODINE_ERROR_NULL;
   if (options != nullptr && options->entries == nullptr && options->entry_count > 0) return VARODINE_ERROR_NULL;
+  if (options != nullptr &&
+      (options->platform < VARODINE_PLATFORM_DETECT || options->platform > VARODINE_PLATFORM_MEGA_DRIVE)) {
+    return VARODINE_ERROR_OPTION;
+  }
   if (imageSize > kLargestImage) return VARODINE_ERROR_SIZE;
   return VARODINE_OK;
 }
@@ -168,6 +198,19 @@ void ToC(const Conflict& conflict, varodine_conflict& c) {
   c.kind = static_cast<int>(conflict.kind);
 }
 
+void ToC(const TypedValue& value, varodine_typed_value& c) {
+  c.at = value.at;
+  c.instruction = value.instruction;
+  c.operand = value.operand;
+  c.size = value.size;
+  c.type = static_cast<int>(value.type);
+  c.evidence = static_cast<int>(value.evidence);
+  c.value = value.value;
+  c.label = value.label;
+  c.from = value.from;
+  c.detail = value.detail;
+}
+
 // The item at `index` of one of the map's lists into *out, zeroed first
 // (every byte, padding too, so that a caller may compare whole structures).
 template <typename Item, typename CItem>
@@ -190,6 +233,14 @@ std::size_t CountOf(const varodine_code_map* map, const std::vector<Item> CodeMa
 // NUL, so that their texts serve C callers as they are.
 const char* LiteralText(std::string_view literal) { return literal.data(); }
 
+// The text that `name` gives a C constant of an enumeration, from 0 to
+// `last`; "" for any other value.
+template <typename Enumeration, typename Name>
+const char* EnumerationText(int value, Enumeration last, Name name) {
+  if (value < 0 || value > static_cast<int>(last)) return "";
+  return LiteralText(name(static_cast<Enumeration>(value)));
+}
+
 }  // namespace
 
 }  // namespace varodine
@@ -206,6 +257,7 @@ void varodine_map_options_init(varodine_map_options* options) {
   options->linear = defaults.linear ? 1 : 0;
   options->linear_start = defaults.linearStart;
   options->linear_end = defaults.linearEnd;
+  options->platform = static_cast<int>(defaults.platform);
 }
 
 int varodine_map_code(const uint8_t* image, size_t image_size, const varodine_map_options* options,
@@ -246,9 +298,15 @@ size_t varodine_code_map_reference_count(const varodine_code_map* map) {
 size_t varodine_code_map_conflict_count(const varodine_code_map* map) {
   return varodine::CountOf(map, &varodine::CodeMap::conflicts);
 }
+size_t varodine_code_map_value_count(const varodine_code_map* map) {
+  return varodine::CountOf(map, &varodine::CodeMap::values);
+}
 
 int varodine_code_map_vector_table(const varodine_code_map* map) {
   return map == nullptr ? VARODINE_ERROR_NULL : static_cast<int>(map->map.vectorTable);
+}
+int varodine_code_map_platform(const varodine_code_map* map) {
+  return map == nullptr ? VARODINE_ERROR_NULL : static_cast<int>(map->map.platform);
 }
 
 int varodine_code_map_region(const varodine_code_map* map, size_t index, varodine_region* out) {
@@ -266,6 +324,14 @@ int varodine_code_map_reference(const varodine_code_map* map, size_t index, varo
 int varodine_code_map_conflict(const varodine_code_map* map, size_t index, varodine_conflict* out) {
   return varodine::ItemAt(map, &varodine::CodeMap::conflicts, index, out);
 }
+int varodine_code_map_value(const varodine_code_map* map, size_t index, varodine_typed_value* out) {
+  return varodine::ItemAt(map, &varodine::CodeMap::values, index, out);
+}
+
+size_t varodine_code_map_values_from(const varodine_code_map* map, int32_t offset) {
+  if (map == nullptr) return 0;
+  return static_cast<std::size_t>(map->map.ValuesFrom(offset) - map->map.values.begin());
+}
 
 int varodine_code_map_kind_at(const varodine_code_map* map, int32_t offset) {
   if (map == nullptr) return VARODINE_ERROR_NULL;
@@ -274,11 +340,20 @@ int varodine_code_map_kind_at(const varodine_code_map* map, int32_t offset) {
 }
 
 const char* varodine_region_kind_name(int kind) {
-  if (kind < VARODINE_REGION_CODE || kind > VARODINE_REGION_DATA) return "";
-  return varodine::LiteralText(varodine::RegionKindName(static_cast<varodine::RegionKind>(kind)));
+  return varodine::EnumerationText(kind, varodine::RegionKind::Data, varodine::RegionKindName);
 }
 
 const char* varodine_vector_name(int vector) { return varodine::LiteralText(varodine::VectorName(vector)); }
+
+const char* varodine_value_type_name(int type) {
+  return varodine::EnumerationText(type, varodine::ValueType::Ambiguous, varodine::ValueTypeName);
+}
+const char* varodine_value_evidence_text(int evidence) {
+  return varodine::EnumerationText(evidence, varodine::ValueEvidence::Alone, varodine::ValueEvidenceText);
+}
+const char* varodine_platform_name(int platform) {
+  return varodine::EnumerationText(platform, varodine::Platform::MegaDrive, varodine::PlatformName);
+}
 
 int varodine_evidence_text(const varodine_evidence* evidence, uint32_t base, char* buffer, size_t capacity) {
   if (evidence == nullptr || (buffer == nullptr && capacity > 0)) return VARODINE_ERROR_NULL;

@@ -110,6 +110,8 @@ const char* varodine_error_text(int code) {
       return "index past the count";
     case VARODINE_ERROR_SIZE:
       return "image of 2,147,483,648 bytes or more";
+    case VARODINE_ERROR_OPTION:
+      return "code map option outside its values";
     default:
       return "unknown error code";
   }

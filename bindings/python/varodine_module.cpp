@@ -119,6 +119,22 @@ static_assert(kReferenceKindNames.size() == static_cast<std::size_t>(ReferenceKi
 constexpr std::array<const char*, 5> kConflictKindNames = {"into_instruction", "invalid_word", "into_data",
                                                            "odd_target", "table_cut"};
 static_assert(kConflictKindNames.size() == static_cast<std::size_t>(ConflictKind::TableCut) + 1);
+constexpr std::array<const char*, 3> kValueTypeNames = {"address", "number", "ambiguous"};
+static_assert(kValueTypeNames.size() == static_cast<std::size_t>(ValueType::Ambiguous) + 1);
+constexpr std::array<const char*, 16> kValueEvidenceNames = {
+    "flow_target", "memory_operand", "address_loaded", "dereferenced", "pointer_compared", "points_at_start",
+    "table_entry", "in_record",      "platform_memory", "arithmetic",  "port_data",        "fixed_place",
+    "no_memory",   "no_start",       "round_number",    "alone"};
+static_assert(kValueEvidenceNames.size() == static_cast<std::size_t>(ValueEvidence::Alone) + 1);
+// PlatformName's with "_" for spaces, as the region kinds.
+constexpr std::size_t kPlatforms = static_cast<std::size_t>(Platform::MegaDrive) + 1;
+
+// A name of the library with "_" for its spaces: "jump_table", "mega_drive".
+std::string Underscored(std::string_view name) {
+  std::string made(name);
+  std::replace(made.begin(), made.end(), ' ', '_');
+  return made;
+}
 
 // The module's types and the names its attributes return, made once when it
 // is loaded. Every object of the module holds the capsule that owns them, so
@@ -134,6 +150,7 @@ struct ModuleTypes {
   py::object label;
   py::object xref;
   py::object conflict;
+  py::object typedValue;
   std::array<py::object, kOperandKindNames.size()> kindNames;
   std::array<py::object, kFlowNames.size()> flowNames;
   std::array<py::object, kRegionKinds> regionKindNames;
@@ -142,6 +159,9 @@ struct ModuleTypes {
   std::array<py::object, kLabelKindNames.size()> labelKindNames;
   std::array<py::object, kReferenceKindNames.size()> referenceKindNames;
   std::array<py::object, kConflictKindNames.size()> conflictKindNames;
+  std::array<py::object, kValueTypeNames.size()> valueTypeNames;
+  std::array<py::object, kValueEvidenceNames.size()> valueEvidenceNames;
+  std::array<py::object, kPlatforms> platformNames;
 };
 
 // What each object of the module's own types begins with.
@@ -182,7 +202,7 @@ struct CodeMapObject {
   ~CodeMapObject() { Py_XDECREF(labels); }
 };
 
-enum class MapList : std::uint8_t { Regions, Instructions, References, Conflicts };
+enum class MapList : std::uint8_t { Regions, Instructions, References, Conflicts, Values };
 
 struct MapSequenceObject {
   ObjectHead head;
@@ -211,6 +231,11 @@ struct XrefObject {
 struct ConflictObject {
   ObjectHead head;
   Conflict conflict;
+};
+
+struct TypedValueObject {
+  ObjectHead head;
+  TypedValue value;
 };
 
 template <typename Object>
@@ -553,10 +578,9 @@ PyObject* RegionRepr(PyObject* self) {
   const RegionObject& object = Cast<RegionObject>(self);
   return Repr([&] {
     const Region& region = object.region;
-    std::string kind(RegionKindName(region.kind));
-    std::replace(kind.begin(), kind.end(), ' ', '_');
     return "Region(start=" + Hex(static_cast<std::uint32_t>(region.start)) +
-           ", end=" + Hex(static_cast<std::uint32_t>(region.end)) + ", kind='" + kind + "', evidence='" +
+           ", end=" + Hex(static_cast<std::uint32_t>(region.end)) + ", kind='" +
+           Underscored(RegionKindName(region.kind)) + "', evidence='" +
            EvidenceText(region.evidence, object.base) + "')";
   });
 }
@@ -688,6 +712,76 @@ const PyGetSetDef kConflictAttributes[] = {
      "'into_instruction', 'invalid_word', 'into_data', 'odd_target' or 'table_cut'.", nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr}};
 
+// TypedValue
+
+const TypedValue& TypedValueOf(PyObject* self) { return Cast<TypedValueObject>(self).value; }
+
+PyObject* TypedValueAt(PyObject* self, void*) { return Int(TypedValueOf(self).at); }
+PyObject* TypedValueInstruction(PyObject* self, void*) { return OffsetOrNone(TypedValueOf(self).instruction); }
+PyObject* TypedValueOperand(PyObject* self, void*) { return Int(TypedValueOf(self).operand); }
+PyObject* TypedValueSize(PyObject* self, void*) { return Int(TypedValueOf(self).size); }
+PyObject* TypedValueType(PyObject* self, void*) {
+  return NameOf(TypesOf(self).valueTypeNames, static_cast<std::uint8_t>(TypedValueOf(self).type));
+}
+PyObject* TypedValueEvidence(PyObject* self, void*) {
+  return AsciiText(ValueEvidenceText(TypedValueOf(self).evidence));
+}
+PyObject* TypedValueEvidenceKind(PyObject* self, void*) {
+  return NameOf(TypesOf(self).valueEvidenceNames, static_cast<std::uint8_t>(TypedValueOf(self).evidence));
+}
+PyObject* TypedValueEvidenceFrom(PyObject* self, void*) { return OffsetOrNone(TypedValueOf(self).from); }
+PyObject* TypedValueEvidenceDetail(PyObject* self, void*) { return Int(TypedValueOf(self).detail); }
+PyObject* TypedValueValue(PyObject* self, void*) { return PyLong_FromUnsignedLong(TypedValueOf(self).value); }
+PyObject* TypedValueLabel(PyObject* self, void*) { return PyLong_FromUnsignedLong(TypedValueOf(self).label); }
+
+PyObject* TypedValueRepr(PyObject* self) {
+  return Repr([self] {
+    const TypedValue& value = TypedValueOf(self);
+    return "TypedValue(at=" + Hex(static_cast<std::uint32_t>(value.at)) + ", value=" + Hex(value.value) +
+           ", type='" + kValueTypeNames[static_cast<std::size_t>(value.type)] + "', evidence_kind='" +
+           kValueEvidenceNames[static_cast<std::size_t>(value.evidence)] + "')";
+  });
+}
+
+PyObject* TypedValueCompare(PyObject* self, PyObject* other, int operation) {
+  return CompareItems<TypedValueObject>(self, other, operation, [](const TypedValueObject& object) {
+    const TypedValue& v = object.value;
+    return std::tuple(v.at, v.instruction, v.operand, v.size, v.type, v.evidence, v.value, v.label, v.from,
+                      v.detail);
+  });
+}
+
+const PyGetSetDef kTypedValueAttributes[] = {
+    {"at", TypedValueAt, nullptr, "The offset of the value's first byte in the data.", nullptr},
+    {"instruction", TypedValueInstruction, nullptr,
+     "The offset of the instruction that holds it, or None for a long in data.", nullptr},
+    {"operand", TypedValueOperand, nullptr, "The operand that holds it (0: the first); 0 in data.", nullptr},
+    {"size", TypedValueSize, nullptr, "Its bytes: 4, or 2 for an absolute short.", nullptr},
+    {"type", TypedValueType, nullptr,
+     "'address' (written as a label or a name of the platform's memory), 'number' (written as it is) or "
+     "'ambiguous' (undecided: written as a number, and listed).",
+     nullptr},
+    {"value", TypedValueValue, nullptr, "The value as the processor uses it (an absolute short sign-extended).",
+     nullptr},
+    {"label", TypedValueLabel, nullptr,
+     "An address inside the data: the address of the label that names it (value - label is the offset from "
+     "it); else 0.",
+     nullptr},
+    {"evidence", TypedValueEvidence, nullptr,
+     "Why the value has its type, as a line of text: 'the target of an absolute jump or call', ...", nullptr},
+    {"evidence_kind", TypedValueEvidenceKind, nullptr,
+     "'flow_target', 'memory_operand', 'address_loaded', 'dereferenced', 'pointer_compared', 'points_at_start', "
+     "'table_entry', 'in_record', 'platform_memory' (addresses); 'arithmetic', 'port_data', 'fixed_place', "
+     "'no_memory' (numbers); 'no_start', 'round_number' or 'alone' (ambiguous).",
+     nullptr},
+    {"evidence_from", TypedValueEvidenceFrom, nullptr,
+     "The offset of the instruction that the evidence names (the one that reads through the register, "
+     "compares or computes with it), or None.",
+     nullptr},
+    {"evidence_detail", TypedValueEvidenceDetail, nullptr,
+     "'in_record': the distance in bytes between the longs of the record; else 0.", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr}};
+
 // A new item object holding a copy of `item`.
 template <typename Object, typename Item>
 PyObject* NewItem(const py::object& type, const ObjectHead& head, const Item& item, Item Object::*field) {
@@ -715,6 +809,7 @@ Py_ssize_t MapSequenceLength(PyObject* self) {
     case MapList::Instructions: return static_cast<Py_ssize_t>(map.instructions.size());
     case MapList::References: return static_cast<Py_ssize_t>(map.references.size());
     case MapList::Conflicts: return static_cast<Py_ssize_t>(map.conflicts.size());
+    case MapList::Values: return static_cast<Py_ssize_t>(map.values.size());
   }
   return 0;
 }
@@ -733,6 +828,7 @@ PyObject* MapSequenceItem(PyObject* self, Py_ssize_t index) {
     case MapList::Instructions: return Int(map.map.instructions[at]);
     case MapList::References: return NewItem(types.xref, map.head, map.map.references[at], &XrefObject::reference);
     case MapList::Conflicts: return NewItem(types.conflict, map.head, map.map.conflicts[at], &ConflictObject::conflict);
+    case MapList::Values: return NewItem(types.typedValue, map.head, map.map.values[at], &TypedValueObject::value);
   }
   return nullptr;
 }
@@ -787,7 +883,7 @@ int MapSequenceContains(PyObject* self, PyObject* value) {
 PyObject* MapSequenceIterate(PyObject* self) { return PySeqIter_New(self); }
 
 PyObject* MapSequenceRepr(PyObject* self) {
-  static constexpr std::array<const char*, 4> kListNames = {"regions", "instructions", "xrefs", "conflicts"};
+  static constexpr std::array<const char*, 5> kListNames = {"regions", "instructions", "xrefs", "conflicts", "values"};
   return Repr([self] {
     return std::string("<varodine.MapSequence of ") + std::to_string(MapSequenceLength(self)) + " " +
            kListNames[static_cast<std::size_t>(Cast<MapSequenceObject>(self).list)] + ">";
@@ -818,10 +914,15 @@ PyObject* CodeMapRegions(PyObject* self, void*) { return NewMapSequence(self, Ma
 PyObject* CodeMapInstructions(PyObject* self, void*) { return NewMapSequence(self, MapList::Instructions); }
 PyObject* CodeMapXrefs(PyObject* self, void*) { return NewMapSequence(self, MapList::References); }
 PyObject* CodeMapConflicts(PyObject* self, void*) { return NewMapSequence(self, MapList::Conflicts); }
+PyObject* CodeMapValues(PyObject* self, void*) { return NewMapSequence(self, MapList::Values); }
 PyObject* CodeMapBase(PyObject* self, void*) { return PyLong_FromUnsignedLong(CodeMapOf(self).map.base); }
 PyObject* CodeMapSize(PyObject* self, void*) { return Int(CodeMapOf(self).map.imageSize); }
 PyObject* CodeMapVectorTable(PyObject* self, void*) {
   return AsciiText(VectorTableUseText(CodeMapOf(self).map.vectorTable));
+}
+PyObject* CodeMapPlatform(PyObject* self, void*) {
+  const CodeMapObject& map = CodeMapOf(self);
+  return NameOf(map.head.types->platformNames, static_cast<std::uint8_t>(map.map.platform));
 }
 
 // The dict from address to Label, made on the first read and kept.
@@ -879,6 +980,18 @@ PyObject* CodeMapRegionAt(PyObject* self, PyObject* argument) {
   return NewRegion(map, *region);
 }
 
+// The index of the first value at `offset` or after; any int is an offset.
+PyObject* CodeMapValuesFrom(PyObject* self, PyObject* argument) {
+  constexpr long long kLowest = std::numeric_limits<std::int32_t>::min();
+  int overflow = 0;
+  long long offset = PyLong_AsLongLongAndOverflow(argument, &overflow);
+  if (offset == -1 && PyErr_Occurred()) return nullptr;
+  if (overflow != 0) offset = overflow > 0 ? kLargestOffset : kLowest;
+  const CodeMap& map = CodeMapOf(self).map;
+  return Int(map.ValuesFrom(static_cast<std::int32_t>(std::clamp<long long>(offset, kLowest, kLargestOffset))) -
+             map.values.begin());
+}
+
 PyObject* CodeMapRepr(PyObject* self) {
   return Repr([self] {
     const CodeMap& map = CodeMapOf(self).map;
@@ -897,6 +1010,11 @@ const PyGetSetDef kCodeMapAttributes[] = {
     {"labels", CodeMapLabels, nullptr, "A dict from address to Label, in ascending address order.", nullptr},
     {"xrefs", CodeMapXrefs, nullptr, "The Xrefs, ascending by target, then by source (a sequence).", nullptr},
     {"conflicts", CodeMapConflicts, nullptr, "The Conflicts: paths not followed, ascending by offset.", nullptr},
+    {"values", CodeMapValues, nullptr,
+     "The TypedValues: the long immediates and absolute operands of the code and the longs in data that point "
+     "into the data or at the platform's memory, ascending by `at` (a sequence).",
+     nullptr},
+    {"platform", CodeMapPlatform, nullptr, "The platform taken: 'flat' or 'mega_drive'.", nullptr},
     {"vector_table", CodeMapVectorTable, nullptr,
      "Whether the data's start was taken as a vector table, and if not, why.", nullptr},
     {"base", CodeMapBase, nullptr, "The address of the data's first byte.", nullptr},
@@ -908,12 +1026,24 @@ const PyMethodDef kCodeMapMethods[] = {
      "kind_at(offset) -> str: the kind of the region that holds `offset`; IndexError outside the data."},
     {"region_at", CodeMapRegionAt, METH_O,
      "region_at(offset) -> Region: the region that holds `offset`; IndexError outside the data."},
+    {"values_from", CodeMapValuesFrom, METH_O,
+     "values_from(offset) -> int: the index in `values` of the first value whose bytes start at `offset` or "
+     "after, or the count of values when none does."},
     {nullptr, nullptr, 0, nullptr}};
+
+// The platform of its name: "detect", "flat" or "mega_drive".
+Platform PlatformOf(const std::string& name) {
+  for (std::size_t k = 0; k < kPlatforms; ++k) {
+    const auto platform = static_cast<Platform>(k);
+    if (Underscored(PlatformName(platform)) == name) return platform;
+  }
+  throw py::value_error("platform must be 'detect', 'flat' or 'mega_drive', not '" + name + "'");
+}
 
 // The map's options of the module's arguments. `linear` is a bool (the whole
 // data) or a (start, end) pair of offsets (an end of 0: the data's end).
 MapOptions MapOptionsOf(std::int64_t base, const py::object& entries, bool vectors, bool pointerScan,
-                        const py::object& linear) {
+                        const py::object& linear, Platform platform) {
   MapOptions options;
   options.base = BaseAddress(base);
   for (const py::handle entry : py::iter(entries)) {
@@ -927,6 +1057,7 @@ MapOptions MapOptionsOf(std::int64_t base, const py::object& entries, bool vecto
   }
   options.vectors = vectors;
   options.pointerScan = pointerScan;
+  options.platform = platform;
   if (PyBool_Check(linear.ptr())) {
     options.linear = linear.ptr() == Py_True;
   } else {
@@ -966,8 +1097,9 @@ void ThrowIfRefused(MapStatus status, std::int32_t failedEntry, const MapOptions
 }
 
 py::object MapCodeObject(const ModuleTypes& types, PyObject* owner, const py::object& data, std::int64_t base,
-                         const py::object& entries, bool vectors, bool pointerScan, const py::object& linear) {
-  const MapOptions options = MapOptionsOf(base, entries, vectors, pointerScan, linear);
+                         const py::object& entries, bool vectors, bool pointerScan, const py::object& linear,
+                         const std::string& platform) {
+  const MapOptions options = MapOptionsOf(base, entries, vectors, pointerScan, linear, PlatformOf(platform));
   CodeMap map;
   {
     const ByteBuffer buffer(data);
@@ -983,9 +1115,10 @@ py::object MapCodeObject(const ModuleTypes& types, PyObject* owner, const py::ob
 }
 
 py::str SourceObject(const py::object& data, std::int64_t base, const py::object& entries, bool vectors,
-                     bool pointerScan, const py::object& linear, const std::string& inputName) {
+                     bool pointerScan, const py::object& linear, const std::string& platform,
+                     const std::string& inputName) {
   SourceOptions options;
-  options.map = MapOptionsOf(base, entries, vectors, pointerScan, linear);
+  options.map = MapOptionsOf(base, entries, vectors, pointerScan, linear, PlatformOf(platform));
   options.inputName = inputName;
   SourceResult result;
   std::string source;
@@ -1088,12 +1221,17 @@ ModuleTypes* MakeModuleTypes() {
   types->conflict = MakeType<ConflictObject>(
       "varodine.Conflict", {"A path that the map did not follow, and why.", kConflictAttributes, &ConflictRepr,
                             nullptr, nullptr, nullptr, nullptr, nullptr, &ConflictCompare});
+  types->typedValue = MakeType<TypedValueObject>(
+      "varodine.TypedValue",
+      {"A value of the code or the data that may be an address: whether it is one, a number or undecided, and why.",
+       kTypedValueAttributes, &TypedValueRepr, nullptr, nullptr, nullptr, nullptr, nullptr, &TypedValueCompare});
   for (std::size_t k = 0; k < kOperandKindNames.size(); ++k) types->kindNames[k] = py::str(kOperandKindNames[k]);
   for (std::size_t k = 0; k < kFlowNames.size(); ++k) types->flowNames[k] = py::str(kFlowNames[k]);
   for (std::size_t k = 0; k < kRegionKinds; ++k) {
-    std::string name(RegionKindName(static_cast<RegionKind>(k)));
-    std::replace(name.begin(), name.end(), ' ', '_');
-    types->regionKindNames[k] = py::str(name);
+    types->regionKindNames[k] = py::str(Underscored(RegionKindName(static_cast<RegionKind>(k))));
+  }
+  for (std::size_t k = 0; k < kPlatforms; ++k) {
+    types->platformNames[k] = py::str(Underscored(PlatformName(static_cast<Platform>(k))));
   }
   auto makeNames = [](auto& names, const auto& texts) {
     for (std::size_t k = 0; k < texts.size(); ++k) names[k] = py::str(texts[k]);
@@ -1103,6 +1241,8 @@ ModuleTypes* MakeModuleTypes() {
   makeNames(types->labelKindNames, kLabelKindNames);
   makeNames(types->referenceKindNames, kReferenceKindNames);
   makeNames(types->conflictKindNames, kConflictKindNames);
+  makeNames(types->valueTypeNames, kValueTypeNames);
+  makeNames(types->valueEvidenceNames, kValueEvidenceNames);
   return types.release();
 }
 
@@ -1138,6 +1278,7 @@ void DefineModule(py::module_& module) {
   module.attr("Label") = types->label;
   module.attr("Xref") = types->xref;
   module.attr("Conflict") = types->conflict;
+  module.attr("TypedValue") = types->typedValue;
 
   module.def(
       "decode",
@@ -1169,19 +1310,21 @@ void DefineModule(py::module_& module) {
   module.def(
       "map_code",
       [types, owner](const py::object& data, std::int64_t base, const py::object& entries, bool vectors,
-                     bool pointer_scan, const py::object& linear) {
-        return MapCodeObject(*types, owner.ptr(), data, base, entries, vectors, pointer_scan, linear);
+                     bool pointer_scan, const py::object& linear, const std::string& platform) {
+        return MapCodeObject(*types, owner.ptr(), data, base, entries, vectors, pointer_scan, linear, platform);
       },
       py::arg("data"), py::arg("base") = 0, py::arg("entries") = py::tuple(), py::arg("vectors") = true,
-      py::arg("pointer_scan") = false, py::arg("linear") = false,
+      py::arg("pointer_scan") = false, py::arg("linear") = false, py::arg("platform") = "detect",
       "The CodeMap of `data` loaded at `base`: traced from the addresses in `entries` and, with `vectors`,\n"
       "from the exception vector table at its start; `pointer_scan` also takes code reached only through\n"
       "pointers (weaker evidence); `linear` takes the whole data (True) or a (start, end) pair of offsets\n"
-      "as code, one instruction after another. ValueError for an entry outside the data or odd, a range\n"
-      "outside it, or a base outside 0 to 0xFFFFFFFF; mapped without the interpreter lock.");
+      "as code, one instruction after another; `platform` ('detect', 'flat' or 'mega_drive') says what\n"
+      "memory lies outside the data ('detect': a Mega Drive cartridge when 'SEGA' stands at 0x100).\n"
+      "ValueError for an entry outside the data or odd, a range outside it, a base outside 0 to\n"
+      "0xFFFFFFFF or another platform; mapped without the interpreter lock.");
   module.def("source", &SourceObject, py::arg("data"), py::arg("base") = 0, py::arg("entries") = py::tuple(),
              py::arg("vectors") = true, py::arg("pointer_scan") = false, py::arg("linear") = false,
-             py::arg("input_name") = "",
+             py::arg("platform") = "detect", py::arg("input_name") = "",
              "The assembler source of `data` from its code map (the arguments as for map_code), a str with\n"
              "'\\n' line ends that GNU as in MRI mode assembles back to the same bytes; `input_name` is named\n"
              "in its header comment. ValueError as map_code; written without the interpreter lock.");

@@ -45,6 +45,8 @@ extern "C" {
 #define VARODINE_ERROR_INDEX (-7)
 /* An image of 2,147,483,648 bytes or more (offsets are signed 32-bit). */
 #define VARODINE_ERROR_SIZE (-8)
+/* An option of the code map that is none of its values (the platform). */
+#define VARODINE_ERROR_OPTION (-9)
 
 /* A text for any return code: "no error" for VARODINE_OK and 0 or more,
  * "unknown error code" for a code that is none of the above. Never NULL; the
@@ -250,6 +252,47 @@ int varodine_listing(const uint8_t* image, size_t image_size, int32_t start, int
  * stronger evidence holds: offset is the first entry left out, from the dispatch. */
 #define VARODINE_CONFLICT_TABLE_CUT 4
 
+/* varodine_map_options.platform, and varodine_code_map_platform's result
+ * (never DETECT): the machine that the image is for, which says what memory
+ * lies outside it. */
+#define VARODINE_PLATFORM_DETECT 0     /* MEGA_DRIVE when "SEGA" stands at $100, else FLAT */
+#define VARODINE_PLATFORM_FLAT 1       /* nothing known outside the image */
+#define VARODINE_PLATFORM_MEGA_DRIVE 2 /* the cartridge's header, work RAM, the video chip's and the I/O
+                                          ports, the Z80's memory */
+
+/* varodine_typed_value.type: an address (a label, a label plus an offset or a
+ * name of the platform's memory in the source), a number, or a value that
+ * the map cannot decide (written as a number, and listed). */
+#define VARODINE_VALUE_ADDRESS 0
+#define VARODINE_VALUE_NUMBER 1
+#define VARODINE_VALUE_AMBIGUOUS 2
+
+/* varodine_typed_value.evidence: why the value has its type. */
+/* Addresses: */
+#define VARODINE_VALUE_EVIDENCE_FLOW_TARGET 0      /* the target of an absolute jump or call */
+#define VARODINE_VALUE_EVIDENCE_MEMORY_OPERAND 1   /* an absolute operand: memory is read or written there */
+#define VARODINE_VALUE_EVIDENCE_ADDRESS_LOADED 2   /* loaded into an address register (lea, pea, movea, adda, cmpa) */
+#define VARODINE_VALUE_EVIDENCE_DEREFERENCED 3     /* moved into a register that the instruction at `from` reads
+                                                      memory through or calls */
+#define VARODINE_VALUE_EVIDENCE_POINTER_COMPARED 4 /* compared by the instruction at `from` with an address register */
+#define VARODINE_VALUE_EVIDENCE_POINTS_AT_START 5  /* points at the start of an instruction, a string or labelled
+                                                      data, and no use says otherwise */
+#define VARODINE_VALUE_EVIDENCE_TABLE_ENTRY 6      /* an entry of a table of addresses (pointers, a jump table, the
+                                                      vector table) */
+#define VARODINE_VALUE_EVIDENCE_IN_RECORD 7        /* a long in data among others, `detail` bytes apart, that point
+                                                      at starts in the image */
+#define VARODINE_VALUE_EVIDENCE_PLATFORM_MEMORY 8  /* the platform's memory outside the image */
+/* Numbers: */
+#define VARODINE_VALUE_EVIDENCE_ARITHMETIC 9       /* combined in arithmetic, compared, shifted or masked by the
+                                                      instruction at `from` */
+#define VARODINE_VALUE_EVIDENCE_PORT_DATA 10       /* written to a port of the platform */
+#define VARODINE_VALUE_EVIDENCE_FIXED_PLACE 11     /* inside the vector table or the cartridge header */
+#define VARODINE_VALUE_EVIDENCE_NO_MEMORY 12       /* outside the image, at no memory of the platform */
+/* Ambiguous: */
+#define VARODINE_VALUE_EVIDENCE_NO_START 13        /* inside the image, but at no place where code or data starts */
+#define VARODINE_VALUE_EVIDENCE_ROUND_NUMBER 14    /* a multiple of $100 at a start, with no use that decides */
+#define VARODINE_VALUE_EVIDENCE_ALONE 15           /* a long in data at a start, with no record of pointers beside it */
+
 /* varodine_code_map_vector_table's result */
 #define VARODINE_VECTORS_USED 0
 #define VARODINE_VECTORS_TURNED_OFF 1
@@ -269,6 +312,8 @@ typedef struct varodine_map_options {
   int linear;                /* 1: every instruction from linear_start to linear_end is code */
   int32_t linear_start;
   int32_t linear_end;        /* 0 or less: the image's end */
+  int platform;              /* VARODINE_PLATFORM_..., DETECT (0) by default; added after the fields
+                                above, which keep their places */
 } varodine_map_options;
 
 typedef struct varodine_evidence {
@@ -311,11 +356,27 @@ typedef struct varodine_conflict {
   int kind;                  /* VARODINE_CONFLICT_... */
 } varodine_conflict;
 
+/* A typed value: a long immediate, an absolute operand (.w or .l) of an
+ * instruction of the code, or a long in data that may be an address. */
+typedef struct varodine_typed_value {
+  int32_t at;                /* offset of the value's first byte */
+  int32_t instruction;       /* the instruction that holds it, or -1 for a long in data */
+  int operand;               /* the operand that holds it (0: the first), 0 in data */
+  int size;                  /* its bytes: 4, or 2 for an absolute short */
+  int type;                  /* VARODINE_VALUE_ADDRESS, _NUMBER or _AMBIGUOUS */
+  int evidence;              /* VARODINE_VALUE_EVIDENCE_... */
+  uint32_t value;            /* as the processor uses it (an absolute short sign-extended) */
+  uint32_t label;            /* an address inside the image: the address of the label that names it
+                                (value - label is the offset from it); else 0 */
+  int32_t from;              /* the instruction that the evidence names, or -1 */
+  int32_t detail;            /* IN_RECORD: the distance between the longs; else 0 */
+} varodine_typed_value;
+
 /* A code map made by varodine_map_code; opaque. */
 typedef struct varodine_code_map varodine_code_map;
 
 /* Sets *options to the defaults: base 0, no entries, vectors on, the pointer
- * pass and the linear range off. */
+ * pass and the linear range off, the platform detected. */
 void varodine_map_options_init(varodine_map_options* options);
 
 /*
@@ -326,6 +387,7 @@ void varodine_map_options_init(varodine_map_options* options);
  *                          entries is NULL and entry_count > 0;
  *   VARODINE_ERROR_ENTRY   an entry lies outside the image, or is odd;
  *   VARODINE_ERROR_RANGE   the linear range does not lie inside the image;
+ *   VARODINE_ERROR_OPTION  the platform is none of VARODINE_PLATFORM_...;
  *   VARODINE_ERROR_SIZE    image_size is 2,147,483,648 or more;
  *   VARODINE_ERROR_MEMORY  out of memory.
  * On an error *out is set to NULL (when out is not NULL).
@@ -341,8 +403,12 @@ size_t varodine_code_map_instruction_count(const varodine_code_map* map);
 size_t varodine_code_map_label_count(const varodine_code_map* map);
 size_t varodine_code_map_reference_count(const varodine_code_map* map);
 size_t varodine_code_map_conflict_count(const varodine_code_map* map);
+size_t varodine_code_map_value_count(const varodine_code_map* map);
 /* VARODINE_VECTORS_...; VARODINE_ERROR_NULL for a NULL map. */
 int varodine_code_map_vector_table(const varodine_code_map* map);
+/* The platform taken, VARODINE_PLATFORM_FLAT or _MEGA_DRIVE;
+ * VARODINE_ERROR_NULL for a NULL map. */
+int varodine_code_map_platform(const varodine_code_map* map);
 
 /* The item at `index` into *out. Return VARODINE_OK, VARODINE_ERROR_NULL
  * (map or out is NULL) or VARODINE_ERROR_INDEX (index >= the count); on an
@@ -352,6 +418,11 @@ int varodine_code_map_instruction(const varodine_code_map* map, size_t index, in
 int varodine_code_map_label(const varodine_code_map* map, size_t index, varodine_label* out);
 int varodine_code_map_reference(const varodine_code_map* map, size_t index, varodine_reference* out);
 int varodine_code_map_conflict(const varodine_code_map* map, size_t index, varodine_conflict* out);
+/* The values ascend by `at`. */
+int varodine_code_map_value(const varodine_code_map* map, size_t index, varodine_typed_value* out);
+/* The index of the first value whose bytes start at `offset` or after: the
+ * count of values when there is none, 0 for a NULL map. */
+size_t varodine_code_map_values_from(const varodine_code_map* map, int32_t offset);
 
 /* The kind (VARODINE_REGION_...) of the byte at `offset`; VARODINE_ERROR_NULL
  * for a NULL map, VARODINE_ERROR_OFFSET outside the image. */
@@ -362,6 +433,12 @@ int varodine_code_map_kind_at(const varodine_code_map* map, int32_t offset);
  * ..., "" past the named ones). */
 const char* varodine_region_kind_name(int kind);
 const char* varodine_vector_name(int vector);
+/* Static texts, never NULL, "" for any other value: "address", "number",
+ * "ambiguous"; "the target of an absolute jump or call", ... for each
+ * VARODINE_VALUE_EVIDENCE_...; "detect", "flat", "mega drive". */
+const char* varodine_value_type_name(int type);
+const char* varodine_value_evidence_text(int evidence);
+const char* varodine_platform_name(int platform);
 
 /* The evidence of a region as a line of text ("vector 1 (reset)", ...) into
  * buffer, as snprintf does; returns its length without the NUL, or

@@ -1,8 +1,9 @@
 /* The C interface as a C11 program sees it: decoded instructions field by
  * field, every error code, the listing into buffers too small and large
  * enough, the whole listing of an image against its expected file, the code
- * map of small traced images item by item with its errors, and the source
- * into buffers as the listing.
+ * map of small traced images item by item with its errors, the typed values
+ * of a small image on both platforms, and the source into buffers as the
+ * listing.
  *   c_interface_test IMAGE EXPECTED_LISTING
  * (tests/data/all_families.bin and tests/data/all_families.asm). */
 #include <varodine/varodine_c.h>
@@ -116,6 +117,7 @@ static void TestErrorTexts(void) {
   CHECK(strcmp(varodine_error_text(VARODINE_ERROR_RANGE), "linear range outside the image") == 0);
   CHECK(strcmp(varodine_error_text(VARODINE_ERROR_INDEX), "index past the count") == 0);
   CHECK(strcmp(varodine_error_text(VARODINE_ERROR_SIZE), "image of 2,147,483,648 bytes or more") == 0);
+  CHECK(strcmp(varodine_error_text(VARODINE_ERROR_OPTION), "code map option outside its values") == 0);
   CHECK(strcmp(varodine_error_text(-100), "unknown error code") == 0);
 }
 
@@ -183,6 +185,14 @@ static int IsZeroBytes(const void* data, size_t size) {
   return 1;
 }
 
+/* The defaults but the vector table: code traced from `entries` alone. */
+static void TraceFrom(varodine_map_options* options, const uint32_t* entries, size_t entry_count) {
+  varodine_map_options_init(options);
+  options->vectors = 0;
+  options->entries = entries;
+  options->entry_count = entry_count;
+}
+
 /* The regions lie in order, without gaps or overlaps, over the whole image. */
 static int RegionsCover(const varodine_code_map* map, int32_t size) {
   int32_t next = 0;
@@ -206,10 +216,7 @@ static void TestMapFromAnEntry(void) {
   varodine_region region;
   const uint32_t entry = 0;
   size_t k;
-  varodine_map_options_init(&options);
-  options.vectors = 0;
-  options.entries = &entry;
-  options.entry_count = 1;
+  TraceFrom(&options, &entry, 1);
   CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_OK && map != NULL);
   CHECK(varodine_code_map_vector_table(map) == VARODINE_VECTORS_TURNED_OFF);
   CHECK(RegionsCover(map, (int32_t)sizeof kMapCode));
@@ -324,10 +331,7 @@ static void TestMapEvidenceOfRoutines(void) {
     char text[80] = "";
     size_t k;
     int found = 0;
-    varodine_map_options_init(&options);
-    options.vectors = 0;
-    options.entries = kCases[c].entries;
-    options.entry_count = kCases[c].entry_count;
+    TraceFrom(&options, kCases[c].entries, kCases[c].entry_count);
     options.pointer_scan = kCases[c].pointer_scan;
     CHECK(varodine_map_code(kCases[c].image, kCases[c].size, &options, &map) == VARODINE_OK);
     for (k = 0; k < varodine_code_map_region_count(map); ++k) {
@@ -352,10 +356,7 @@ static void TestMapTableCutShort(void) {
   varodine_code_map* map = NULL;
   varodine_region region;
   varodine_conflict conflict;
-  varodine_map_options_init(&options);
-  options.vectors = 0;
-  options.entries = kEntries;
-  options.entry_count = 2;
+  TraceFrom(&options, kEntries, 2);
   CHECK(varodine_map_code(kCutCode, sizeof kCutCode, &options, &map) == VARODINE_OK);
   CHECK(varodine_code_map_region(map, 1, &region) == VARODINE_OK && region.start == 0x10 && region.end == 0x16 &&
         region.kind == VARODINE_REGION_JUMP_TABLE && region.evidence.kind == VARODINE_EVIDENCE_TABLE_READ &&
@@ -379,7 +380,8 @@ static void TestMapErrors(void) {
 
   varodine_map_options_init(&options);
   CHECK(options.base == 0 && options.entries == NULL && options.entry_count == 0 && options.vectors == 1 &&
-        options.pointer_scan == 0 && options.linear == 0 && options.linear_start == 0 && options.linear_end == 0);
+        options.pointer_scan == 0 && options.linear == 0 && options.linear_start == 0 && options.linear_end == 0 &&
+        options.platform == VARODINE_PLATFORM_DETECT);
   varodine_map_options_init(NULL);
 
   CHECK(varodine_map_code(kMapCode, sizeof kMapCode, NULL, NULL) == VARODINE_ERROR_NULL);
@@ -467,6 +469,116 @@ static void TestMapTexts(void) {
   CHECK(varodine_evidence_text(&evidence, 0, text, sizeof text) == 0 && text[0] == '\0');
 }
 
+/* move.l #$1C,d0; movea.l d0,a0; move.w (a0),d1: an address, read through
+ * a0. move.l #$12,d2; lsl.l #2,d2: a number, though $12 is where an
+ * instruction starts. move.w $00FF0000.l,d3: no memory of a flat image, the
+ * work RAM of a Mega Drive. rts; a word of zeros; at $1C the data that a0
+ * reads, a long outside the image; at $20 the long $0000001C, alone in data
+ * and pointing at that data: undecided. */
+static const uint8_t kValueCode[] = {0x20, 0x3C, 0x00, 0x00, 0x00, 0x1C, 0x20, 0x40, 0x32, 0x10, 0x24, 0x3C,
+                                     0x00, 0x00, 0x00, 0x12, 0xE5, 0x8A, 0x36, 0x39, 0x00, 0xFF, 0x00, 0x00,
+                                     0x4E, 0x75, 0x00, 0x00, 0x12, 0x34, 0x56, 0x78, 0x00, 0x00, 0x00, 0x1C};
+
+static int SameValue(const varodine_typed_value* value, const varodine_typed_value* expected) {
+  return value->at == expected->at && value->instruction == expected->instruction &&
+         value->operand == expected->operand && value->size == expected->size && value->type == expected->type &&
+         value->evidence == expected->evidence && value->value == expected->value &&
+         value->label == expected->label && value->from == expected->from && value->detail == expected->detail;
+}
+
+static void TestMapValues(void) {
+  static const varodine_typed_value kFlat[] = {
+      {2, 0, 0, 4, VARODINE_VALUE_ADDRESS, VARODINE_VALUE_EVIDENCE_DEREFERENCED, 0x1C, 0x1C, 8, 0},
+      {12, 10, 0, 4, VARODINE_VALUE_NUMBER, VARODINE_VALUE_EVIDENCE_ARITHMETIC, 0x12, 0, 16, 0},
+      {20, 18, 0, 4, VARODINE_VALUE_NUMBER, VARODINE_VALUE_EVIDENCE_NO_MEMORY, 0xFF0000, 0, -1, 0},
+      {32, -1, 0, 4, VARODINE_VALUE_AMBIGUOUS, VARODINE_VALUE_EVIDENCE_ALONE, 0x1C, 0, -1, 0},
+  };
+  static const varodine_typed_value kWorkRam = {20, 18, 0, 4, VARODINE_VALUE_ADDRESS,
+                                                VARODINE_VALUE_EVIDENCE_PLATFORM_MEMORY, 0xFF0000, 0, -1, 0};
+  static const size_t kCount = sizeof kFlat / sizeof kFlat[0];
+  const uint32_t entry = 0;
+  varodine_map_options options;
+  varodine_code_map* map = NULL;
+  varodine_typed_value value;
+  size_t k;
+  TraceFrom(&options, &entry, 1);
+  CHECK(varodine_map_code(kValueCode, sizeof kValueCode, &options, &map) == VARODINE_OK);
+  CHECK(varodine_code_map_platform(map) == VARODINE_PLATFORM_FLAT);
+  CHECK(varodine_code_map_value_count(map) == kCount);
+  for (k = 0; k < kCount; ++k) {
+    memset(&value, 0x5A, sizeof value);
+    CHECK(varodine_code_map_value(map, k, &value) == VARODINE_OK && SameValue(&value, &kFlat[k]));
+  }
+  /* The first value at an offset or after it. */
+  CHECK(varodine_code_map_values_from(map, -4) == 0 && varodine_code_map_values_from(map, 2) == 0);
+  CHECK(varodine_code_map_values_from(map, 3) == 1 && varodine_code_map_values_from(map, 20) == 2);
+  CHECK(varodine_code_map_values_from(map, 32) == 3 && varodine_code_map_values_from(map, 33) == kCount);
+  memset(&value, 0x5A, sizeof value);
+  CHECK(varodine_code_map_value(map, kCount, &value) == VARODINE_ERROR_INDEX && IsZeroBytes(&value, sizeof value));
+  memset(&value, 0x5A, sizeof value);
+  CHECK(varodine_code_map_value(NULL, 0, &value) == VARODINE_ERROR_NULL && IsZeroBytes(&value, sizeof value));
+  CHECK(varodine_code_map_value(map, 0, NULL) == VARODINE_ERROR_NULL);
+  varodine_code_map_free(map);
+
+  /* On a Mega Drive the absolute operand reads work RAM; the rest stays. */
+  options.platform = VARODINE_PLATFORM_MEGA_DRIVE;
+  CHECK(varodine_map_code(kValueCode, sizeof kValueCode, &options, &map) == VARODINE_OK);
+  CHECK(varodine_code_map_platform(map) == VARODINE_PLATFORM_MEGA_DRIVE);
+  CHECK(varodine_code_map_value_count(map) == kCount);
+  for (k = 0; k < kCount; ++k) {
+    CHECK(varodine_code_map_value(map, k, &value) == VARODINE_OK && SameValue(&value, k == 2 ? &kWorkRam : &kFlat[k]));
+  }
+  varodine_code_map_free(map);
+
+  /* A platform that is none, refused by the map and the source alike. */
+  for (k = 0; k < 2; ++k) {
+    size_t length = 7;
+    options.platform = k == 0 ? -1 : VARODINE_PLATFORM_MEGA_DRIVE + 1;
+    map = (varodine_code_map*)&options;
+    CHECK(varodine_map_code(kValueCode, sizeof kValueCode, &options, &map) == VARODINE_ERROR_OPTION && map == NULL);
+    CHECK(varodine_source(kValueCode, sizeof kValueCode, &options, NULL, NULL, 0, &length) ==
+              VARODINE_ERROR_OPTION && length == 0);
+  }
+  CHECK(varodine_code_map_value_count(NULL) == 0 && varodine_code_map_values_from(NULL, 0) == 0);
+  CHECK(varodine_code_map_platform(NULL) == VARODINE_ERROR_NULL);
+}
+
+/* "SEGA" at $100 with the header whole: detected as a Mega Drive cartridge. */
+static void TestMapDetectsTheMegaDrive(void) {
+  static uint8_t cartridge[0x200];
+  varodine_map_options options;
+  varodine_code_map* map = NULL;
+  memcpy(cartridge + 0x100, "SEGA", 4);
+  TraceFrom(&options, NULL, 0);
+  CHECK(varodine_map_code(cartridge, sizeof cartridge, &options, &map) == VARODINE_OK);
+  CHECK(varodine_code_map_platform(map) == VARODINE_PLATFORM_MEGA_DRIVE);
+  varodine_code_map_free(map);
+  CHECK(varodine_map_code(cartridge, sizeof cartridge - 2, &options, &map) == VARODINE_OK);
+  CHECK(varodine_code_map_platform(map) == VARODINE_PLATFORM_FLAT);
+  varodine_code_map_free(map);
+  options.platform = VARODINE_PLATFORM_FLAT;
+  CHECK(varodine_map_code(cartridge, sizeof cartridge, &options, &map) == VARODINE_OK);
+  CHECK(varodine_code_map_platform(map) == VARODINE_PLATFORM_FLAT);
+  varodine_code_map_free(map);
+}
+
+static void TestValueTexts(void) {
+  CHECK(strcmp(varodine_value_type_name(VARODINE_VALUE_ADDRESS), "address") == 0);
+  CHECK(strcmp(varodine_value_type_name(VARODINE_VALUE_NUMBER), "number") == 0);
+  CHECK(strcmp(varodine_value_type_name(VARODINE_VALUE_AMBIGUOUS), "ambiguous") == 0);
+  CHECK(strcmp(varodine_value_type_name(3), "") == 0 && strcmp(varodine_value_type_name(-1), "") == 0);
+  CHECK(strcmp(varodine_value_evidence_text(VARODINE_VALUE_EVIDENCE_FLOW_TARGET),
+               "the target of an absolute jump or call") == 0);
+  CHECK(strcmp(varodine_value_evidence_text(VARODINE_VALUE_EVIDENCE_ALONE),
+               "a long in data at a start, with no other pointer beside it") == 0);
+  CHECK(strcmp(varodine_value_evidence_text(VARODINE_VALUE_EVIDENCE_ALONE + 1), "") == 0 &&
+        strcmp(varodine_value_evidence_text(-1), "") == 0);
+  CHECK(strcmp(varodine_platform_name(VARODINE_PLATFORM_DETECT), "detect") == 0);
+  CHECK(strcmp(varodine_platform_name(VARODINE_PLATFORM_FLAT), "flat") == 0);
+  CHECK(strcmp(varodine_platform_name(VARODINE_PLATFORM_MEGA_DRIVE), "mega drive") == 0);
+  CHECK(strcmp(varodine_platform_name(3), "") == 0);
+}
+
 static void TestSourceBuffers(void) {
   const uint32_t entry = 0;
   varodine_map_options options;
@@ -474,10 +586,7 @@ static void TestSourceBuffers(void) {
   size_t again = 0;
   char* source;
   char before[4] = "###";
-  varodine_map_options_init(&options);
-  options.vectors = 0;
-  options.entries = &entry;
-  options.entry_count = 1;
+  TraceFrom(&options, &entry, 1);
 
   CHECK(varodine_source(kMapCode, sizeof kMapCode, &options, "map.bin", NULL, 0, &length) == VARODINE_ERROR_BUFFER);
   CHECK(length > 0);
@@ -574,6 +683,9 @@ int main(int argc, char** argv) {
   TestMapTableCutShort();
   TestMapErrors();
   TestMapTexts();
+  TestMapValues();
+  TestMapDetectsTheMegaDrive();
+  TestValueTexts();
   TestSourceBuffers();
   TestWholeListing(argv[1], argv[2]);
   printf("c_interface: %d passed, %d failed\n", passed, failed);

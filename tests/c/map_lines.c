@@ -5,10 +5,16 @@
  *
  *   map_lines IMAGE [--base ADDRESS] [--entry ADDRESS]... [--no-vectors]
  *             [--pointer-scan] [--linear START END]
+ *             [--platform detect|flat|mega_drive] [--values]
  *
  * The lines are those of dump_map for a map that was made (status "ok");
  * a refused map prints "error CODE TEXT" and exits with 1. Exit code 2 for a
- * wrong argument or an image that cannot be read. */
+ * wrong argument or an image that cannot be read. With --values, the
+ * platform taken and the typed values follow, for the comparison with the
+ * Python module alone:
+ *
+ *   platform NAME
+ *   value AT INSTRUCTION OPERAND SIZE TYPE EVIDENCE 0xVALUE 0xLABEL FROM DETAIL TEXT */
 #include <varodine/varodine_c.h>
 
 #include <stdio.h>
@@ -25,6 +31,12 @@ static const char* const kReferenceKinds[] = {"call", "branch", "jump", "table",
 static const char* const kConflictKinds[] = {"into_instruction", "invalid_word", "into_data", "odd_target",
                                              "table_cut"};
 static const char* const kVectorTableUses[] = {"used", "turned_off", "too_small", "reset_odd", "reset_outside"};
+static const char* const kPlatforms[] = {"detect", "flat", "mega_drive"};
+static const char* const kValueTypes[] = {"address", "number", "ambiguous"};
+static const char* const kValueEvidences[] = {
+    "flow_target", "memory_operand", "address_loaded", "dereferenced", "pointer_compared", "points_at_start",
+    "table_entry", "in_record",      "platform_memory", "arithmetic",  "port_data",        "fixed_place",
+    "no_memory",   "no_start",       "round_number",    "alone"};
 
 #define WORD(table, value) \
   ((value) >= 0 && (size_t)(value) < sizeof(table) / sizeof(table)[0] ? (table)[(value)] : "?")
@@ -32,7 +44,7 @@ static const char* const kVectorTableUses[] = {"used", "turned_off", "too_small"
 static int Usage(const char* problem) {
   fprintf(stderr,
           "map_lines: %s\nusage: map_lines IMAGE [--base ADDRESS] [--entry ADDRESS]... [--no-vectors] "
-          "[--pointer-scan] [--linear START END]\n",
+          "[--pointer-scan] [--linear START END] [--platform detect|flat|mega_drive] [--values]\n",
           problem);
   return 2;
 }
@@ -121,6 +133,27 @@ static void PrintMap(const varodine_code_map* map, uint32_t base, size_t size) {
   }
 }
 
+static void PrintValues(const varodine_code_map* map) {
+  size_t k;
+  printf("platform %s\n", WORD(kPlatforms, varodine_code_map_platform(map)));
+  for (k = 0; k < varodine_code_map_value_count(map); ++k) {
+    varodine_typed_value value;
+    varodine_code_map_value(map, k, &value);
+    printf("value %d %d %d %d %s %s 0x%08X 0x%08X %d %d %s\n", (int)value.at, (int)value.instruction, value.operand,
+           value.size, WORD(kValueTypes, value.type), WORD(kValueEvidences, value.evidence), (unsigned)value.value,
+           (unsigned)value.label, (int)value.from, (int)value.detail, varodine_value_evidence_text(value.evidence));
+  }
+}
+
+/* The platform of its name, or -1. */
+static int PlatformOf(const char* name) {
+  int platform;
+  for (platform = 0; platform < (int)(sizeof kPlatforms / sizeof kPlatforms[0]); ++platform) {
+    if (strcmp(name, kPlatforms[platform]) == 0) return platform;
+  }
+  return -1;
+}
+
 int main(int argc, char** argv) {
   varodine_map_options options;
   uint32_t entries[64];
@@ -129,6 +162,7 @@ int main(int argc, char** argv) {
   size_t size = 0;
   varodine_code_map* map = NULL;
   int code;
+  int values = 0;
   int i;
   if (argc < 2) return Usage("no image given");
   varodine_map_options_init(&options);
@@ -147,6 +181,11 @@ int main(int argc, char** argv) {
       options.vectors = 0;
     } else if (strcmp(option, "--pointer-scan") == 0) {
       options.pointer_scan = 1;
+    } else if (strcmp(option, "--values") == 0) {
+      values = 1;
+    } else if (strcmp(option, "--platform") == 0 && i + 1 < argc) {
+      options.platform = PlatformOf(argv[++i]);
+      if (options.platform < 0) return Usage("not a platform");
     } else if (strcmp(option, "--linear") == 0 && i + 2 < argc) {
       uint32_t start = 0;
       uint32_t end = 0;
@@ -169,6 +208,7 @@ int main(int argc, char** argv) {
   code = varodine_map_code(image, size, &options, &map);
   if (code == VARODINE_OK) {
     PrintMap(map, options.base, size);
+    if (values) PrintValues(map);
   } else {
     printf("error %d %s\n", code, varodine_error_text(code));
   }

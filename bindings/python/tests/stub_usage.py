@@ -7,6 +7,8 @@ import mmap
 import varodine
 
 CODE = bytes.fromhex("6100000a 41fa000a 4e75 4e71 7005 4e75") + b"HELLO WORLD!" + bytes(8)
+# An address read through a0, a number shifted, work RAM, a long alone in data.
+VALUES = bytes.fromhex("203c0000001c 2040 3210 243c00000012 e58a 363900ff0000 4e75 0000 12345678 0000001c")
 
 
 def use_the_decoder(data: bytes) -> list[object]:
@@ -31,7 +33,7 @@ def use_the_decoder(data: bytes) -> list[object]:
 
 def use_the_map(data: bytes) -> list[object]:
     code_map: varodine.CodeMap = varodine.map_code(data, base=0, entries=[0], vectors=False, pointer_scan=False,
-                                                   linear=False)
+                                                   linear=False, platform="detect")
     regions: varodine.MapSequence[varodine.Region] = code_map.regions
     region: varodine.Region = regions[0]
     first_two: list[varodine.Region] = regions[0:2]
@@ -48,8 +50,16 @@ def use_the_map(data: bytes) -> list[object]:
                             code_map.kind_at(0), code_map.region_at(0)]
     for conflict in conflicts:
         fields += [conflict.offset, conflict.source, conflict.kind]
+    typed = varodine.map_code(VALUES, entries=[0], vectors=False, platform="mega_drive")
+    values: varodine.MapSequence[varodine.TypedValue] = typed.values
+    platform: str = typed.platform
+    fields += [platform, typed.values_from(0), code_map.platform]
+    for value in values:
+        instruction: int | None = value.instruction
+        fields += [value.at, instruction, value.operand, value.size, value.type, value.value, value.label,
+                   value.evidence, value.evidence_kind, value.evidence_from, value.evidence_detail]
     source: str = varodine.source(memoryview(data), base=0, entries=(0,), vectors=False, pointer_scan=False,
-                                  linear=(0, 0), input_name="code.bin")
+                                  linear=(0, 0), platform="flat", input_name="code.bin")
     return fields + [source]
 
 
@@ -58,7 +68,7 @@ def main() -> None:
         mapped.write(CODE)
         assert varodine.listing(mapped) == varodine.listing(CODE)
     assert len(use_the_decoder(CODE)) > 20
-    assert len(use_the_map(CODE)) > 25
+    assert len(use_the_map(CODE)) > 60
 
 
 if __name__ == "__main__":

@@ -54,6 +54,20 @@ IN_DATA = bytes.fromhex("4e75 0000 00000010 00000014 00000018 ffff ffff 7001 4e7
 # fourth entry's place, $16, is the default case, traced from its own entry
 # before the switch.
 CUT = bytes.fromhex("0c40 0003 6210") + SWITCH[6:]
+# Typed values: an address read through a0, a number shifted (though $12 is
+# where an instruction starts), an absolute operand outside the data (work RAM
+# on a Mega Drive), and a long alone in data that points at the data read.
+VALUES = bytes.fromhex(
+    "203c 0000 001c"  # 0: move.l #$1C,d0
+    "2040"  # 6: movea.l d0,a0
+    "3210"  # 8: move.w (a0),d1
+    "243c 0000 0012"  # A: move.l #$12,d2
+    "e58a"  # 10: lsl.l #2,d2
+    "3639 00ff 0000"  # 12: move.w $00FF0000.l,d3
+    "4e75 0000"  # 18: rts; a word of zeros
+    "1234 5678"  # 1C: the data that a0 reads
+    "0000 001c"  # 20: the long $0000001C
+)
 
 
 def lines_of(code_map):
@@ -160,6 +174,55 @@ def test_a_table_cut_short_by_code_is_a_conflict():
         (0x16, 0xC, "table_cut")]
 
 
+def fields_of(value):
+    return (value.at, value.instruction, value.operand, value.size, value.type, value.evidence_kind, value.value,
+            value.label, value.evidence_from, value.evidence_detail)
+
+
+FLAT_VALUES = [
+    (2, 0, 0, 4, "address", "dereferenced", 0x1C, 0x1C, 8, 0),
+    (12, 10, 0, 4, "number", "arithmetic", 0x12, 0, 16, 0),
+    (20, 18, 0, 4, "number", "no_memory", 0xFF0000, 0, None, 0),
+    (32, None, 0, 4, "ambiguous", "alone", 0x1C, 0, None, 0),
+]
+
+
+def test_the_values_are_typed_with_their_evidence():
+    code_map = varodine.map_code(VALUES, entries=[0], vectors=False)
+    assert code_map.platform == "flat"
+    assert [fields_of(value) for value in code_map.values] == FLAT_VALUES
+    first = code_map.values[0]
+    assert first.evidence == "memory is read through the register it goes to"
+    assert code_map.values[-1].evidence == "a long in data at a start, with no other pointer beside it"
+    assert repr(first) == "TypedValue(at=0x2, value=0x1C, type='address', evidence_kind='dereferenced')"
+    assert first == code_map.values[0] and first in code_map.values and first != code_map.values[1]
+    assert code_map.values[1:3] == [code_map.values[1], code_map.values[2]]
+    assert repr(code_map.values) == "<varodine.MapSequence of 4 values>"
+    # The first value at an offset or after it; any int is an offset.
+    assert [code_map.values_from(offset) for offset in (-1 << 70, -4, 2, 3, 20, 32, 33, 1 << 70)] == [
+        0, 0, 0, 1, 2, 3, 4, 4]
+    with pytest.raises(TypeError):
+        code_map.values_from("2")
+    # On a Mega Drive the absolute operand reads work RAM; the rest stays.
+    mega_drive = varodine.map_code(VALUES, entries=[0], vectors=False, platform="mega_drive")
+    assert mega_drive.platform == "mega_drive"
+    expected = list(FLAT_VALUES)
+    expected[2] = (20, 18, 0, 4, "address", "platform_memory", 0xFF0000, 0, None, 0)
+    assert [fields_of(value) for value in mega_drive.values] == expected
+    assert mega_drive.values[2] != code_map.values[2]
+    assert varodine.map_code(VALUES, entries=[0], vectors=False, platform="flat").values[:] == code_map.values[:]
+
+
+def test_the_platform_is_detected_from_the_header():
+    cartridge = bytearray(0x200)
+    cartridge[0x100:0x104] = b"SEGA"
+    assert varodine.map_code(cartridge, vectors=False).platform == "mega_drive"
+    assert varodine.map_code(cartridge, vectors=False, platform="detect").platform == "mega_drive"
+    assert varodine.map_code(cartridge, vectors=False, platform="flat").platform == "flat"
+    assert varodine.map_code(cartridge[:-2], vectors=False).platform == "flat"
+    assert varodine.source(cartridge, vectors=False, platform="flat") != varodine.source(cartridge, vectors=False)
+
+
 def test_sequences_index_slice_and_search_like_lists():
     code_map = varodine.map_code(DATA.joinpath("all_families.bin").read_bytes(), linear=True)
     instructions = code_map.instructions
@@ -223,6 +286,11 @@ def test_every_buffer_maps_alike_and_stays_free(tmp_path):
         (lambda: varodine.map_code(TRACED, entries=["0"]), TypeError, "entries must be ints"),
         (lambda: varodine.map_code(TRACED, entries=5), TypeError, "not iterable"),
         (lambda: varodine.map_code(TRACED, base=-1), ValueError, "base must be"),
+        (lambda: varodine.map_code(TRACED, platform="amiga"), ValueError,
+         "platform must be 'detect', 'flat' or 'mega_drive', not 'amiga'"),
+        (lambda: varodine.map_code(TRACED, platform="mega drive"), ValueError, "platform must be"),
+        (lambda: varodine.map_code(TRACED, platform=1), TypeError, ""),
+        (lambda: varodine.source(TRACED, platform="Flat"), ValueError, "platform must be"),
         (lambda: varodine.map_code("4e75"), TypeError, ""),
         (lambda: varodine.map_code(memoryview(TRACED)[::2]), BufferError, ""),
         (lambda: varodine.source(TRACED, entries=[0x100]), ValueError, "entry outside the image: entries[0] = 0x100"),
@@ -233,6 +301,7 @@ def test_every_buffer_maps_alike_and_stays_free(tmp_path):
         (lambda: varodine.map_code(b"").region_at(0), IndexError, "outside the data"),
         (lambda: varodine.CodeMap(), TypeError, ""),
         (lambda: varodine.Region(), TypeError, ""),
+        (lambda: varodine.TypedValue(), TypeError, ""),
     ],
 )
 def test_bad_arguments_raise_with_the_library_text(call, error, text):
@@ -356,6 +425,7 @@ CASES = [
     ("stored", ["--no-vectors", "--entry", "0"]),
     ("in_data", ["--no-vectors", "--entry", "0", "--pointer-scan"]),
     ("cut", ["--no-vectors", "--entry", "0x16", "--entry", "0"]),
+    ("values", ["--no-vectors", "--entry", "0"]),
 ]
 
 
@@ -374,11 +444,14 @@ def options_of(arguments):
             options["pointer_scan"] = True
         elif word == "--linear":
             options["linear"] = (int(next(words), 0), int(next(words), 0))
+        elif word == "--platform":
+            options["platform"] = next(words)
     return options
 
 
 def images_of(tmp_path):
     images = {"traced": TRACED, "switch": SWITCH, "vectors": VECTORS, "stored": STORED, "in_data": IN_DATA, "cut": CUT,
+              "values": VALUES,
               "all_families": DATA.joinpath("all_families.bin").read_bytes(),
               "random": random.Random(1).randbytes(16 * 1024)}
     paths = {}
@@ -400,3 +473,42 @@ def test_the_map_is_the_same_from_cpp_c_and_python(tmp_path):
         for program in programs:
             printed = subprocess.run([program, str(path), *arguments], check=True, capture_output=True, text=True)
             assert printed.stdout.splitlines() == expected, (program, path.name, arguments)
+
+
+def value_lines_of(code_map):
+    """The platform and the typed values in the line format of map_lines --values."""
+    lines = [f"platform {code_map.platform}"]
+    for value in code_map.values:
+        instruction = -1 if value.instruction is None else value.instruction
+        evidence_from = -1 if value.evidence_from is None else value.evidence_from
+        lines.append(
+            f"value {value.at} {instruction} {value.operand} {value.size} {value.type} {value.evidence_kind} "
+            f"0x{value.value:08X} 0x{value.label:08X} {evidence_from} {value.evidence_detail} {value.evidence}")
+    return lines
+
+
+# The typed values from the C interface and this module (the C++ printer
+# gives no values); the fuzzer compares the C interface's with the C++ one's.
+VALUE_CASES = CASES + [
+    ("values", ["--no-vectors", "--entry", "0", "--platform", "mega_drive"]),
+    ("values", ["--no-vectors", "--entry", "0", "--platform", "flat"]),
+    ("all_families", ["--linear", "0", "0", "--platform", "mega_drive"]),
+    ("random", ["--pointer-scan", "--entry", "0x40", "--platform", "mega_drive"]),
+]
+
+
+def test_the_values_are_the_same_from_c_and_python(tmp_path):
+    program = printer("VARODINE_C_MAP_LINES")
+    paths = images_of(tmp_path)
+    runs = [(paths[name], arguments) for name, arguments in VALUE_CASES]
+    runs += [(path, ["--base", f"0x{base:X}"]) for path, base in cartridges()]
+    runs += [(path, ["--base", f"0x{base:X}", "--platform", "flat"]) for path, base in cartridges()]
+    typed = 0
+    for path, arguments in runs:
+        code_map = varodine.map_code(path.read_bytes(), **options_of(arguments))
+        expected = lines_of(code_map) + value_lines_of(code_map)
+        typed += len(code_map.values)
+        printed = subprocess.run([program, str(path), *arguments, "--values"], check=True, capture_output=True,
+                                 text=True)
+        assert printed.stdout.splitlines() == expected, (path.name, arguments)
+    assert typed > 20

@@ -89,7 +89,7 @@ def test_each_function_has_the_parameters_and_defaults_of_its_stub(name):
 def test_the_map_methods_take_the_parameters_of_their_stubs():
     methods = {node.name: node for node in STUB_CLASSES["CodeMap"].body
                if isinstance(node, ast.FunctionDef) and not node.decorator_list}
-    assert sorted(methods) == ["kind_at", "region_at"]
+    assert sorted(methods) == ["kind_at", "region_at", "values_from"]
     for name, method in methods.items():
         runtime = signature_in_doc(getattr(varodine.CodeMap, name).__doc__, name)
         assert [parameter for parameter, _ in runtime] == [parameter for parameter, _ in stub_parameters(method)]
@@ -108,12 +108,14 @@ def test_the_kinds_the_module_gives_are_the_literals_of_the_stubs():
     assert {instruction.flow for instruction in instructions} == literal("_Flow")
     assert {operand.kind for instruction in instructions for operand in instruction.operands} <= literal("_OperandKind")
     switch = bytes.fromhex("0c400002 6216 d040 303b0006 4efb0002 0006 0008 000a 4e75 4e75 4e75 4e75")
+    values = bytes.fromhex("203c0000001c 2040 3210 243c00000012 e58a 363900ff0000 4e75 0000 12345678 0000001c")
     maps = [varodine.map_code(image, linear=True, pointer_scan=True), varodine.map_code(switch, entries=[0]),
             varodine.map_code(bytes.fromhex("6100000a 41fa000a 4e75 4e71 7005 4e75") + b"HELLO WORLD!" + bytes(8),
                               entries=[0], vectors=False),
             varodine.map_code(bytes.fromhex("21fc00000014 1000 2278 1000 4e91 4e75 ffffffff 7001 4e75"), entries=[0],
                               vectors=False),
-            varodine.map_code(bytes.fromhex("0c400003 6210") + switch[6:], entries=[0x16, 0], vectors=False)]
+            varodine.map_code(bytes.fromhex("0c400003 6210") + switch[6:], entries=[0x16, 0], vectors=False),
+            varodine.map_code(values, entries=[0], vectors=False, platform="mega_drive")]
     for code_map in maps:
         assert {region.kind for region in code_map.regions} <= literal("_RegionKind")
         assert {code_map.kind_at(offset) for offset in range(code_map.size)} <= literal("_RegionKind")
@@ -122,7 +124,12 @@ def test_the_kinds_the_module_gives_are_the_literals_of_the_stubs():
         assert {label.kind for label in code_map.labels.values()} <= literal("_LabelKind")
         assert {xref.kind for xref in code_map.xrefs} <= literal("_XrefKind")
         assert {conflict.kind for conflict in code_map.conflicts} <= literal("_ConflictKind")
+        assert {value.type for value in code_map.values} <= literal("_ValueType")
+        assert {value.evidence_kind for value in code_map.values} <= literal("_ValueEvidence")
+        assert {value.size for value in code_map.values} <= {2, 4}
+        assert code_map.platform in literal("_Platform") - {"detect"}
     assert {"code", "string", "jump_table", "data"} <= {region.kind for code_map in maps for region in code_map.regions}
+    assert {value.type for code_map in maps for value in code_map.values} == literal("_ValueType")
 
 
 def test_the_usage_file_runs_against_the_module():
@@ -160,7 +167,8 @@ def test_mypy_strict_refuses_what_the_stubs_do_not_allow(tmp_path):
         "varodine.source(b'', linear=3)",
         "varodine.map_code(b'').kind_at(offset=0)",
         "varodine.decode(b'').nonexistent",
+        "varodine.map_code(b'', platform='amiga')",
         ""])
     checked = mypy(tmp_path, wrong)
     assert checked.returncode == 1
-    assert [int(line.split(":")[1]) for line in checked.stdout.splitlines() if ": error:" in line] == [2, 3, 4, 5]
+    assert [int(line.split(":")[1]) for line in checked.stdout.splitlines() if ": error:" in line] == [2, 3, 4, 5, 6]
