@@ -150,7 +150,7 @@ class ValueTyper {
   bool WritesPort(const varodine::Operand& operand) const;
   void Operand(const Instruction& instruction, int k, std::int32_t at);
   void Add(std::int32_t at, std::int32_t instruction, int operand, std::uint8_t size, std::uint32_t value,
-           Typing typing, ReferenceKind reference);
+           Typing typing, bool noteReference);
   // The offset of the instruction that holds the byte `offset` of its body.
   std::int32_t InstructionHolding(std::int32_t offset) const;
   bool Fixed(std::int32_t offset) const { return offset < fixedEnd_; }
@@ -343,7 +343,7 @@ bool ValueTyper::WritesPort(const varodine::Operand& operand) const {
 }
 
 void ValueTyper::Add(std::int32_t at, std::int32_t instruction, int operand, std::uint8_t size, std::uint32_t value,
-                     Typing typing, ReferenceKind reference) {
+                     Typing typing, bool noteReference) {
   TypedValue typed;
   typed.at = at;
   typed.instruction = instruction;
@@ -361,7 +361,8 @@ void ValueTyper::Add(std::int32_t at, std::int32_t instruction, int operand, std
         b_.state[static_cast<std::size_t>(target)] == kInstructionBody ? InstructionHolding(target) : target;
     typed.label = b_.AddressOf(named);
     b_.marks[static_cast<std::size_t>(named)] |= kMarkRead;
-    if (instruction >= 0) b_.AddReference(instruction, value, reference);
+    // The tracer has noted the references of the other holders already.
+    if (noteReference) b_.AddReference(instruction, value, ReferenceKind::AddressTaken);
   }
   map_.values.push_back(typed);
 }
@@ -397,15 +398,12 @@ void ValueTyper::Operand(const Instruction& instruction, int k, std::int32_t at)
 
   // What holds the value, strongest first.
   Typing typing;
-  ReferenceKind reference = ReferenceKind::AddressTaken;
   if (absolute && (operation == Operation::Jsr || operation == Operation::Jmp)) {
     typing = inside ? ByPlace(value, ValueEvidence::FlowTarget, false) : Outside(value, {});
-    reference = operation == Operation::Jsr ? ReferenceKind::Call : ReferenceKind::Jump;
   } else if (absolute && (operation == Operation::Lea || operation == Operation::Pea)) {
     typing = ByUse(value, operation == Operation::Lea ? UseOf(next, destinationRegister) : Typing{}, false);
   } else if (absolute) {
     typing = inside ? ByPlace(value, ValueEvidence::MemoryOperand, false) : Outside(value, {});
-    reference = ReferenceKind::Read;
   } else if (k == 0 && destination.kind == OperandKind::AddressRegister) {
     // movea, adda, suba, cmpa of an immediate.
     typing = ByUse(value, operation == Operation::Cmpa ? Typing{} : UseOf(next, destinationRegister), false);
@@ -423,7 +421,12 @@ void ValueTyper::Operand(const Instruction& instruction, int k, std::int32_t at)
     // move.l #, addi.l #, subi.l #: the register's use, then the place.
     typing = ByUse(value, destinationRegister != kNoRegister ? UseOf(next, destinationRegister) : Typing{}, true);
   }
-  Add(at, instruction.offset, k, size, value, typing, reference);
+  // The tracer notes the references of absolute operands and of long
+  // immediates into address registers, but not of pea $dddd.w (mostly a
+  // number) or of an immediate moved elsewhere.
+  const bool noteReference = longImmediate ? destination.kind != OperandKind::AddressRegister || k != 0
+                                           : operation == Operation::Pea && operand.kind == OperandKind::AbsoluteShort;
+  Add(at, instruction.offset, k, size, value, typing, noteReference);
 }
 
 void ValueTyper::CodeValues() {
@@ -538,7 +541,7 @@ void ValueTyper::DataValues() {
     const std::int32_t target = b_.OffsetOf(value);
     if (target < 0) {
       if (const Typing outside = Outside(value, {}); outside.type == ValueType::Address) {
-        Add(at, -1, 0, 4, value, outside, ReferenceKind::Table);
+        Add(at, -1, 0, 4, value, outside, false);
       }
       return;
     }
@@ -549,7 +552,7 @@ void ValueTyper::DataValues() {
       typing = {ValueType::Ambiguous, ValueEvidence::NoStart, 0};
     }
     if (typing.evidence == ValueEvidence::PointsAtStart) typing.evidence = ValueEvidence::TableEntry;
-    if (typing.type != ValueType::Number) Add(at, -1, 0, 4, value, typing, ReferenceKind::Table);
+    if (typing.type != ValueType::Number) Add(at, -1, 0, 4, value, typing, false);
   };
   for (const Region& region : map_.regions) {
     const bool vectors = region.evidence.kind == EvidenceKind::VectorTable;
@@ -559,7 +562,7 @@ void ValueTyper::DataValues() {
         if (vectors && at == 0) {
           // The stack's start: memory of the platform, or a number.
           if (const Typing outside = Outside(b_.LongAt(0), {}); outside.type == ValueType::Address) {
-            Add(0, -1, 0, 4, b_.LongAt(0), outside, ReferenceKind::Table);
+            Add(0, -1, 0, 4, b_.LongAt(0), outside, false);
           }
           continue;
         }
@@ -593,7 +596,7 @@ void ValueTyper::DataValues() {
       }
       const Typing typing = DataLong(at);
       if (typing.decided()) {
-        Add(at, -1, 0, 4, b_.LongAt(at), typing, ReferenceKind::Table);
+        Add(at, -1, 0, 4, b_.LongAt(at), typing, false);
         map_.values.back().detail = typing.from;
         map_.values.back().from = -1;
         at += 4;
