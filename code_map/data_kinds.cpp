@@ -3,6 +3,7 @@
 // into the image, or plain data.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -94,6 +95,70 @@ void AddRegion(CodeMap& map, std::int32_t start, std::int32_t end, RegionKind ki
   map.regions.push_back(region);
 }
 
+// Eight bytes at a time (byte k of a block in bits 8k to 8k+7): each
+// byte's high bit says something of it.
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+constexpr std::uint64_t Low7(std::uint64_t x) { return x & ~kHighs; }
+// The high bit of each byte that is 0.
+constexpr std::uint64_t ZeroBytes(std::uint64_t x) { return ~((Low7(x) + ~kHighs) | x) & kHighs; }
+// The high bit of each printable byte ($20 to $7E).
+constexpr std::uint64_t PrintableBytes(std::uint64_t x) {
+  const std::uint64_t atLeast20 = (Low7(x) + 0x60 * kOnes) & kHighs;
+  const std::uint64_t is7F = (Low7(x) + kOnes) & kHighs;
+  return atLeast20 & ~is7F & ~x & kHighs;
+}
+// The high bits gathered: bit k for byte k.
+constexpr std::uint32_t ByteMask(std::uint64_t highs) {
+  return static_cast<std::uint32_t>(((highs >> 7) * 0x0102040810204080ULL) >> 56);
+}
+static_assert(ByteMask(0x0000000000000080ULL) == 0x01 && ByteMask(0x8000000000000000ULL) == 0x80 &&
+              ByteMask(0x0000800000008000ULL) == 0x22);
+static_assert(ZeroBytes(0x0001FF0000000000ULL) == 0x8000008080808080ULL);
+static_assert(PrintableBytes(0x7F7E201F80FF4109ULL) == 0x0080800000008000ULL);
+
+std::uint64_t LoadBlock(const std::uint8_t* bytes) {
+  std::uint64_t block = 0;
+  for (int k = 7; k >= 0; --k) block = (block << 8) | bytes[k];
+  return block;
+}
+
+// The first offset from `offset` on, in blocks of 8 bytes, at which the
+// search of NextRun byte by byte may find something, with `textRun` as that
+// search would leave it before it: in each block passed over, no run of
+// text bytes reaches its fourth, no byte equals the next (a fill's start),
+// no byte is a tab or a line end (text too) and no even offset holds a
+// first byte that an address of the image has (a pointer's start). An
+// image whose addresses have more than one first byte is searched byte by
+// byte.
+constexpr std::int32_t kQuietBlock = 8;
+std::int32_t QuietEnd(const MapBuilder& builder, std::int32_t offset, std::int32_t end, std::int32_t& textRun) {
+  const std::uint8_t* bytes = builder.image.data();
+  const std::uint32_t top = builder.base >> 24;
+  if (((builder.base + static_cast<std::uint32_t>(builder.size) - 1) >> 24) != top) return offset;
+  // The even offsets' bytes of a block that starts at an even offset.
+  constexpr std::uint64_t kEvenBytes = 0x0080008000800080ULL;
+  while (offset + 2 * kQuietBlock <= end) {
+    const std::uint64_t block = LoadBlock(bytes + offset);
+    const std::uint64_t next = LoadBlock(bytes + offset + 1);
+    const std::uint64_t even = (offset & 1) == 0 ? kEvenBytes : kEvenBytes << 8;
+    const std::uint64_t loud = ZeroBytes(block ^ next) | ZeroBytes(block ^ (0x09 * kOnes)) |
+                               ZeroBytes(block ^ (0x0A * kOnes)) | ZeroBytes(block ^ (0x0D * kOnes)) |
+                               (ZeroBytes(block ^ (top * kOnes)) & even);
+    if (loud != 0) return offset;
+    // The text bytes of the block after the four before it (as textRun says).
+    const std::uint32_t text = ByteMask(PrintableBytes(block));
+    const std::uint32_t before = textRun >= 4 ? 0xFu : ((1u << textRun) - 1) << (4 - textRun);
+    const std::uint32_t run = before | (text << 4);
+    // A fourth text byte after one that is not: a run's fourth.
+    if ((run & (run << 1) & (run << 2) & (run << 3) & ~(run << 4) & 0xFF0u) != 0) return offset;
+    const int trailing = std::countl_one(static_cast<std::uint8_t>(text));
+    textRun = trailing == kQuietBlock ? kShortestEndedText + 1 : std::min(trailing, kShortestEndedText + 1);
+    offset += kQuietBlock;
+  }
+  return offset;
+}
+
 // A run of fill, text or pointers found among plain data.
 struct Found {
   std::int32_t start = 0;
@@ -126,7 +191,15 @@ Found NextRun(const MapBuilder& builder, std::int32_t start, std::int32_t offset
     const std::int32_t length = TextLength(builder, runStart, end, false);
     return length > 0 ? Found{runStart, length, RegionKind::String} : Found{};
   };
+  // Blocks in which nothing can be found are passed over; the block where
+  // that stops is searched byte by byte.
+  std::int32_t quietFrom = offset;
   for (; offset < end; ++offset) {
+    if (offset >= quietFrom) {
+      offset = QuietEnd(builder, offset, end, textRun);
+      quietFrom = offset + kQuietBlock;
+      if (offset >= end) break;
+    }
     const std::uint8_t byte = bytes[offset];
     textRun = IsText(byte) ? std::min(textRun + 1, kLookedAt) : 0;
     if (textRun == kShortestEndedText) {
