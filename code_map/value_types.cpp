@@ -134,6 +134,9 @@ class ValueTyper {
   Typing UseOf(std::int32_t next, int reg) const;
   // The traced instruction that ends at `offset`, or -1.
   std::int32_t InstructionBefore(std::int32_t offset) const;
+  // Whether the address register `reg` holds a port of the platform, loaded
+  // just before `around`.
+  bool PortRegister(std::int32_t around, int reg) const;
   // Whether the code just before or after `around` uses the register as a
   // pointer: copies it into an address register or compares it with one
   // (an address register is one).
@@ -279,6 +282,28 @@ std::int32_t ValueTyper::InstructionBefore(std::int32_t offset) const {
   return -1;
 }
 
+bool ValueTyper::PortRegister(std::int32_t around, int reg) const {
+  if (map_.platform != Platform::MegaDrive) return false;
+  std::int32_t at = around;
+  for (int n = 0; n < kUseWindow && (at = InstructionBefore(at)) >= 0; ++n) {
+    const Instruction instruction = Decode(b_.image, at, b_.base);
+    if (!Writes(instruction, reg)) continue;
+    // The register's last load: lea port.l,an or movea.l #port,an.
+    const varodine::Operand& source = First(instruction);
+    if (instruction.operation == Operation::Lea && IsMemorySlot(source) && source.kind != OperandKind::Displacement) {
+      return WritesPort(source);
+    }
+    if (instruction.operation == Operation::Movea && source.kind == OperandKind::Immediate) {
+      varodine::Operand port;
+      port.kind = OperandKind::AbsoluteLong;
+      port.address = source.value;
+      return WritesPort(port);
+    }
+    return false;
+  }
+  return false;
+}
+
 bool ValueTyper::PointerNearby(std::int32_t around, int reg) const {
   if (reg == kNoRegister) return false;
   if (reg >= kFirstAddressRegister) return true;
@@ -415,7 +440,8 @@ void ValueTyper::Operand(const Instruction& instruction, int k, std::int32_t at)
              operation == Operation::Cmpi || operation == Operation::And || operation == Operation::Or ||
              operation == Operation::Cmp) {
     typing = {ValueType::Number, ValueEvidence::Arithmetic, instruction.offset};
-  } else if (WritesPort(destination)) {
+  } else if (WritesPort(destination) || (destination.kind == OperandKind::Indirect &&
+                                          PortRegister(instruction.offset, AddressRegister(destination)))) {
     typing = {ValueType::Number, ValueEvidence::PortData, instruction.offset};
   } else {
     // move.l #, addi.l #, subi.l #: the register's use, then the place.

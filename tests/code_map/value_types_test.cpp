@@ -44,6 +44,7 @@ TEST(CodeMapValues, EachEvidenceAtItsCase) {
       {"to_port", 0, ValueType::Number, ValueEvidence::PortData},
       {"to_port", 1, ValueType::Address, ValueEvidence::PlatformMemory},
       {"port", 1, ValueType::Address, ValueEvidence::PlatformMemory},
+      {"to_port_register", 0, ValueType::Number, ValueEvidence::PortData},
       {"no_memory", 0, ValueType::Number, ValueEvidence::NoMemory},
   };
   for (const Case& c : cases) {
