@@ -12,7 +12,10 @@ packages=(cmake make g++ clang libclang-rt-14-dev libgtest-dev
   # decoder beside objdump.
   python3-capstone
   # The memcheck run of the command-line tests, the benchmark's smoke run.
-  valgrind libbenchmark-dev)
+  valgrind libbenchmark-dev
+  # The shifted builds' check: the test cartridges, their sources edited, run
+  # in MAME's Mega Drive.
+  mame)
 # The Python module: pybind11, the development files, and pip, setuptools,
 # wheel and venv for the installed module's tests; mypy checks its type stubs.
 packages+=(pybind11-dev python3-pybind11 python3-dev python3-pytest python3-pip python3-setuptools python3-wheel

@@ -7,9 +7,9 @@ ground truth, in the same form as make_images.py does for the compiled ones.
 Each cartridge is one source of hand/ in the assembler's MRI syntax
 (m68k-linux-gnu-as -m68000 --mri), linked by hand/hand.ld into a flat image:
 the vector table at its first byte, the header at $100, then code with its
-tables and data. For each image NAME (hand_*), OUTDIR holds NAME.bin,
-NAME.base, NAME.elf, NAME.map, NAME.truth.json and NAME.work/ (the object),
-as make_images.py says. Run alone, it appends the names it built to
+tables and data. For each image NAME (hand_*), OUTDIR holds NAME.bin (its
+header's checksum written), NAME.base, NAME.elf, NAME.map, NAME.truth.json
+and NAME.work/ (the object), as make_images.py says. Run alone, it appends the names it built to
 OUTDIR/index.txt; make_images.py builds them too, after the compiled ones.
 
 The truth comes from the ELF alone, never from the source:
@@ -49,7 +49,7 @@ import make_images  # noqa: E402
 from make_images import ReadSections, ReadSymbols, Run  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-HAND = os.path.join(HERE, "hand")
+HAND = make_images.HAND
 
 # (name, source in hand/, load address).
 IMAGES = [
@@ -92,6 +92,7 @@ def Build(tools, outdir, name, source, base):
          "-Map=" + os.path.join(outdir, name + ".map"), "--build-id=none", "--no-warn-rwx-segments", "-o", elf, obj])
     binary = os.path.join(outdir, name + ".bin")
     Run([tools.objcopy, "-O", "binary", elf, binary])
+    make_images.WriteChecksum(binary)
     with open(os.path.join(outdir, name + ".base"), "w") as f:
         f.write("0x%08X\n" % base)
     return elf, binary

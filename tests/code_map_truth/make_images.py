@@ -2,6 +2,7 @@
 """Builds the test cartridges of cart/ and writes down their ground truth.
 
     make_images.py OUTDIR [--gcc GCC] [--only NAME]...
+    make_images.py --names
 
 The cartridge (cart/crt0.S, the C files of cart/, linked by cart/cart.ld) is
 compiled with m68k-linux-gnu-gcc -m68000 at -O0, -O1, -O2 and -Os, loaded at
@@ -22,7 +23,10 @@ holds:
 
 and OUTDIR/index.txt names the images, one a line, in the order built: the
 compiled ones, then the hand-written ones of hand/ (make_hand_images.py,
-with the assembler beside the compiler). Other
+with the assembler beside the compiler); --names prints those names
+without building anything (for a build system that names a test after
+each). Each image's header checksum is written into it after objcopy: the
+cartridges check it at start. Other
 tests (the source writer's round trip) take the images from there: every
 NAME.bin listed in index.txt at the address in NAME.base.
 
@@ -54,6 +58,9 @@ import sys
 SKIPPED = 77
 HERE = os.path.dirname(os.path.abspath(__file__))
 CART = os.path.join(HERE, "cart")
+# The hand-written cartridges' sources; crt0.S takes the screen's font from
+# there.
+HAND = os.path.join(HERE, "hand")
 C_FILES = ["main.c", "video.c", "interp.c", "handlers.c", "world.c", "tables.c", "arith.c"]
 ASM_FILES = ["crt0.S"]
 
@@ -272,6 +279,29 @@ def FillsAndObjects(image, sections, symbols, offset_of):
 
 # --- Building and the truth ------------------------------------------------
 
+CHECKSUM_OFFSET = 0x18E
+CHECKSUM_START = 0x200
+
+
+def Checksum(image):
+    """A Mega Drive header's checksum: the 16-bit sum of the big-endian
+    words from $200 to the image's end (an odd last byte as a word's high
+    byte)."""
+    data = bytes(image[CHECKSUM_START:])
+    if len(data) % 2:
+        data += b"\0"
+    return sum(int.from_bytes(data[k:k + 2], "big") for k in range(0, len(data), 2)) & 0xFFFF
+
+
+def WriteChecksum(binary):
+    """The header's checksum of the image file written into it, at $18E:
+    the cartridge checks it at start."""
+    with open(binary, "r+b") as f:
+        image = f.read()
+        f.seek(CHECKSUM_OFFSET)
+        f.write(Checksum(image).to_bytes(2, "big"))
+
+
 def Build(tools, outdir, name, options, base):
     work = os.path.join(outdir, name + ".work")
     os.makedirs(work, exist_ok=True)
@@ -287,7 +317,7 @@ def Build(tools, outdir, name, options, base):
     for asm_file in ASM_FILES:
         stem = os.path.splitext(asm_file)[0]
         obj = os.path.join(work, stem + ".o")
-        Run([tools.gcc, "-m68000", "-c", "-Wa,-L", "-o", obj, os.path.join(CART, asm_file)])
+        Run([tools.gcc, "-m68000", "-c", "-Wa,-L", "-Wa,-I," + HAND, "-o", obj, os.path.join(CART, asm_file)])
         objects.insert(0, obj)
         asm_paths.insert(0, os.path.join(CART, asm_file))
     elf = os.path.join(outdir, name + ".elf")
@@ -297,6 +327,7 @@ def Build(tools, outdir, name, options, base):
          "-Wl,--no-warn-rwx-segments", "-o", elf] + objects)
     binary = os.path.join(outdir, name + ".bin")
     Run([tools.objcopy, "-O", "binary", elf, binary])
+    WriteChecksum(binary)
     with open(os.path.join(outdir, name + ".base"), "w") as f:
         f.write("0x%08X\n" % base)
     return elf, binary, asm_paths
@@ -451,10 +482,17 @@ def Truth(tools, name, options, base, elf, binary, asm_paths):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("outdir")
+    parser.add_argument("outdir", nargs="?")
     parser.add_argument("--gcc", default="m68k-linux-gnu-gcc")
     parser.add_argument("--only", action="append", default=[], help="build only this image (repeatable)")
+    parser.add_argument("--names", action="store_true", help="print the images' names, build nothing")
     arguments = parser.parse_args()
+    import make_hand_images
+    if arguments.names:
+        print("\n".join([name for name, _, _ in IMAGES] + [name for name, _, _ in make_hand_images.IMAGES]))
+        return 0
+    if arguments.outdir is None:
+        parser.error("OUTDIR is needed")
     if shutil.which(arguments.gcc) is None:
         print("%s not found: the images are not built" % arguments.gcc)
         return SKIPPED
@@ -475,7 +513,6 @@ def main():
         built.append(name)
     # The hand-written cartridges (make_hand_images.py), with the assembler
     # beside the compiler.
-    import make_hand_images
     assembler = (arguments.gcc[:-3] if arguments.gcc.endswith("gcc") else "") + "as"
     built += make_hand_images.BuildAll(arguments.outdir, assembler, arguments.only) or []
     with open(index, "w") as f:

@@ -1,8 +1,10 @@
 | The start of the cartridge: the 68000 exception vector table at offset 0,
-| a Mega-Drive-like header at $100, the reset code and the interrupt and
-| trap handlers, and three hand-written dispatches (a table of bra.w
-| instructions, a table of long code addresses, a table of word offsets
-| whose address is in a register).
+| a Mega-Drive-like header at $100, the reset code (which checks the
+| header's checksum first) and the interrupt and trap handlers, three
+| hand-written dispatches (a table of bra.w instructions, a table of long
+| code addresses, a table of word offsets whose address is in a register),
+| and the screen's font (hand/font.i, shared with the hand-written
+| cartridges).
 |
 | Symbols named jumptable_bra_*, jumptable_long_* and jumptable_word_* mark
 | those tables for the truth (make_images.py): their .size is the exact
@@ -64,6 +66,7 @@ cart_header:
 _start:
 	move.w	#0x2700,%sr
 	lea	__stack_top,%sp
+	bsr.w	check_header
 	lea	__bss_start,%a0
 	lea	__bss_end,%a1
 	bra.s	2f
@@ -75,6 +78,32 @@ _start:
 3:	stop	#0x2700
 	bra.s	3b
 	.size	_start, . - _start
+
+| The header's checksum: the words from $200 to the ROM's end (the
+| header's) must sum to the word at $18E. When they do not, a plain red
+| screen, and the CPU stops.
+	.type	check_header, @function
+check_header:
+	lea	cart_header(%pc),%a0
+	movea.l	0xA0(%a0),%a1
+	move.l	0xA4(%a0),%d1
+	lea	0x200(%a1),%a1
+	moveq	#0,%d0
+1:	add.w	(%a1)+,%d0
+	cmp.l	%d1,%a1
+	bls.s	1b
+	cmp.w	0x8E(%a0),%d0
+	bne.s	2f
+	rts
+2:	lea	0xC00004,%a0
+	move.w	#0x8004,(%a0)
+	move.w	#0x8144,(%a0)
+	move.w	#0x8700,(%a0)
+	move.l	#0xC0000000,(%a0)
+	move.w	#0x000E,-4(%a0)
+3:	stop	#0x2700
+	bra.s	3b
+	.size	check_header, . - check_header
 
 	.globl	default_isr
 	.type	default_isr, @function
@@ -208,6 +237,16 @@ fx_none:
 trap2_unknown:
 	rte
 	.size	trap2_isr, . - trap2_isr
+
+| The font, in MRI syntax.
+	.section .rodata
+	.globl	font_glyphs
+	.type	font_glyphs, @object
+font_glyphs:
+	.mri	1
+	include	font.i
+	.mri	0
+	.size	font_glyphs, . - font_glyphs
 
 	.bss
 	.globl	hblank_count

@@ -44,14 +44,7 @@ void draw_enemy(struct enemy *e)
     put_char(e->x >> 3, e->y >> 3, (char)('a' + e->kind));
 }
 
-/* A table of named commands: each handler's address sits two bytes into its
-   entry, at an address that is not a multiple of four. */
-struct command {
-  short id;
-  void (*run)(struct game *);
-  const char *name;
-};
-
+/* A table of named commands (struct command, cart.h). */
 static void command_pause(struct game *g) { g->state = 0; print_at(12, 12, "PAUSED"); }
 static void command_reset(struct game *g) { g->x = g->y = 0; g->lives = 3; }
 static void command_cheat(struct game *g) { g->lives += 9; PSG = 0x9A; }

@@ -1,15 +1,18 @@
 /* Constant tables, strings and initialised data. */
 #include "cart.h"
 
+/* Sampled half a step off the axis: no entry is 0, so that no two
+   neighbours read as one long holding a small number, which no map can
+   tell from an address inside the image. */
 const short sine_table[64] = {
-  0, 1606, 3196, 4756, 6270, 7723, 9102, 10394,
-  11585, 12665, 13623, 14449, 15137, 15679, 16069, 16305,
-  16384, 16305, 16069, 15679, 15137, 14449, 13623, 12665,
-  11585, 10394, 9102, 7723, 6270, 4756, 3196, 1606,
-  0, -1606, -3196, -4756, -6270, -7723, -9102, -10394,
-  -11585, -12665, -13623, -14449, -15137, -15679, -16069, -16305,
-  -16384, -16305, -16069, -15679, -15137, -14449, -13623, -12665,
-  -11585, -10394, -9102, -7723, -6270, -4756, -3196, -1606,
+  804, 2404, 3981, 5520, 7005, 8423, 9760, 11003,
+  12140, 13160, 14053, 14811, 15426, 15893, 16207, 16364,
+  16364, 16207, 15893, 15426, 14811, 14053, 13160, 12140,
+  11003, 9760, 8423, 7005, 5520, 3981, 2404, 804,
+  -804, -2404, -3981, -5520, -7005, -8423, -9760, -11003,
+  -12140, -13160, -14053, -14811, -15426, -15893, -16207, -16364,
+  -16364, -16207, -15893, -15426, -14811, -14053, -13160, -12140,
+  -11003, -9760, -8423, -7005, -5520, -3981, -2404, -804,
 };
 
 const unsigned char bit_count[64] = {
@@ -44,6 +47,13 @@ struct enemy enemies[8] = {
   { 208, 88, 1, -1, 2, 1 },
   { 240, 96, 2, 0, 3, 1 },
 };
+
+/* A row of the font's glyph of a character (0 is the space), a bit a
+   pixel of the character (the font keeps them as 0 bits). */
+unsigned char glyph_row(int character, int row)
+{
+  return (unsigned char)~font_glyphs[character][row];
+}
 
 /* Numbers that look like addresses: one into the middle of the first
    instruction of a routine that nothing reaches, one odd, one in RAM. */

@@ -22,3 +22,9 @@ int checksum(const unsigned char *bytes, int length)
     sum += bit_count[*bytes++ & 63];
   return sum;
 }
+
+/* The self test's sum: the sum so far turned, and the value added. */
+unsigned long mix(unsigned long sum, unsigned long value)
+{
+  return (sum << 5 | sum >> 27) + value;
+}

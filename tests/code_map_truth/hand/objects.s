@@ -2,6 +2,9 @@
 ; the game mode through a table of long addresses, the level mode runs each
 ; object slot by its type byte, and every object runs its routine step
 ; through a table of word offsets. Nothing bounds an index read from RAM.
+;
+; At start it checks its header's checksum, then walks every table through
+; its own dispatch and shows what came back (screen.i) before its main loop.
 
 	include	macros.i
 
@@ -43,6 +46,16 @@ ob_touch	equ	$3C		; long: what to call on touch, or 0
 VdpData		equ	$C00000
 VdpCtrl		equ	$C00004
 
+; The screen and the probe (screen.i): the font from tile 128 in the last
+; palette line (the game loads the first), the player's record probed.
+ScreenFont	equ	128
+ScreenPalette	equ	3
+ProbeRecord	equ	PlayerRAM
+ProbeRecordSize	equ	ObjSize
+ProbeKeep	equ	ObjectRAM
+ScreenTexts	equ	1
+ProbeKeepSize	equ	ScrollX+2-ObjectRAM
+
 ; --- The vector table and the header -------------------------------------
 
 	vectors
@@ -79,6 +92,7 @@ VdpCtrl		equ	$C00004
 	routine	Reset
 	move.w	#$2700,sr
 	lea	$FFFFFE00,a7
+	bsr.w	ScreenCheck
 	lea	$FFFF0000,a0
 	move.w	#$3F7F,d1
 	moveq	#0,d0
@@ -94,7 +108,10 @@ Reset_Regs:
 	addi.w	#$100,d2
 	dbf	d1,Reset_Regs
 	bsr.w	LoadFont
+	bsr.w	ScreenInit
 	move.b	#0,(GameMode).w
+	bsr.w	ProbeRun
+	bsr.w	ProbeShow
 	move.w	#$2300,sr
 	bra.w	MainLoop
 	endcode	Reset
@@ -1194,3 +1211,77 @@ IllegalInstr_Halt:
 	dc.b	'OBJ RAM ',0
 	even
 	enddata	DebugText
+
+; --- The screen, and the probe of every table --------------------------------
+
+	include	screen.i
+
+; Each table through its own dispatch, from the player's record.
+	datum	ProbeRoutines
+	dc.l	RunGameMode,RunObjects,RunEffect,Obj_Player,Player_Control
+	dc.l	Obj_Ring,Obj_Monitor,Monitor_Break,Prize_Shield,Obj_Spring
+	dc.l	Obj_Badnik,Badnik_Hit,Obj_Platform,Obj_Fan,Obj_Sign,Obj_Sign
+	dc.l	Obj_Bumper,SysCall
+	dc.l	0
+	enddata	ProbeRoutines
+
+; The long that each sets before each call, and the numbers of each: where
+; the index goes, its first value, step and count, where the long goes, a
+; byte and its value.
+	datum	ProbeValues
+	dc.l	0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0
+	enddata	ProbeValues
+	datum	ProbeTables
+	probe	GameMode,0,4,5	; RunGameMode
+	probe	ob_type,1,1,10	; RunObjects
+	probe	EffectId,0,4,4	; RunEffect
+	probe	ob_routine,0,2,4	; Obj_Player
+	probe	ob_routine2,0,2,3	; Player_Control
+	probe	ob_routine,0,2,4	; Obj_Ring
+	probe	ob_count,0,1,3	; Obj_Monitor
+	probe	ob_subtype,0,1,3	; Monitor_Break
+	probe	FrameCount+1,0,2,2	; Prize_Shield
+	probe	ob_count,1,1,3	; Obj_Spring
+	probe	ob_routine,0,2,4	; Obj_Badnik
+	probe	ob_routine,0,2,3	; Badnik_Hit
+	probe	ob_subtype,0,1,4	; Obj_Platform
+	probe	ob_routine,0,2,3	; Obj_Fan
+	probe	ob_routine,0,2,3	; Obj_Sign
+	probe	ob_anim,0,2,2	; Obj_Sign
+	probe	ob_count,1,1,2	; Obj_Bumper
+	probe	ProbeNone,0,1,4+ProbeRte	; SysCall
+	enddata	ProbeTables
+
+; The objects less their touch routine, the variables less DemoPtr.
+	datum	ProbeWindows
+	probewords	ObjectRAM,ob_touch/2,ObjSize,ObjSlots
+	probewords	GameMode,(DemoPtr-GameMode)/2,0,1
+	probewords	DemoTimer,(ScrollX+2-DemoTimer)/2,0,1
+	dc.w	0
+	enddata	ProbeWindows
+
+	datum	ProbePointers
+	probeptr	ObjectRAM,ob_touch,ObjSize,ObjSlots,1
+	probeptr	DemoPtr,0,0,1,0
+	dc.w	0
+	enddata	ProbePointers
+
+; Every piece of data, whole where it holds no address (the texts last,
+; shown), and, line for line, the bytes of each.
+	datum	ProbeDataAt
+	dc.l	VdpRegisters,Pal_Sega,Pal_Title,DemoInput,Font,LevelObjects
+	dc.l	SineTable,Pal_Level,ArtRing,ZeroRun,FFRun,Pal_Fan,ArtSpikes
+	dc.l	Pal_Fault,DebugText
+	dc.l	0
+	enddata	ProbeDataAt
+	datum	ProbeDataBytes
+	dc.w	19,32,32,26,80,62
+	dc.w	128,32,96,48,32,16,64
+	dc.w	16,9
+	enddata	ProbeDataBytes
+
+; No tables of pointers to data.
+	datum	ProbeTablesAt
+	dc.l	0
+	enddata	ProbeTablesAt
+ProbeTablesSize:

@@ -2,6 +2,9 @@
 ; a text printer acts on control bytes, a sound driver acts on command
 ; bytes, and a list of tasks in RAM is run through the routine that each
 ; task keeps. Nothing bounds an index read from RAM or from a script.
+;
+; At start it checks its header's checksum, then walks every table through
+; its own dispatch and shows what came back (screen.i) before its main loop.
 
 	include	macros.i
 
@@ -47,6 +50,19 @@ VdpData		equ	$C00000
 VdpCtrl		equ	$C00004
 Psg		equ	$C00011
 
+; The screen and the probe (screen.i): the font from tile 0, where the text
+; printer puts a character's code less 32, in the first palette line. The
+; probe's record is free RAM past the particles; the scripts' text starts on
+; row 14.
+ScreenFont	equ	0
+ScreenPalette	equ	0
+ProbeRecord	equ	$FFFFE300
+ProbeRecordSize	equ	64
+ProbeKeep	equ	$FFFFE000
+ScreenTexts	equ	3
+ProbeKeepSize	equ	ProbeRecord-ProbeKeep
+TextStart	equ	$C000+14*$80+2
+
 	vectors
 	datum	VectorTable
 	dc.l	$00FFFE00,Reset
@@ -80,14 +96,19 @@ Psg		equ	$C00011
 	routine	Reset
 	move.w	#$2700,sr
 	lea	$FFFFFE00,a7
+	bsr.w	ScreenCheck
 	lea	$FFFFE000,a0
-	move.w	#$7F,d1
+	move.w	#ProbeKeepSize/4-1,d1
 Reset_Clear:
 	clr.l	(a0)+
 	dbf	d1,Reset_Clear
+	bsr.w	ScreenInit
+	move.w	#TextStart,(Cursor).w
 	move.b	#4,(SceneId).w
 	move.l	#Script_Intro,(ScriptPtr).w
 	bsr.w	StartTasks
+	bsr.w	ProbeRun
+	bsr.w	ProbeShow
 	move.w	#$2300,sr
 Reset_Loop:
 	bsr.w	WaitVBlank
@@ -334,14 +355,15 @@ RunScript_Next:
 	endcode	Cmd_Scene
 
 ; Scripts: command bytes and their operands.
+; A text's command goes on at the next even byte.
 	datum	Script_Intro
-	dc.b	2,'VARODINE',1,'PRESENTS',0
-	dc.b	1,60,4,0,6,1,2,'A SCRIPT TEST',0
-	dc.b	7,1,7,2,1,120,5,0,2
-	dc.b	3,0,4,8,8
+	dc.b	2,'VARODINE',1,'PRESENTS',0,0
+	dc.b	1,60,4,0,6,1,2,2,'A SCRIPT TEST',0
+	dc.b	7,1,7,2,1,120,5,0,3
+	dc.b	3,0,2,4,8,8,8
 	enddata	Script_Intro
 	datum	Script_Level
-	dc.b	6,0,7,0,2,'READY',0
+	dc.b	6,0,7,0,2,'READY',0,0
 	dc.b	1,90,8,4,0,0
 	enddata	Script_Level
 
@@ -740,13 +762,14 @@ Fx_Age_Done:
 	dc.w	Blink_Off-jumptable_word_blink
 	enddata	jumptable_word_blink
 
+; The line interrupt's counter (the interrupt is off): nothing that shows.
 	routine	Blink_On
-	move.w	#$8C81,VdpCtrl
+	move.w	#$8AFF,VdpCtrl
 	bra.s	Blink_Next
 	endcode	Blink_On
 
 	routine	Blink_Off
-	move.w	#$8C00,VdpCtrl
+	move.w	#$8A00,VdpCtrl
 	bra.w	Blink_Next
 	endcode	Blink_Off
 
@@ -773,7 +796,7 @@ Blink_Next_Done:
 	andi.w	#$3E,d0
 	lea	SineTable(pc),a1
 	move.w	(a1,d0.w),d0
-	move.l	#$40000010,VdpCtrl
+	move.l	#$40020010,VdpCtrl	; plane B's, which is empty
 	move.w	d0,VdpData
 	rts
 	endcode	Task_Scroll
@@ -855,3 +878,86 @@ Fade_Hold_Done:
 	datum	Pal_Crash
 	dc.w	$0E00,$0000,$0EEE,$0246,$0E00,$0000,$0EEE,$0246
 	enddata	Pal_Crash
+
+; --- The screen, and the probe of every table --------------------------------
+
+	include	screen.i
+
+; Each table through its own dispatch: the scripts' and the sounds' commands
+; from the probe's record, the debug items but the crash, which stops the
+; CPU on purpose.
+	datum	ProbeRoutines
+	dc.l	RunScene,Scene_Options,Scene_Menu,RunScript,PrintText
+	dc.l	RunSound,NewTask,Task_Fade,RunParticles,Fx_Spark,Fx_Smoke
+	dc.l	Scene_Debug,Task_Blink
+	dc.l	0
+	enddata	ProbeRoutines
+
+; The long that each sets before each call, and the numbers of each: where
+; the index goes, its first value, step and count, where the long goes, a
+; byte and its value.
+	datum	ProbeValues
+	dc.l	0,0,0,ProbeRecord,0,ProbeRecord,0,0,0,0,0,0,0
+	enddata	ProbeValues
+	datum	ProbeTables
+	probe	SceneId,4,4,5	; RunScene
+	probe	MenuItem,0,4,3	; Scene_Options
+	probe	MenuItem,0,2,4,ProbeNone,PadPress,$80	; Scene_Menu
+	probe	0,0,1,9,ScriptPtr,ProbeNone,0	; RunScript
+	probe	0,0,1,4	; PrintText
+	probe	0,$E0,1,5,SoundPtr,SoundWait,0	; RunSound
+	probe	ProbeNone,0,1,3	; NewTask
+	probe	tk_mode,4,4,3	; Task_Fade
+	probe	Particles+pt_kind,4,4,3	; RunParticles
+	probe	pt_step,0,2,3	; Fx_Spark
+	probe	pt_step,0,2,2	; Fx_Smoke
+	probe	DebugItem+3,0,1,2	; Scene_Debug
+	probe	tk_mode,0,2,2	; Task_Blink
+	enddata	ProbeTables
+
+; The variables less the pointers, the tasks less their routine, the
+; particles.
+	datum	ProbeWindows
+	probewords	SceneId,1,0,1
+	probewords	ScriptWait,1,0,1
+	probewords	Cursor,1,0,1
+	probewords	SoundWait,2,0,1
+	probewords	Flags,(DebugItem+4-Flags)/2,0,1
+	probewords	Tasks,tk_proc/2,16,TaskCount
+	probewords	Particles,4,8,ParticleCount
+	dc.w	0
+	enddata	ProbeWindows
+
+	datum	ProbePointers
+	probeptr	ScriptPtr,0,0,1,0
+	probeptr	TextPtr,0,0,1,0
+	probeptr	SoundPtr,0,0,1,0
+	probeptr	SoundLoop,0,0,1,0
+	probeptr	Tasks,tk_proc,16,TaskCount,1
+	dc.w	0
+	enddata	ProbePointers
+
+; Every piece of data, whole where it holds no address (the texts last,
+; shown), and, line for line, the bytes of each.
+	datum	ProbeDataAt
+	dc.l	Pal_Menu,Font,Script_Intro,Script_Level,Pal_Text,NoteTable
+	dc.l	Song_Menu,Song_Intro,Pal_Particles,ArtTitle,SineTable
+	dc.l	DemoPairs,ZeroRun,FFRun,Pal_Crash,Text_Credits,Text_Options
+	dc.l	DebugText
+	dc.l	0
+	enddata	ProbeDataAt
+	datum	ProbeDataBytes
+	dc.w	32,48,58,17,16,32
+	dc.w	15,13,16,80,64
+	dc.w	16,64,32,16,24,17
+	dc.w	21
+	enddata	ProbeDataBytes
+
+; The tables of pointers to data, and what of it to read through them.
+	datum	ProbeTablesAt
+	dc.l	SongList
+	dc.l	0
+	enddata	ProbeTablesAt
+	datum	ProbeTablesSize
+	probetable	2,4,13	; SongList
+	enddata	ProbeTablesSize

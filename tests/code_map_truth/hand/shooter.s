@@ -3,6 +3,9 @@
 ; routine of its own, bullets, items, a boss, a PSG sound driver. Every
 ; object keeps the routine that runs it in its record; a free record holds
 ; 0 there. Indices read from RAM or from the data are never bounded.
+;
+; At start it checks its header's checksum, then walks every table through
+; its own dispatch and shows what came back (screen.i) before its main loop.
 
 	include	macros.i
 
@@ -89,6 +92,16 @@ VdpData		equ	$C00000
 VdpCtrl		equ	$C00004
 Psg		equ	$C00011
 
+; The screen and the probe (screen.i): the font from tile 128 in the last
+; palette line (the game loads the first), the player's record probed.
+ScreenFont	equ	128
+ScreenPalette	equ	3
+ProbeRecord	equ	PlayerObj
+ProbeRecordSize	equ	ObjSize
+ProbeKeep	equ	ObjRam
+ScreenTexts	equ	4
+ProbeKeepSize	equ	ErrorRegs+64-ObjRam
+
 ; --- Vectors and header --------------------------------------------------
 
 	vectors
@@ -135,6 +148,7 @@ Psg		equ	$C00011
 	move.l	#'SEGA',($A14000).l
 Reset_Warm:
 	lea	$FFFFFE00,a7
+	bsr.w	ScreenCheck
 	lea	(RamStart).l,a0
 	move.w	#$3FFF,d1
 	moveq	#0,d0
@@ -144,11 +158,16 @@ Reset_Clear:
 	bsr.w	InitVdp
 	bsr.w	InitZ80
 	bsr.w	LoadFont
+	bsr.w	ScreenInit
 	moveq	#$40,d0
 	move.b	d0,($A10009).l
 	move.b	d0,($A1000B).l
 	moveq	#0,d0
 	bsr.w	SetState
+	bsr.w	ProbeRun
+	bsr.w	InitVdp			; the tiles that the probe's art wrote over
+	bsr.w	LoadFont
+	bsr.w	ProbeShow
 	move.w	#$2300,sr
 	bra.w	MainLoop
 	endcode	Reset
@@ -305,11 +324,11 @@ State_Logo_Wait:
 	bra.w	PrintText
 	endcode	State_Logo
 
-; The title: PUSH START blinks, down moves the cursor, start takes the item
-; through a run of bra.s.
+; The title: PUSH START goes out while B is held, down moves the cursor,
+; start takes the item through a run of bra.s.
 	routine	State_Title
 	lea	Text_PushStart(pc),a1
-	btst	#4,(Frame+1).w
+	btst	#4,(PadHeld).w
 	beq.s	State_Title_Show
 	lea	Text_Blank(pc),a1
 State_Title_Show:
@@ -2490,3 +2509,114 @@ DebugMonitor_Halt:
 	datum	Pal_Error
 	dc.w	$000E,$0EEE,$000E,$0EEE,$000E,$0EEE,$000E,$0EEE
 	enddata	Pal_Error
+
+; --- The screen, and the probe of every table --------------------------------
+
+	include	screen.i
+
+; Each table through its own dispatch, from the player's record: the stage
+; from 1, the patterns' and the sounds' commands from the record (a pattern's
+; operand 1), the mappings of what draws itself.
+	datum	ProbeRoutines
+	dc.l	RunState,State_Title,State_StageInit,InitEnemy,Player_Main
+	dc.l	Pattern_Next,PCmd_Become,Obj_Saucer,Boss_Main,Bullet_Main
+	dc.l	Item_Main,Player_Fire,RunEvents,VBlank,RunSound
+	dc.l	0
+	enddata	ProbeRoutines
+
+; The long that each sets before each call, and the numbers of each: where
+; the index goes, its first value, step and count, where the long goes, a
+; byte and its value.
+	datum	ProbeValues
+	dc.l	0,0,0,0,Map_Player,Map_Drone,Map_Drone,Map_Saucer,Map_Boss
+	dc.l	Map_Bullet,Map_Item,0,0,0,ProbeRecord
+	enddata	ProbeValues
+	datum	ProbeTables
+	probe	GameState,0,4,6,ProbeNone,Stage,1	; RunState
+	probe	TitleItem,0,2,3,ProbeNone,PadPress,$80	; State_Title
+	probe	Stage,1,1,3	; State_StageInit
+	probe	ob_type,1,1,5	; InitEnemy
+	probe	ob_step,0,2,4,ob_maps,ProbeNone,0	; Player_Main
+	probe	0,$80,1,10,ob_maps,1,1	; Pattern_Next
+	probe	0,0,1,4,ob_maps,ProbeNone,0	; PCmd_Become
+	probe	ob_step,0,2,3,ob_maps,ProbeNone,0	; Obj_Saucer
+	probe	ob_step,0,2,4,ob_maps,ProbeNone,0	; Boss_Main
+	probe	ob_kind,1,1,4,ob_maps,ProbeNone,0	; Bullet_Main
+	probe	ob_kind,0,2,5,ob_maps,ProbeNone,0	; Item_Main
+	probe	ShotLevel,0,1,4	; Player_Fire
+	probe	StageEvent+1,0,2,5,EventTimer,ProbeNone,0	; RunEvents
+	probe	VIntMode,0,2,3+ProbeRte,ProbeNone,VIntFlag,$FF	; VBlank
+	probe	0,$F0,1,5,SoundPtr,SoundWait,0	; RunSound
+	enddata	ProbeTables
+
+; The records less their pointers, the sprites, the variables less theirs.
+	datum	ProbeWindows
+	probewords	ObjRam,ob_code/2,ObjSize,ObjCount
+	probewords	ObjRam+ob_wait,(ob_loopptr-ob_wait)/2,ObjSize,ObjCount
+	probewords	ObjRam+ob_timer,(ObjSize-ob_timer)/2,ObjSize,ObjCount
+	probewords	SpriteTable,80*4,0,1
+	probewords	GameState,(WavePtr-GameState)/2,0,1
+	probewords	WaveClock,(PalettePtr-WaveClock)/2,0,1
+	probewords	SoundWait,(ScoreAdd+4-SoundWait)/2,0,1
+	dc.w	0
+	enddata	ProbeWindows
+
+	datum	ProbePointers
+	probeptr	ObjRam,ob_code,ObjSize,ObjCount,1
+	probeptr	ObjRam,ob_script,ObjSize,ObjCount,0
+	probeptr	ObjRam,ob_loopptr,ObjSize,ObjCount,0
+	probeptr	ObjRam,ob_maps,ObjSize,ObjCount,0
+	probeptr	ObjRam,ob_hit,ObjSize,ObjCount,1
+	probeptr	WavePtr,0,0,1,0
+	probeptr	PalettePtr,0,0,1,0
+	probeptr	SoundPtr,0,0,1,0
+	dc.w	0
+	enddata	ProbePointers
+
+; Every piece of data, whole where it holds no address (the texts last,
+; shown), and, line for line, the bytes of each.
+	datum	ProbeDataAt
+	dc.l	VdpInitRegs,Z80Program,FontNibbles,StateVIntModes,Pal_Logo
+	dc.l	Pal_Title,Pal_Stage1,Map_Player,Map_Shot,AimVelocities
+	dc.l	Pat_Dive,Pat_Zigzag,Pat_Sniper,Pat_Homer,Pat_Carrier
+	dc.l	SineTable,Pal_Boss,Map_Bullet,Map_Item,ZeroRun,Pal_Warning
+	dc.l	Text_PushStart,Text_Blank,Font,Pal_Stage2,Pal_Stage3
+	dc.l	Map_Drone,Map_Saucer,Map_Turret,Map_Boss,Map_Carrier
+	dc.l	Map_Explosion,Art_Stage1,Art_Stage2,FFRun,Pal_GameOver
+	dc.l	NoteDividers,Snd_Shot,Snd_Boom,Snd_Item,Song_Stage,Song_Boss
+	dc.l	Art_Ship,ErrorText,Pal_Error,Text_Logo,Text_GameOver
+	dc.l	Text_Warning,Text_Ending
+	dc.l	0
+	enddata	ProbeDataAt
+	datum	ProbeDataBytes
+	dc.w	38,32,32,6,32
+	dc.w	32,32,26,20,32
+	dc.w	12,22,14,8,12
+	dc.w	128,32,10,50,64,32
+	dc.w	18,18,296,32,32
+	dc.w	20,16,10,28,16
+	dc.w	30,194,162,32,32
+	dc.w	48,12,14,12,28,15
+	dc.w	98,144,16,10,10
+	dc.w	8,16
+	enddata	ProbeDataBytes
+
+; The tables of pointers to data, and what of it to read through them.
+	datum	ProbeTablesAt
+	dc.l	StatePalettes,StageWaves,StageArt,EnemyMappings
+	dc.l	Waves_Stage1+wv_pattern,Waves_Stage2+wv_pattern
+	dc.l	Waves_Stage3+wv_pattern,SoundList,Song_Stage+28,Song_Boss+16
+	dc.l	0
+	enddata	ProbeTablesAt
+	datum	ProbeTablesSize
+	probetable	6,4,32	; StatePalettes
+	probetable	3,4,wv_pattern	; StageWaves
+	probetable	3,4,16	; StageArt
+	probetable	5,4,8	; EnemyMappings
+	probetable	6,WaveSize,4	; Waves_Stage1+wv_pattern
+	probetable	4,WaveSize,4	; Waves_Stage2+wv_pattern
+	probetable	3,WaveSize,4	; Waves_Stage3+wv_pattern
+	probetable	5,4,8	; SoundList
+	probetable	1,0,4	; Song_Stage+28
+	probetable	1,0,4	; Song_Boss+16
+	enddata	ProbeTablesSize
