@@ -66,6 +66,23 @@ std::int32_t TextLength(const MapBuilder& builder, std::int32_t offset, std::int
   return length + (ended ? 1 : 0);
 }
 
+// A run of zeros that ends in the first bytes of a long that points into
+// the image (a pointer $0000xxxx or $000000xx after zeros) ends before
+// that long.
+std::int32_t FillBefore(const MapBuilder& builder, std::int32_t offset, std::int32_t length, std::int32_t end) {
+  if (builder.image[static_cast<std::size_t>(offset)] != 0) return length;
+  const std::int32_t next = offset + length;
+  for (std::int32_t back = 2; back <= 3; ++back) {
+    const std::int32_t start = next - back;
+    if (length - back < kShortestFill || start + 4 > end || ((builder.base + static_cast<std::uint32_t>(start)) & 1) != 0) {
+      continue;
+    }
+    const std::uint32_t value = builder.LongAt(start);
+    if (value != 0 && builder.OffsetOf(value) >= 0) return length - back;
+  }
+  return length;
+}
+
 // A long that may be a pointer into the image: an address inside it, not 0.
 bool PointsIntoImage(const MapBuilder& builder, std::uint32_t value) {
   return value != 0 && builder.OffsetOf(value) >= 0;
@@ -209,7 +226,7 @@ Found NextRun(const MapBuilder& builder, std::int32_t start, std::int32_t offset
     }
     if (offset + kShortestFill <= end && bytes[offset + 1] == byte && StartsFill(bytes + offset)) {
       if (const Found text = textBefore(offset); text.length > 0) return text;
-      return {offset, FillLength(builder, offset, end), RegionKind::Fill};
+      return {offset, FillBefore(builder, offset, FillLength(builder, offset, end), end), RegionKind::Fill};
     }
     if ((offset & 1) == 0 && offset + 4 <= end) {
       const std::uint32_t value = (std::uint32_t{bytes[offset]} << 24) | (std::uint32_t{bytes[offset + 1]} << 16) |

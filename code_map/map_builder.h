@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "varodine/code_map.h"
@@ -165,6 +166,10 @@ struct MapBuilder {
   // The instructions traced that hold a long immediate or an absolute
   // operand, in the order traced (the typing sorts them).
   std::vector<std::int32_t> valueHolders;
+  // Longs of the image that code loads into a register and reads memory
+  // through: (the long's offset, the instruction that reads through it),
+  // sorted once the code's values are typed.
+  std::vector<std::pair<std::int32_t, std::int32_t>> loadedPointers;
   std::vector<Reference> pointerReferences;  // of the pointer tables in data, merged at the end
   std::vector<std::pair<std::int32_t, int>> vectorTargets;  // (offset, vector number), first one named
   RecentInstructions recent;

@@ -107,6 +107,7 @@ std::string_view ValueEvidenceText(ValueEvidence evidence) {
     case ValueEvidence::PointsAtStart: return "points at the start of an instruction or of data";
     case ValueEvidence::TableEntry: return "an entry of a table of addresses";
     case ValueEvidence::InRecord: return "a long among others in data that point into the image";
+    case ValueEvidence::InObject: return "a long in data that points at the data around itself";
     case ValueEvidence::PlatformMemory: return "the platform's memory outside the image";
     case ValueEvidence::Arithmetic: return "used in arithmetic, compared, shifted or masked";
     case ValueEvidence::PortData: return "written to a port";

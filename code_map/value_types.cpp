@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -28,6 +29,9 @@ namespace {
 // The instructions after the one that loads a register, looked at for how
 // the register is used.
 constexpr int kUseWindow = 8;
+// The instructions before one that writes through an address register,
+// looked at for the register's load (a routine sets its ports up once).
+constexpr int kHeldWindow = 32;
 // A multiple of $100 is as likely a count or a size as an address.
 constexpr std::uint32_t kRoundMask = 0xFF;
 // Longs of data that are apart by this much at most, and at least this many
@@ -45,6 +49,8 @@ constexpr std::int32_t kNearRoutine = 4;
 // A piece of data this long at most is an object (a record, a variable's
 // initial value) rather than a stretch of unreached code.
 constexpr std::int32_t kSmallObject = 64;
+// A long that points this near itself points into its own object.
+constexpr std::int32_t kNearItself = 64;
 // The processor's vector table, and a Mega Drive cartridge's header after
 // it: at address 0 they are the processor's and the console's, and stay
 // there whatever an edit moves.
@@ -134,6 +140,9 @@ class ValueTyper {
   Typing UseOf(std::int32_t next, int reg) const;
   // The traced instruction that ends at `offset`, or -1.
   std::int32_t InstructionBefore(std::int32_t offset) const;
+  // The address that the address register `reg` holds from a load just
+  // before `around` (through `depth` registers copied at most), if any.
+  std::optional<std::uint32_t> HeldAddress(std::int32_t around, int reg, int depth) const;
   // Whether the address register `reg` holds a port of the platform, loaded
   // just before `around`.
   bool PortRegister(std::int32_t around, int reg) const;
@@ -167,6 +176,11 @@ class ValueTyper {
   bool Labelled(std::int32_t offset) const {
     return (b_.marks[static_cast<std::size_t>(offset)] & kLabelMarks) != 0;
   }
+  // Whether other evidence knows a place of data at `target`: a label, a
+  // string, a piece that code reads.
+  bool KnownData(std::int32_t target) const;
+  // Whether the long at `at` may be a record's pointer to known data.
+  bool KnownNeighbour(std::int32_t at) const;
   // Whether a routine may start at the instruction at `start`: it has a
   // label, or follows a return, a jump or a call.
   bool RoutineStart(std::int32_t start) const;
@@ -282,26 +296,39 @@ std::int32_t ValueTyper::InstructionBefore(std::int32_t offset) const {
   return -1;
 }
 
-bool ValueTyper::PortRegister(std::int32_t around, int reg) const {
-  if (map_.platform != Platform::MegaDrive) return false;
+std::optional<std::uint32_t> ValueTyper::HeldAddress(std::int32_t around, int reg, int depth) const {
   std::int32_t at = around;
-  for (int n = 0; n < kUseWindow && (at = InstructionBefore(at)) >= 0; ++n) {
+  for (int n = 0; n < kHeldWindow && (at = InstructionBefore(at)) >= 0; ++n) {
     const Instruction instruction = Decode(b_.image, at, b_.base);
     if (!Writes(instruction, reg)) continue;
-    // The register's last load: lea port.l,an or movea.l #port,an.
+    // The register's last load: lea x.l,an; movea.l #x,an; or from another
+    // register that holds one (lea d(am),an; movea.l am,an).
     const varodine::Operand& source = First(instruction);
-    if (instruction.operation == Operation::Lea && IsMemorySlot(source) && source.kind != OperandKind::Displacement) {
-      return WritesPort(source);
+    const bool lea = instruction.operation == Operation::Lea;
+    const bool move = instruction.operation == Operation::Movea && instruction.size == 'l';
+    if (lea && (source.kind == OperandKind::AbsoluteShort || source.kind == OperandKind::AbsoluteLong)) {
+      return source.address;
     }
-    if (instruction.operation == Operation::Movea && source.kind == OperandKind::Immediate) {
-      varodine::Operand port;
-      port.kind = OperandKind::AbsoluteLong;
-      port.address = source.value;
-      return WritesPort(port);
+    if (move && source.kind == OperandKind::Immediate) return source.value;
+    if (depth > 0 && ((lea && (source.kind == OperandKind::Indirect || source.kind == OperandKind::Displacement)) ||
+                      (move && source.kind == OperandKind::AddressRegister))) {
+      const auto held = HeldAddress(at, AddressRegister(source), depth - 1);
+      if (!held) return std::nullopt;
+      return *held + static_cast<std::uint32_t>(source.kind == OperandKind::Displacement ? source.displacement : 0);
     }
-    return false;
+    return std::nullopt;
   }
-  return false;
+  return std::nullopt;
+}
+
+bool ValueTyper::PortRegister(std::int32_t around, int reg) const {
+  if (map_.platform != Platform::MegaDrive) return false;
+  const auto held = HeldAddress(around, reg, 2);
+  if (!held) return false;
+  varodine::Operand port;
+  port.kind = OperandKind::AbsoluteLong;
+  port.address = *held;
+  return WritesPort(port);
 }
 
 bool ValueTyper::PointerNearby(std::int32_t around, int reg) const {
@@ -429,6 +456,15 @@ void ValueTyper::Operand(const Instruction& instruction, int k, std::int32_t at)
     typing = ByUse(value, operation == Operation::Lea ? UseOf(next, destinationRegister) : Typing{}, false);
   } else if (absolute) {
     typing = inside ? ByPlace(value, ValueEvidence::MemoryOperand, false) : Outside(value, {});
+    // A long loaded from there and read through: the long there is an
+    // address.
+    if (inside && k == 0 && instruction.size == 'l' && destinationRegister != kNoRegister &&
+        (operation == Operation::Move || operation == Operation::Movea)) {
+      const Typing use = UseOf(next, destinationRegister);
+      if (use.decided() && use.evidence == ValueEvidence::Dereferenced) {
+        b_.loadedPointers.emplace_back(b_.OffsetOf(value), use.from);
+      }
+    }
   } else if (k == 0 && destination.kind == OperandKind::AddressRegister) {
     // movea, adda, suba, cmpa of an immediate.
     typing = ByUse(value, operation == Operation::Cmpa ? Typing{} : UseOf(next, destinationRegister), false);
@@ -465,6 +501,7 @@ void ValueTyper::CodeValues() {
     const std::array<std::int32_t, kMaxOperands> fields = ExtensionOffsets(instruction);
     for (int k = 0; k < instruction.operandCount; ++k) Operand(instruction, k, offset + fields[static_cast<std::size_t>(k)]);
   }
+  std::sort(b_.loadedPointers.begin(), b_.loadedPointers.end());
 }
 
 bool ValueTyper::MayPoint(std::int32_t offset) const {
@@ -480,6 +517,16 @@ bool ValueTyper::KnownStart(std::int32_t target) const {
   if (b_.state[static_cast<std::size_t>(target)] == kInstructionStart) return true;
   if ((b_.marks[static_cast<std::size_t>(target)] & kLabelMarks) != 0) return true;
   return std::binary_search(knownStarts_.begin(), knownStarts_.end(), target);
+}
+
+bool ValueTyper::KnownData(std::int32_t target) const {
+  return Labelled(target) || (KnownStart(target) && b_.state[static_cast<std::size_t>(target)] == kUnknown);
+}
+
+bool ValueTyper::KnownNeighbour(std::int32_t at) const {
+  if (!RecordStart(at)) return false;
+  const std::uint32_t value = b_.LongAt(at);
+  return (value & kRoundMask) != 0 && KnownData(b_.OffsetOf(value));
 }
 
 bool ValueTyper::RoutineStart(std::int32_t start) const {
@@ -519,6 +566,11 @@ Typing ValueTyper::DataLong(std::int32_t at) {
   const std::uint32_t value = b_.LongAt(at);
   const std::int32_t target = b_.OffsetOf(value);
   if (target < 0 || value == 0 || b_.state[static_cast<std::size_t>(at)] != kUnknown) return {};
+  // A long that code loads into a register and reads memory through.
+  const auto loaded = std::lower_bound(b_.loadedPointers.begin(), b_.loadedPointers.end(), std::pair{at, 0});
+  if (loaded != b_.loadedPointers.end() && loaded->first == at && !Fixed(target)) {
+    return {ValueType::Address, ValueEvidence::Dereferenced, loaded->second};
+  }
   if (!MayPoint(at)) {
     // A little way into a routine that has a label: the routine plus an
     // offset, or a number.
@@ -527,23 +579,45 @@ Typing ValueTyper::DataLong(std::int32_t at) {
     if (target - start > kNearRoutine || !RoutineStart(start)) return {};
     return {ValueType::Ambiguous, ValueEvidence::NoStart, 0};
   }
+  // Longs in a row up to a table of pointers that a label cut off from
+  // them: the table's own entries.
+  for (std::int32_t k = at + 4, n = 0; n < kFewestRecords && InData(k - 4) && MayPoint(k - 4); k += 4, ++n) {
+    const Region* next = RegionAt(k);
+    if (next != nullptr && next->start == k && next->kind == RegionKind::Pointers) {
+      return StartOrRoutine(target) ? Typing{ValueType::Address, ValueEvidence::TableEntry, 0}
+                                    : Typing{ValueType::Ambiguous, ValueEvidence::NoStart, 0};
+    }
+  }
   // A record of pointers: at one distance, kFewestRecords longs in a row
-  // (this one among them) that point at starts.
-  if (RecordStart(at)) {
+  // (this one among them) that point at starts, or two that point at
+  // places that other evidence knows.
+  if (RecordStart(at) && (value & kRoundMask) != 0) {
+    const bool known = KnownData(target);
     for (std::int32_t step = 4; step <= kWidestRecord; step += 2) {
       int run = 1;
       for (std::int32_t k = at - step; run < kFewestRecords && RecordStart(k); k -= step) ++run;
       for (std::int32_t k = at + step; run < kFewestRecords && RecordStart(k); k += step) ++run;
-      if (run >= kFewestRecords && (value & kRoundMask) != 0) return {ValueType::Address, ValueEvidence::InRecord, step};
+      if (run >= kFewestRecords) return {ValueType::Address, ValueEvidence::InRecord, step};
+      if (known && (KnownNeighbour(at - step) || KnownNeighbour(at + step))) {
+        return {ValueType::Address, ValueEvidence::InRecord, step};
+      }
     }
   }
   // Alone: a place with a label, a string or a piece of data that code
   // reads; or, from a small object of data (not a stretch of unreached
   // code, whose operands point everywhere), a routine or a routine's first
   // words plus an offset.
-  bool start = Labelled(target) || (KnownStart(target) && b_.state[static_cast<std::size_t>(target)] == kUnknown);
+  // A long that points at the data just around itself (a script's loop, a
+  // list's link): no number falls there by chance.
+  if (target >= at - kNearItself && target < at + kNearItself && b_.state[static_cast<std::size_t>(target)] == kUnknown &&
+      (value & kRoundMask) != 0) {
+    return {ValueType::Address, ValueEvidence::InObject, 0};
+  }
+  bool start = KnownData(target);
   const Region* holder = RegionAt(at);
-  if (!start && holder != nullptr && holder->end - holder->start <= kSmallObject) {
+  if (holder != nullptr && holder->end - holder->start <= kSmallObject && (value & kRoundMask) != 0) {
+    // From a small object at a routine, or a routine's first words plus an offset: as
+    // likely a number (a count of 1000 that falls on code), so asked.
     for (std::int32_t back = 0; !start && back <= kNearRoutine && target - back >= 0; back += 2) {
       start = b_.state[static_cast<std::size_t>(target - back)] == kUnknown && StartOrRoutine(target - back);
     }
@@ -581,6 +655,17 @@ void ValueTyper::DataValues() {
     if (typing.type != ValueType::Number) Add(at, -1, 0, 4, value, typing, false);
   };
   for (const Region& region : map_.regions) {
+    if (region.kind == RegionKind::JumpTable && region.tableForm == Region::TableForm::BranchInstructions) {
+      // jmp $dddd.w and jmp $dddddddd.l entries: their targets.
+      for (std::int32_t at = region.start; at + region.entrySize <= region.end; at += region.entrySize) {
+        const Instruction entry = Decode(b_.image, at, b_.base);
+        const varodine::Operand& operand = First(entry);
+        if (entry.operation != Operation::Jmp || b_.OffsetOf(operand.address) < 0) continue;
+        const auto size = static_cast<std::uint8_t>(operand.kind == OperandKind::AbsoluteShort ? 2 : 4);
+        Add(at + 2, at, 0, size, operand.address, {ValueType::Address, ValueEvidence::FlowTarget, -1}, false);
+      }
+      continue;
+    }
     const bool vectors = region.evidence.kind == EvidenceKind::VectorTable;
     if (region.kind == RegionKind::Pointers || vectors ||
         (region.kind == RegionKind::JumpTable && region.tableForm == Region::TableForm::LongAddresses)) {
@@ -623,8 +708,12 @@ void ValueTyper::DataValues() {
       const Typing typing = DataLong(at);
       if (typing.decided()) {
         Add(at, -1, 0, 4, b_.LongAt(at), typing, false);
-        map_.values.back().detail = typing.from;
-        map_.values.back().from = -1;
+        // A record's distance comes in `from`; the instruction that reads
+        // a loaded pointer is `from` itself.
+        if (typing.evidence != ValueEvidence::Dereferenced) {
+          map_.values.back().detail = typing.from;
+          map_.values.back().from = -1;
+        }
         at += 4;
       } else {
         at += 2;

@@ -148,7 +148,8 @@ void CheckMap(const CodeMap& map, Image image, const MapOptions& options) {
     Check(value.at >= 0 && value.at + value.size <= size, "a value lies inside the image", value.at);
     Check(value.size == 2 || value.size == 4, "a value is a word or a long", value.at);
     if (value.instruction >= 0) {
-      Check(map.IsInstructionStart(value.instruction), "a value's instruction is code", value.at);
+      Check(map.IsInstructionStart(value.instruction) || map.KindAt(value.instruction) == RegionKind::JumpTable,
+            "a value's instruction is code or a jump table's entry", value.at);
       const Instruction instruction = Decode(image, value.instruction, map.base);
       Check(value.at > value.instruction && value.at + value.size <= value.instruction + instruction.length,
             "a value lies inside its instruction", value.at);

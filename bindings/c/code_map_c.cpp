@@ -99,6 +99,7 @@ static_assert(Same(VARODINE_VALUE_EVIDENCE_POINTER_COMPARED, ValueEvidence::Poin
 static_assert(Same(VARODINE_VALUE_EVIDENCE_POINTS_AT_START, ValueEvidence::PointsAtStart));
 static_assert(Same(VARODINE_VALUE_EVIDENCE_TABLE_ENTRY, ValueEvidence::TableEntry));
 static_assert(Same(VARODINE_VALUE_EVIDENCE_IN_RECORD, ValueEvidence::InRecord));
+static_assert(Same(VARODINE_VALUE_EVIDENCE_IN_OBJECT, ValueEvidence::InObject));
 static_assert(Same(VARODINE_VALUE_EVIDENCE_PLATFORM_MEMORY, ValueEvidence::PlatformMemory));
 static_assert(Same(VARODINE_VALUE_EVIDENCE_ARITHMETIC, ValueEvidence::Arithmetic));
 static_assert(Same(VARODINE_VALUE_EVIDENCE_PORT_DATA, ValueEvidence::PortData));

@@ -121,10 +121,10 @@ constexpr std::array<const char*, 5> kConflictKindNames = {"into_instruction", "
 static_assert(kConflictKindNames.size() == static_cast<std::size_t>(ConflictKind::TableCut) + 1);
 constexpr std::array<const char*, 3> kValueTypeNames = {"address", "number", "ambiguous"};
 static_assert(kValueTypeNames.size() == static_cast<std::size_t>(ValueType::Ambiguous) + 1);
-constexpr std::array<const char*, 16> kValueEvidenceNames = {
+constexpr std::array<const char*, 17> kValueEvidenceNames = {
     "flow_target", "memory_operand", "address_loaded", "dereferenced", "pointer_compared", "points_at_start",
-    "table_entry", "in_record",      "platform_memory", "arithmetic",  "port_data",        "fixed_place",
-    "no_memory",   "no_start",       "round_number",    "alone"};
+    "table_entry", "in_record",      "in_object",      "platform_memory", "arithmetic",   "port_data",
+    "fixed_place", "no_memory",      "no_start",       "round_number",    "alone"};
 static_assert(kValueEvidenceNames.size() == static_cast<std::size_t>(ValueEvidence::Alone) + 1);
 // PlatformName's with "_" for spaces, as the region kinds.
 constexpr std::size_t kPlatforms = static_cast<std::size_t>(Platform::MegaDrive) + 1;
@@ -771,7 +771,7 @@ const PyGetSetDef kTypedValueAttributes[] = {
      "Why the value has its type, as a line of text: 'the target of an absolute jump or call', ...", nullptr},
     {"evidence_kind", TypedValueEvidenceKind, nullptr,
      "'flow_target', 'memory_operand', 'address_loaded', 'dereferenced', 'pointer_compared', 'points_at_start', "
-     "'table_entry', 'in_record', 'platform_memory' (addresses); 'arithmetic', 'port_data', 'fixed_place', "
+     "'table_entry', 'in_record', 'in_object', 'platform_memory' (addresses); 'arithmetic', 'port_data', 'fixed_place', "
      "'no_memory' (numbers); 'no_start', 'round_number' or 'alone' (ambiguous).",
      nullptr},
     {"evidence_from", TypedValueEvidenceFrom, nullptr,

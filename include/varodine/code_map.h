@@ -162,6 +162,7 @@ enum class ValueEvidence : std::uint8_t {
   PointsAtStart,   // points at the start of an instruction, a string or labelled data, and no use says otherwise
   TableEntry,      // an entry of a table of addresses (pointers, a jump table, the vector table)
   InRecord,        // a long in data among others, `detail` bytes apart, that point at starts in the image
+  InObject,        // a long in data that points at the data just around itself (a script's loop, a list's link)
   PlatformMemory,  // the platform's memory outside the image: work RAM, a port, the Z80's memory
   // Number:
   Arithmetic,      // combined in arithmetic, compared, shifted or masked by the instruction at `from`
@@ -182,7 +183,7 @@ std::string_view ValueTypeName(ValueType type);
 // instruction of the code, or a long in data that may be an address.
 struct TypedValue {
   std::int32_t at = 0;            // offset of the value's first byte in the image
-  std::int32_t instruction = -1;  // the instruction that holds it, or -1 for a long in data
+  std::int32_t instruction = -1;  // the instruction (or jump table entry) that holds it, or -1 for a long in data
   std::int8_t operand = 0;        // the operand that holds it (0: the first), 0 in data
   std::uint8_t size = 4;          // its bytes: 4, or 2 for an absolute short
   ValueType type = ValueType::Ambiguous;

@@ -281,17 +281,19 @@ int varodine_listing(const uint8_t* image, size_t image_size, int32_t start, int
                                                       vector table) */
 #define VARODINE_VALUE_EVIDENCE_IN_RECORD 7        /* a long in data among others, `detail` bytes apart, that point
                                                       at starts in the image */
-#define VARODINE_VALUE_EVIDENCE_PLATFORM_MEMORY 8  /* the platform's memory outside the image */
+#define VARODINE_VALUE_EVIDENCE_IN_OBJECT 8        /* a long in data that points at the data just around itself (a
+                                                      script's loop, a list's link) */
+#define VARODINE_VALUE_EVIDENCE_PLATFORM_MEMORY 9  /* the platform's memory outside the image */
 /* Numbers: */
-#define VARODINE_VALUE_EVIDENCE_ARITHMETIC 9       /* combined in arithmetic, compared, shifted or masked by the
+#define VARODINE_VALUE_EVIDENCE_ARITHMETIC 10      /* combined in arithmetic, compared, shifted or masked by the
                                                       instruction at `from` */
-#define VARODINE_VALUE_EVIDENCE_PORT_DATA 10       /* written to a port of the platform */
-#define VARODINE_VALUE_EVIDENCE_FIXED_PLACE 11     /* inside the vector table or the cartridge header */
-#define VARODINE_VALUE_EVIDENCE_NO_MEMORY 12       /* outside the image, at no memory of the platform */
+#define VARODINE_VALUE_EVIDENCE_PORT_DATA 11       /* written to a port of the platform */
+#define VARODINE_VALUE_EVIDENCE_FIXED_PLACE 12     /* inside the vector table or the cartridge header */
+#define VARODINE_VALUE_EVIDENCE_NO_MEMORY 13       /* outside the image, at no memory of the platform */
 /* Ambiguous: */
-#define VARODINE_VALUE_EVIDENCE_NO_START 13        /* inside the image, but at no place where code or data starts */
-#define VARODINE_VALUE_EVIDENCE_ROUND_NUMBER 14    /* a multiple of $100 at a start, with no use that decides */
-#define VARODINE_VALUE_EVIDENCE_ALONE 15           /* a long in data at a start, with no record of pointers beside it */
+#define VARODINE_VALUE_EVIDENCE_NO_START 14        /* inside the image, but at no place where code or data starts */
+#define VARODINE_VALUE_EVIDENCE_ROUND_NUMBER 15    /* a multiple of $100 at a start, with no use that decides */
+#define VARODINE_VALUE_EVIDENCE_ALONE 16           /* a long in data at a start, with no record of pointers beside it */
 
 /* varodine_code_map_vector_table's result */
 #define VARODINE_VECTORS_USED 0

@@ -35,8 +35,8 @@ static const char* const kPlatforms[] = {"detect", "flat", "mega_drive"};
 static const char* const kValueTypes[] = {"address", "number", "ambiguous"};
 static const char* const kValueEvidences[] = {
     "flow_target", "memory_operand", "address_loaded", "dereferenced", "pointer_compared", "points_at_start",
-    "table_entry", "in_record",      "platform_memory", "arithmetic",  "port_data",        "fixed_place",
-    "no_memory",   "no_start",       "round_number",    "alone"};
+    "table_entry", "in_record",      "in_object",      "platform_memory", "arithmetic",   "port_data",
+    "fixed_place", "no_memory",      "no_start",       "round_number",    "alone"};
 
 #define WORD(table, value) \
   ((value) >= 0 && (size_t)(value) < sizeof(table) / sizeof(table)[0] ? (table)[(value)] : "?")

@@ -89,7 +89,7 @@ def Build(tools, outdir, name, source, base):
     elf = os.path.join(outdir, name + ".elf")
     # The address before the script, which reads it.
     Run([tools.ld, "--defsym=IMAGE_BASE=0x%08X" % base, "-T", os.path.join(HAND, "hand.ld"),
-         "-Map=" + os.path.join(outdir, name + ".map"), "--build-id=none", "--no-warn-rwx-segments", "-o", elf, obj])
+         "-Map=" + os.path.join(outdir, name + ".map"), "--build-id=none", "--emit-relocs", "--no-warn-rwx-segments", "-o", elf, obj])
     binary = os.path.join(outdir, name + ".bin")
     Run([tools.objcopy, "-O", "binary", elf, binary])
     make_images.WriteChecksum(binary)

@@ -183,7 +183,7 @@ FLAT_VALUES = [
     (2, 0, 0, 4, "address", "dereferenced", 0x1C, 0x1C, 8, 0),
     (12, 10, 0, 4, "number", "arithmetic", 0x12, 0, 16, 0),
     (20, 18, 0, 4, "number", "no_memory", 0xFF0000, 0, None, 0),
-    (32, None, 0, 4, "ambiguous", "alone", 0x1C, 0, None, 0),
+    (32, None, 0, 4, "address", "in_object", 0x1C, 0x1C, None, 0),
 ]
 
 
@@ -193,7 +193,7 @@ def test_the_values_are_typed_with_their_evidence():
     assert [fields_of(value) for value in code_map.values] == FLAT_VALUES
     first = code_map.values[0]
     assert first.evidence == "memory is read through the register it goes to"
-    assert code_map.values[-1].evidence == "a long in data at a start, with no other pointer beside it"
+    assert code_map.values[-1].evidence == "a long in data that points at the data around itself"
     assert repr(first) == "TypedValue(at=0x2, value=0x1C, type='address', evidence_kind='dereferenced')"
     assert first == code_map.values[0] and first in code_map.values and first != code_map.values[1]
     assert code_map.values[1:3] == [code_map.values[1], code_map.values[2]]

@@ -108,7 +108,10 @@ def test_the_kinds_the_module_gives_are_the_literals_of_the_stubs():
     assert {instruction.flow for instruction in instructions} == literal("_Flow")
     assert {operand.kind for instruction in instructions for operand in instruction.operands} <= literal("_OperandKind")
     switch = bytes.fromhex("0c400002 6216 d040 303b0006 4efb0002 0006 0008 000a 4e75 4e75 4e75 4e75")
-    values = bytes.fromhex("203c0000001c 2040 3210 243c00000012 e58a 363900ff0000 4e75 0000 12345678 0000001c")
+    # ... and, 64 bytes of zeros on, a long alone that points back at the
+    # labelled long: undecided.
+    values = bytes.fromhex("203c0000001c 2040 3210 243c00000012 e58a 363900ff0000 4e75 0000 12345678 0000001c"
+                           + "00" * 64 + "0000001c")
     maps = [varodine.map_code(image, linear=True, pointer_scan=True), varodine.map_code(switch, entries=[0]),
             varodine.map_code(bytes.fromhex("6100000a 41fa000a 4e75 4e71 7005 4e75") + b"HELLO WORLD!" + bytes(8),
                               entries=[0], vectors=False),

@@ -29,7 +29,7 @@ _ConflictKind = Literal["into_instruction", "invalid_word", "into_data", "odd_ta
 _ValueType = Literal["address", "number", "ambiguous"]
 _ValueEvidence = Literal[
     "flow_target", "memory_operand", "address_loaded", "dereferenced", "pointer_compared", "points_at_start",
-    "table_entry", "in_record", "platform_memory", "arithmetic", "port_data", "fixed_place", "no_memory", "no_start",
+    "table_entry", "in_record", "in_object", "platform_memory", "arithmetic", "port_data", "fixed_place", "no_memory", "no_start",
     "round_number", "alone",
 ]
 _Platform = Literal["detect", "flat", "mega_drive"]
