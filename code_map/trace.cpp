@@ -51,9 +51,12 @@ void RecordOperandReferences(MapBuilder& builder, const Instruction& instruction
   const bool takes = TakesAddress(instruction);
   const ReferenceKind kind = takes ? ReferenceKind::AddressTaken : ReferenceKind::Read;
   for (const Operand& operand : instruction.operands()) {
-    // The values that the typing looks at afterwards.
+    // The values that the typing looks at afterwards, and the walks
+    // through tables of longs (move.l (an)+,rn).
     if (operand.kind == OperandKind::AbsoluteShort || operand.kind == OperandKind::AbsoluteLong ||
-        (operand.kind == OperandKind::Immediate && instruction.size == 'l')) {
+        (operand.kind == OperandKind::Immediate && instruction.size == 'l') ||
+        (operand.kind == OperandKind::PostIncrement && instruction.size == 'l' &&
+         (instruction.operation == Operation::Move || instruction.operation == Operation::Movea))) {
       if (builder.valueHolders.empty() || builder.valueHolders.back() != instruction.offset) {
         builder.valueHolders.push_back(instruction.offset);
       }

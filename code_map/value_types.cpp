@@ -32,6 +32,10 @@ constexpr int kUseWindow = 8;
 // The instructions before one that writes through an address register,
 // looked at for the register's load (a routine sets its ports up once).
 constexpr int kHeldWindow = 32;
+// A long read with (an)+ goes into an address register this many
+// instructions after at most; a walked table has this many longs at most.
+constexpr int kWalkWindow = 3;
+constexpr int kLongestWalk = 256;
 // A multiple of $100 is as likely a count or a size as an address.
 constexpr std::uint32_t kRoundMask = 0xFF;
 // Longs of data that are apart by this much at most, and at least this many
@@ -138,6 +142,12 @@ class ValueTyper {
   // value: memory read through it or a call (an address), arithmetic (a
   // number), or nothing that decides.
   Typing UseOf(std::int32_t next, int reg) const;
+  // A walk through a table of longs with (an)+: its longs noted as
+  // pointers where they go into an address register.
+  void Walk(const Instruction& instruction);
+  // The longs of a table of pointers from `entry` on, up to a long 0 or one
+  // outside the image, noted as read by the instruction `from`.
+  void NotePointers(std::int32_t entry, std::int32_t from);
   // The traced instruction that ends at `offset`, or -1.
   std::int32_t InstructionBefore(std::int32_t offset) const;
   // The address that the address register `reg` holds from a load just
@@ -306,7 +316,8 @@ std::optional<std::uint32_t> ValueTyper::HeldAddress(std::int32_t around, int re
     const varodine::Operand& source = First(instruction);
     const bool lea = instruction.operation == Operation::Lea;
     const bool move = instruction.operation == Operation::Movea && instruction.size == 'l';
-    if (lea && (source.kind == OperandKind::AbsoluteShort || source.kind == OperandKind::AbsoluteLong)) {
+    if (lea && (source.kind == OperandKind::AbsoluteShort || source.kind == OperandKind::AbsoluteLong ||
+                source.kind == OperandKind::PcDisplacement)) {
       return source.address;
     }
     if (move && source.kind == OperandKind::Immediate) return source.value;
@@ -500,8 +511,56 @@ void ValueTyper::CodeValues() {
     const Instruction instruction = Decode(b_.image, offset, b_.base);
     const std::array<std::int32_t, kMaxOperands> fields = ExtensionOffsets(instruction);
     for (int k = 0; k < instruction.operandCount; ++k) Operand(instruction, k, offset + fields[static_cast<std::size_t>(k)]);
+    if (First(instruction).kind == OperandKind::PostIncrement) Walk(instruction);
+  }
+  // A table whose long is stored into a slot that code loads and reads
+  // memory through (move.l tab(pc,d0.w),ptr.w ... movea.l ptr.w,a0;
+  // move.w (a0),d1): a table of pointers, indexed from 0 to 2.
+  std::vector<std::uint64_t> slots = b_.dataSlots;
+  std::sort(slots.begin(), slots.end());
+  for (const StoredTable& stored : b_.storedTables) {
+    if (!std::binary_search(slots.begin(), slots.end(), stored.slot)) continue;
+    std::int32_t entry = b_.OffsetOf(stored.table);
+    for (int skipped = 0; skipped < 2 && entry >= 0 && entry + 4 <= b_.size &&
+                          b_.state[static_cast<std::size_t>(entry)] != kUnknown;
+         ++skipped) {
+      entry += 4;
+    }
+    NotePointers(entry, stored.from);
   }
   std::sort(b_.loadedPointers.begin(), b_.loadedPointers.end());
+}
+
+void ValueTyper::Walk(const Instruction& instruction) {
+  // move.l (an)+,rn into an address register (movea.l (an)+,am, or rn moved
+  // into one just after): the longs that an walks are addresses, from the
+  // place an was loaded with up to a long 0.
+  const varodine::Operand& destination = Last(instruction);
+  bool pointers = destination.kind == OperandKind::AddressRegister;
+  std::int32_t at = instruction.offset + instruction.length;
+  for (int n = 0; !pointers && n < kWalkWindow && at < b_.size &&
+                  b_.state[static_cast<std::size_t>(at)] == kInstructionStart;
+       ++n) {
+    const Instruction next = Decode(b_.image, at, b_.base);
+    if ((next.operation == Operation::Move || next.operation == Operation::Movea) && next.size == 'l' &&
+        Names(First(next), RegisterOf(destination)) && Last(next).kind == OperandKind::AddressRegister) {
+      pointers = true;
+    } else if (Writes(next, RegisterOf(destination))) {
+      break;
+    }
+    at += std::max(next.length, 2);
+  }
+  if (!pointers) return;
+  const auto table = HeldAddress(instruction.offset, AddressRegister(First(instruction)), 2);
+  if (table) NotePointers(b_.OffsetOf(*table), instruction.offset);
+}
+
+void ValueTyper::NotePointers(std::int32_t entry, std::int32_t from) {
+  for (int n = 0; entry >= 0 && entry + 4 <= b_.size && n < kLongestWalk; entry += 4, ++n) {
+    const std::uint32_t value = b_.LongAt(entry);
+    if (value == 0 || b_.OffsetOf(value) < 0 || b_.state[static_cast<std::size_t>(entry)] != kUnknown) break;
+    b_.loadedPointers.emplace_back(entry, from);
+  }
 }
 
 bool ValueTyper::MayPoint(std::int32_t offset) const {
