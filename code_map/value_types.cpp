@@ -259,6 +259,7 @@ bool ValueTyper::TextStart(std::int32_t offset) const {
 }
 
 Typing ValueTyper::UseOf(std::int32_t next, int reg) const {
+  if (reg == kNoRegister) return {};
   for (int n = 0; n < kUseWindow && next >= 0 && next < b_.size; ++n) {
     if (b_.state[static_cast<std::size_t>(next)] != kInstructionStart) break;
     const Instruction instruction = Decode(b_.image, next, b_.base);
@@ -536,6 +537,7 @@ void ValueTyper::Walk(const Instruction& instruction) {
   // into one just after): the longs that an walks are addresses, from the
   // place an was loaded with up to a long 0.
   const varodine::Operand& destination = Last(instruction);
+  if (RegisterOf(destination) == kNoRegister) return;  // a copy from memory to memory
   bool pointers = destination.kind == OperandKind::AddressRegister;
   std::int32_t at = instruction.offset + instruction.length;
   for (int n = 0; !pointers && n < kWalkWindow && at < b_.size &&

@@ -1,6 +1,7 @@
 // How the map types the values of operands and of data: the cases of
 // fixtures/values.s, each at its symbol.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,28 @@ TEST(CodeMapValues, DataLongsByTheirRecord) {
   ASSERT_NE(ram, nullptr);
   EXPECT_EQ(ram->type, ValueType::Number);
   EXPECT_EQ(ram->evidence, ValueEvidence::NoMemory);
+}
+
+}  // namespace
+
+}  // namespace varodine
+
+namespace varodine {
+
+namespace {
+
+// A long copied from memory to memory with (an)+ is no walk into a
+// register (a finding of the fuzzer: the walk asked after no register).
+TEST(CodeMapValues, CopyFromMemoryToMemoryIsNoWalk) {
+  // lea $8(pc),a0; move.l (a0)+,(a1)+; rts; then a long that points at the rts.
+  const std::vector<std::uint8_t> image = {0x41, 0xFA, 0x00, 0x06, 0x22, 0xD8, 0x4E, 0x75, 0x00, 0x00, 0x00, 0x06};
+  MapOptions options;
+  options.vectors = false;
+  options.entries = {0};
+  const CodeMap map = MapCode(image, options);
+  ASSERT_EQ(map.status, MapStatus::Ok);
+  for (const TypedValue& value : map.values) EXPECT_NE(value.evidence, ValueEvidence::Dereferenced) << value.at;
+  EXPECT_TRUE(map.IsInstructionStart(4));
 }
 
 }  // namespace
