@@ -9,7 +9,8 @@ namespace varodine {
 
 namespace {
 
-enum class Option : std::uint8_t { Base, Entry, NoVectors, PointerScan, Platform, Linear, Help, Version };
+enum class Option : std::uint8_t {
+  Base, Entry, NoVectors, PointerScan, Platform, Hints, Symbols, Executed, Linear, Help, Version };
 
 struct OptionName {
   std::string_view name;
@@ -22,6 +23,9 @@ constexpr OptionName kOptions[] = {
     {"--no-vectors", Option::NoVectors},
     {"--pointer-scan", Option::PointerScan},
     {"--platform", Option::Platform},
+    {"--hints", Option::Hints},
+    {"--symbols", Option::Symbols},
+    {"--executed", Option::Executed},
     {"--linear", Option::Linear},
     {"--help", Option::Help},
     {"--version", Option::Version},
@@ -150,6 +154,16 @@ SourceArguments ReadSourceArguments(int argc, const char* const* argv) {
       case Option::PointerScan:
         arguments.map.pointerScan = true;
         break;
+      case Option::Hints:
+      case Option::Symbols:
+      case Option::Executed: {
+        if (k + 1 == argc) return Wrong(arguments, std::string(named->name) + " needs a file");
+        const HintSource source = named->option == Option::Hints     ? HintSource::Hints
+                                  : named->option == Option::Symbols ? HintSource::Symbols
+                                                                      : HintSource::Executed;
+        arguments.hintFiles.emplace_back(argv[++k], source);
+        break;
+      }
       case Option::Platform: {
         if (platformGiven) return Wrong(arguments, "--platform is given twice");
         if (k + 1 == argc) return Wrong(arguments, "--platform needs a name (" + std::string(kPlatformNames) + ")");

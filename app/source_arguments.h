@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "varodine/code_map.h"
@@ -26,6 +27,9 @@ struct SourceArguments {
   // --linear with its values: messages name them so.
   std::vector<std::string_view> entryTexts;
   std::string linearText;
+  // --hints, --symbols and --executed files, in the order given (a later
+  // one wins).
+  std::vector<std::pair<const char*, HintSource>> hintFiles;
   // Wrong: one line, without the program's name and without a line end.
   std::string error;
 };

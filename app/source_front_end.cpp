@@ -7,6 +7,7 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/files.h"
@@ -31,6 +32,11 @@ constexpr const char* kUsageText =
     "  --entry ADDRESS         code starts at ADDRESS (any number of times)\n"
     "  --no-vectors            the image does not start with the exception vectors\n"
     "  --pointer-scan          also take code that only pointers in the data reach\n"
+    "  --hints FILE            hints: entries, code, data, tables, numbers, addresses,\n"
+    "                          labels and comments, one a line (any number of times;\n"
+    "                          a later file wins)\n"
+    "  --symbols FILE          a symbol list as nm prints it, as hints\n"
+    "  --executed FILE         the code addresses an emulator ran, one a line, as entries\n"
     "  --platform NAME         what lies outside the image: mega-drive (the console's\n"
     "                          header, RAM and ports), flat (nothing), or detect\n"
     "                          (the default: mega-drive when \"SEGA\" is at $100)\n"
@@ -126,6 +132,8 @@ int RefuseMap(const SourceArguments& arguments, const SourceResult& result) {
     message = arguments.linearText;
   } else if (result.mapStatus == MapStatus::ImageTooLarge) {
     return RefuseFile("input file is too large (2 GiB or more)", arguments.inputPath);
+  } else if (result.mapStatus == MapStatus::HintsRefused) {
+    return Refuse(result.hintsError.message, kWrongUse);
   } else {
     message = "the code map";
   }
@@ -169,6 +177,21 @@ int RunVarodineSource(int argc, char** argv) {
       break;
   }
 
+  // The hints first: a file that cannot be read, or a line of one, leaves
+  // the output as it is.
+  Hints hints;
+  for (const auto& [path, source] : arguments.hintFiles) {
+    std::FILE* file = OpenInputFile(path);
+    if (file == nullptr) return RefuseFile("hints file failed to open", path);
+    std::vector<std::uint8_t> bytes;
+    const LoadStatus read = LoadImage(file, bytes);
+    std::fclose(file);
+    if (read != LoadStatus::Loaded) return RefuseFile("failed to read hints file", path);
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const HintsError error = ReadHints(text, std::filesystem::path(path).filename().string(), source, hints);
+    if (!error.ok()) return Refuse(error.message, kWrongUse);
+  }
+
   std::FILE* input = OpenInputFile(arguments.inputPath);
   if (input == nullptr) return RefuseFile("input file failed to open", arguments.inputPath);
   if (IsSameFile(arguments.inputPath, arguments.outputPath)) {
@@ -194,6 +217,7 @@ int RunVarodineSource(int argc, char** argv) {
   const std::string inputName = std::filesystem::path(arguments.inputPath).filename().string();
   SourceOptions options;
   options.map = arguments.map;
+  options.map.hints = std::move(hints);
   options.inputName = inputName;
   OutputBlocks blocks(output);
   std::ostream stream(&blocks);

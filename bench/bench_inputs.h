@@ -1,7 +1,7 @@
 #pragma once
 
 // The inputs of the in-process benchmarks: 1 MiB of real compiled 68000 code
-// and 1 MiB of random bytes.
+// and 1 MiB of random bytes, and 4 MiB images made of them.
 //
 // They are read from the directory named by VARODINE_BENCH_DATA (real_code.bin
 // and random.bin, as bench/run.sh makes them). Without it the bundled test
@@ -56,6 +56,31 @@ inline const std::vector<std::uint8_t>& RandomBytes() {
     if (const char* directory = BenchDataDirectory()) return Slice(ReadBenchFile(std::string(directory) + "/random.bin"));
     return RandomImage(kSliceBytes, kBenchmarkSeed);
   }();
+  return image;
+}
+
+// The 4 MiB images: `bytes` laid end to end and cut at 4 MiB.
+inline constexpr std::size_t kImageBytes = std::size_t{4} << 20;
+inline std::vector<std::uint8_t> FourMiB(const std::vector<std::uint8_t>& bytes) {
+  std::vector<std::uint8_t> image;
+  if (bytes.empty()) return image;
+  image.reserve(kImageBytes);
+  while (image.size() < kImageBytes) image.insert(image.end(), bytes.begin(), bytes.end());
+  image.resize(kImageBytes);
+  return image;
+}
+
+// The first 4 MiB of the benchmark's input file `name`, else its 1 MiB
+// slice four times.
+inline std::vector<std::uint8_t> FourMiBInput(const char* name, const std::vector<std::uint8_t>& slice) {
+  if (const char* directory = BenchDataDirectory()) {
+    std::vector<std::uint8_t> whole = ReadBenchFile(std::string(directory) + "/" + name);
+    if (!whole.empty()) return FourMiB(whole);
+  }
+  return FourMiB(slice);
+}
+inline const std::vector<std::uint8_t>& RealCode4() {
+  static const std::vector<std::uint8_t> image = FourMiBInput("real_code.bin", RealCode());
   return image;
 }
 

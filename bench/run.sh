@@ -67,6 +67,9 @@ VARODINE_BENCH_DATA="${data}" "${build}/bench/varodine_decode_compare" --benchma
 echo "== the source against the listing (4 MiB of each input, one core; x_listing: processor time over the listing's)"
 VARODINE_BENCH_DATA="${data}" "${build}/bench/varodine_source_bench" --benchmark_min_time="${min_time}"
 
+echo "== the hints: a hints file of 10,000 lines read and checked, against the code map of 4 MiB (x_map: time over the map's)"
+VARODINE_BENCH_DATA="${data}" "${build}/bench/varodine_hints_bench" --benchmark_min_time="${min_time}"
+
 echo "== end to end: median wall time of ${runs} runs (objdump ${objdump_runs})"
 objdump=m68k-linux-gnu-objdump
 command -v "${objdump}" >/dev/null || objdump=none

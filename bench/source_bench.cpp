@@ -23,32 +23,10 @@
 namespace varodine {
 namespace {
 
-constexpr std::size_t kImageBytes = std::size_t{4} << 20;
 constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
-std::vector<std::uint8_t> FourMiB(const std::vector<std::uint8_t>& slice) {
-  std::vector<std::uint8_t> image;
-  if (slice.empty()) return image;
-  image.reserve(kImageBytes);
-  while (!slice.empty() && image.size() < kImageBytes) image.insert(image.end(), slice.begin(), slice.end());
-  image.resize(kImageBytes);
-  return image;
-}
-
-// The first 4 MiB of the benchmark's input file, else its 1 MiB slice four times.
-std::vector<std::uint8_t> Input(const char* name, const std::vector<std::uint8_t>& slice) {
-  if (const char* directory = BenchDataDirectory()) {
-    std::vector<std::uint8_t> whole = ReadBenchFile(std::string(directory) + "/" + name);
-    if (!whole.empty()) return FourMiB(whole);
-  }
-  return FourMiB(slice);
-}
-const std::vector<std::uint8_t>& RealCode4() {
-  static const std::vector<std::uint8_t> image = Input("real_code.bin", RealCode());
-  return image;
-}
 const std::vector<std::uint8_t>& Random4() {
-  static const std::vector<std::uint8_t> image = Input("random.bin", RandomBytes());
+  static const std::vector<std::uint8_t> image = FourMiBInput("random.bin", RandomBytes());
   return image;
 }
 

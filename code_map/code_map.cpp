@@ -145,6 +145,13 @@ CodeMap MapCode(Image image, const MapOptions& options) {
   builder.map = &map;
   map.imageSize = builder.size;
   if (!CheckOptions(builder, map)) return map;
+  if (!options.hints.empty()) {
+    map.hintsError = CheckHints(options.hints, options.base, builder.size);
+    if (!map.hintsError.ok()) {
+      map.status = MapStatus::HintsRefused;
+      return map;
+    }
+  }
   map.platform = options.platform != Platform::Detect    ? options.platform
                  : platform::IsMegaDriveImage(image) ? Platform::MegaDrive
                                                      : Platform::Flat;
@@ -159,15 +166,22 @@ CodeMap MapCode(Image image, const MapOptions& options) {
   map.references.reserve(size / 8 + 64);
 
   if (options.linear) code_map_internal::MarkLinearRange(builder);
+  code_map_internal::MarkHintedData(builder);
+  code_map_internal::IndexHintedValues(builder);
   map.vectorTable = QueueVectors(builder);
   QueueEntries(builder);
+  // The user's entries and code before everything else.
+  code_map_internal::QueueHintedCode(builder);
   code_map_internal::TraceAll(builder);
   if (options.pointerScan) code_map_internal::PointerPass(builder);
+  code_map_internal::ClearHintedData(builder);
   code_map_internal::TypeCodeValues(builder);
   SortAndUnique(map);
   code_map_internal::BuildRegions(builder);
   code_map_internal::TypeDataValues(builder);
+  code_map_internal::MarkHintedLabels(builder);
   code_map_internal::BuildLabels(builder);
+  code_map_internal::NameHintedLabels(builder);
   return map;
 }
 

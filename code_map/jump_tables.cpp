@@ -710,4 +710,40 @@ bool QueueStoredAddresses(MapBuilder& builder) {
   return queued;
 }
 
+void ReadHintedTable(MapBuilder& builder, const Hint& hint, std::int32_t number) {
+  // The user's table: exactly its entries, their targets followed as a
+  // dispatch's would be.
+  const std::int32_t start = builder.OffsetOf(hint.start);
+  PendingTable table;
+  table.table = hint.start;
+  table.base = hint.start;
+  table.dispatch = -1;
+  table.pathEvidence = builder.AddEvidence({EvidenceKind::Hint, -1, number});
+  switch (hint.form) {
+    case HintTableForm::Words:
+      table.form = Region::TableForm::WordOffsets;
+      table.entrySize = 2;
+      break;
+    case HintTableForm::Longs:
+      table.form = Region::TableForm::LongAddresses;
+      table.entrySize = 4;
+      break;
+    case HintTableForm::Branches:
+      table.form = Region::TableForm::BranchInstructions;
+      table.entrySize = BranchEntrySize(builder.WordAt(start));
+      break;
+  }
+  if (table.entrySize == 0) return;  // no branch there
+  std::int32_t end = start;
+  for (std::int32_t k = 0; k < hint.count && end + table.entrySize <= builder.size; ++k, end += table.entrySize) {
+    bool free = true;
+    for (std::int32_t b = 0; b < table.entrySize; ++b) free &= builder.state[static_cast<std::size_t>(end + b)] == kUnknown;
+    if (!free) break;
+  }
+  if (end == start) return;
+  builder.marks[static_cast<std::size_t>(start)] |= kMarkTableStart;
+  TakeEntries(builder, table, start, start, end, builder.tableWork);
+  builder.tables.push_back({start, end, table.form, table.entrySize, table.base, -1, number});
+}
+
 }  // namespace varodine::code_map_internal

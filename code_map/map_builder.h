@@ -23,6 +23,7 @@ enum ByteState : std::uint8_t {
   kInstructionBody,
   kTableByte,
   kVectorTableByte,
+  kHintedData,  // data by the user's hint: no path makes it code (unknown again once the paths are followed)
 };
 
 // Why a byte may carry a label (several at once).
@@ -60,7 +61,8 @@ struct JumpTable {
   Region::TableForm form = Region::TableForm::None;
   std::int32_t entrySize = 2;
   std::uint32_t base = 0;      // word offsets: the address each one is added to
-  std::int32_t dispatch = 0;   // the instruction that jumps through it
+  std::int32_t dispatch = 0;   // the instruction that jumps through it (-1: the user's hint)
+  std::int32_t hint = -1;      // the hint's number, for a table that a hint gives
 };
 
 // A dispatch whose table has no bound test: read once the paths of its
@@ -170,6 +172,9 @@ struct MapBuilder {
   // through: (the long's offset, the instruction that reads through it),
   // sorted once the code's values are typed.
   std::vector<std::pair<std::int32_t, std::int32_t>> loadedPointers;
+  // The hints of numbers and addresses by the address they name: (address,
+  // the hint's number), ascending.
+  std::vector<std::pair<std::uint32_t, std::int32_t>> valueHints;
   std::vector<Reference> pointerReferences;  // of the pointer tables in data, merged at the end
   std::vector<std::pair<std::int32_t, int>> vectorTargets;  // (offset, vector number), first one named
   RecentInstructions recent;
@@ -229,6 +234,9 @@ void TraceAll(MapBuilder& builder);
 void TraceWork(MapBuilder& builder);
 // The caller's linear range decoded one instruction after another.
 void MarkLinearRange(MapBuilder& builder);
+// The bytes from `start` to `end` decoded one instruction after another as
+// code of the evidence, up to bytes that something holds already.
+void MarkLinear(MapBuilder& builder, std::int32_t start, std::int32_t end, std::int32_t evidence);
 // When the newest of the recent instructions jumps (or calls) through a
 // register or an index, recognises the jump table it reads, reads its
 // entries as far as the evidence allows and queues their targets.
@@ -260,6 +268,22 @@ bool LooksLikeCode(const MapBuilder& builder, std::int32_t offset, std::int32_t*
 void TypeCodeValues(MapBuilder& builder);
 // The longs of the data typed, once the regions are made.
 void TypeDataValues(MapBuilder& builder);
+// The user's hints (MapOptions::hints, checked against the image): data
+// ranges marked before any path is followed, code ranges and entries
+// queued, the data ranges unknown again once the paths are followed (to be
+// told apart by kind), labels marked before they are made and named after.
+void MarkHintedData(MapBuilder& builder);
+void IndexHintedValues(MapBuilder& builder);
+// The table that the hint `number` gives, read with exactly its entries.
+void ReadHintedTable(MapBuilder& builder, const Hint& hint, std::int32_t number);
+void QueueHintedCode(MapBuilder& builder);
+void ClearHintedData(MapBuilder& builder);
+void MarkHintedLabels(MapBuilder& builder);
+void NameHintedLabels(MapBuilder& builder);
+// The hint that says what the value at `address` (an instruction's, in its
+// operand `operand` from 0, or a long of data) is, or null; `index` its
+// number.
+const Hint* HintedValue(const MapBuilder& builder, std::uint32_t address, int operand, std::int32_t* index);
 // The regions, instructions and labels of the finished state.
 void BuildRegions(MapBuilder& builder);
 void BuildLabels(MapBuilder& builder);

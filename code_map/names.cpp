@@ -59,6 +59,7 @@ std::string_view MapStatusText(MapStatus status) {
     case MapStatus::EntryOdd: return "entry at an odd address";
     case MapStatus::RangeOutsideImage: return "range outside the image";
     case MapStatus::ImageTooLarge: return "image of 2,147,483,648 bytes or more";
+    case MapStatus::HintsRefused: return "hints that do not fit the image";
   }
   return "unknown status";
 }
@@ -116,6 +117,7 @@ std::string_view ValueEvidenceText(ValueEvidence evidence) {
     case ValueEvidence::NoStart: return "points inside the image, but at no start of code or data";
     case ValueEvidence::RoundNumber: return "a round number at a start, with no use that decides";
     case ValueEvidence::Alone: return "a long in data at a start, with no other pointer beside it";
+    case ValueEvidence::Hinted: return "as a hint says";
   }
   return "";
 }
@@ -147,6 +149,8 @@ std::string EvidenceText(const Evidence& evidence, std::uint32_t base) {
       return "referred to by the instruction at " + FullAddress(evidence.from, base);
     case EvidenceKind::Unreached:
       return "not reached";
+    case EvidenceKind::Hint:
+      return "hint " + std::to_string(evidence.detail + 1);
     case EvidenceKind::Stored:
       return "the address stored at " + FullAddress(evidence.from, base) + " and called at " +
              FullAddress(evidence.detail, base);

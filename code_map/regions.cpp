@@ -89,7 +89,9 @@ void BuildRegions(MapBuilder& builder) {
       region.entrySize = table.entrySize;
       region.tableBase = table.base;
       region.tableForm = table.form;
-      region.evidence = {EvidenceKind::TableRead, table.dispatch, (table.end - table.start) / table.entrySize};
+      region.evidence = table.hint >= 0
+                            ? Evidence{EvidenceKind::Hint, -1, table.hint}
+                            : Evidence{EvidenceKind::TableRead, table.dispatch, (table.end - table.start) / table.entrySize};
     } else {
       const std::int32_t end = RunEnd(state, offset, limit, kUnknown);
       ClassifyData(builder, offset, end);

@@ -379,11 +379,17 @@ void TraceAll(MapBuilder& builder) {
 void MarkLinearRange(MapBuilder& builder) {
   const MapOptions& options = *builder.options;
   const std::int32_t end = options.linearEnd <= 0 ? builder.size : options.linearEnd;
-  const std::int32_t evidence = builder.AddEvidence({EvidenceKind::Linear, options.linearStart, 0});
-  std::int32_t offset = options.linearStart;
+  MarkLinear(builder, options.linearStart, end, builder.AddEvidence({EvidenceKind::Linear, options.linearStart, 0}));
+}
+
+void MarkLinear(MapBuilder& builder, std::int32_t start, std::int32_t end, std::int32_t evidence) {
+  std::int32_t offset = start;
   std::int32_t marked = offset;
   while (offset < end) {
+    // Up to bytes that something else holds already.
+    if (builder.state[static_cast<std::size_t>(offset)] != kUnknown) break;
     const Instruction instruction = Decode(builder.image, offset, builder.base);
+    if (!BodyFree(builder, offset, std::min(instruction.length, builder.size - offset))) break;
     marked = MarkInstruction(builder, offset, instruction.length);
     if (Executes(instruction)) {
       RecordOperandReferences(builder, instruction);
@@ -394,7 +400,7 @@ void MarkLinearRange(MapBuilder& builder) {
     }
     offset += instruction.length;
   }
-  AddCodeRun(builder, options.linearStart, marked, evidence);
+  if (marked > start) AddCodeRun(builder, start, marked, evidence);
 }
 
 }  // namespace varodine::code_map_internal

@@ -408,6 +408,12 @@ bool ValueTyper::WritesPort(const varodine::Operand& operand) const {
 
 void ValueTyper::Add(std::int32_t at, std::int32_t instruction, int operand, std::uint8_t size, std::uint32_t value,
                      Typing typing, bool noteReference) {
+  // The user's word over the map's.
+  std::int32_t hintIndex = -1;
+  const std::uint32_t holder = b_.AddressOf(instruction >= 0 ? instruction : at);
+  if (const Hint* hint = HintedValue(b_, holder, instruction >= 0 ? operand : 0, &hintIndex)) {
+    typing = {hint->kind == HintKind::Address ? ValueType::Address : ValueType::Number, ValueEvidence::Hinted, -1};
+  }
   TypedValue typed;
   typed.at = at;
   typed.instruction = instruction;
@@ -417,6 +423,7 @@ void ValueTyper::Add(std::int32_t at, std::int32_t instruction, int operand, std
   typed.evidence = typing.evidence;
   typed.value = value;
   typed.from = typing.from;
+  if (typing.evidence == ValueEvidence::Hinted) typed.detail = hintIndex;
   const std::int32_t target = b_.OffsetOf(value);
   if (typing.type == ValueType::Address && target >= 0) {
     // Named where it points; inside an instruction, by the instruction's
@@ -780,6 +787,23 @@ void ValueTyper::DataValues() {
         at += 2;
       }
     }
+  }
+  // Longs of data that a hint names and that nothing above took.
+  std::sort(map_.values.begin(), map_.values.end(), [](const TypedValue& a, const TypedValue& c) { return a.at < c.at; });
+  const std::size_t typed = map_.values.size();
+  for (const Hint& hint : b_.options->hints.hints) {
+    if (hint.kind != HintKind::Number && hint.kind != HintKind::Address) continue;
+    const std::int32_t at = b_.OffsetOf(hint.start);
+    if (at < 0 || at + 4 > b_.size || b_.state[static_cast<std::size_t>(at)] == kInstructionStart ||
+        b_.state[static_cast<std::size_t>(at)] == kInstructionBody) {
+      continue;
+    }
+    const auto end = map_.values.begin() + static_cast<std::ptrdiff_t>(typed);
+    const auto found = std::lower_bound(map_.values.begin(), end, at,
+                                        [](const TypedValue& value, std::int32_t place) { return value.at < place; });
+    if (found != end && found->at == at) continue;
+    if (std::any_of(end, map_.values.end(), [at](const TypedValue& value) { return value.at == at; })) continue;
+    Add(at, -1, 0, 4, b_.LongAt(at), {}, false);
   }
   std::sort(map_.values.begin(), map_.values.end(), [](const TypedValue& a, const TypedValue& c) { return a.at < c.at; });
 }

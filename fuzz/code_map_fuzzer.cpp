@@ -68,9 +68,13 @@ void CheckMap(const CodeMap& map, Image image, const MapOptions& options) {
             "a table holds whole entries", region.start);
     }
     if (region.kind == RegionKind::JumpTable) {
-      Check(region.evidence.kind == EvidenceKind::TableRead &&
-                region.evidence.detail == (region.end - region.start) / region.entrySize,
-            "a jump table's evidence counts its entries", region.start);
+      // Read by a dispatch, or given by a table hint.
+      const bool hinted = region.evidence.kind == EvidenceKind::Hint && region.evidence.detail >= 0 &&
+                          static_cast<std::size_t>(region.evidence.detail) < options.hints.hints.size() &&
+                          options.hints.hints[static_cast<std::size_t>(region.evidence.detail)].kind == HintKind::Table;
+      Check(hinted || (region.evidence.kind == EvidenceKind::TableRead &&
+                       region.evidence.detail == (region.end - region.start) / region.entrySize),
+            "a jump table's evidence counts its entries or names its hint", region.start);
     }
     next = region.end;
   }
@@ -195,6 +199,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Mostly even offsets inside a small image; the rest as they come.
     const std::uint32_t offset = reader.Take(2);
     options.entries.push_back(options.base + ((flags & 16) != 0 ? offset : offset & 0x0FFE));
+  }
+  // Now and then a few hints of every kind, wherever they fall (those that
+  // do not fit the image refuse the map whole).
+  if ((flags & 64) != 0) {
+    options.hints.files.push_back({"fuzz", HintSource::Hints});
+    const std::uint32_t count = reader.Take(1) % 5;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      Hint hint;
+      hint.kind = static_cast<HintKind>(reader.Take(1) % (static_cast<std::uint32_t>(HintKind::Comment) + 1));
+      hint.start = options.base + (reader.Take(2) & 0x0FFE);
+      hint.range = hint.kind == HintKind::Data || (hint.kind == HintKind::Code && (reader.Take(1) & 1) != 0);
+      hint.end = hint.start + (hint.range ? 2 + (reader.Take(1) & 0x3E) : 1);
+      hint.operand = static_cast<std::int32_t>(reader.Take(1) % 3);
+      hint.form = static_cast<HintTableForm>(reader.Take(1) % 3);
+      hint.count = 1 + static_cast<std::int32_t>(reader.Take(1) % 16);
+      hint.text = hint.kind == HintKind::Label ? "named" : "a comment";
+      hint.line = static_cast<std::int32_t>(k) + 1;
+      options.hints.hints.push_back(hint);
+    }
   }
   options.linearStart = static_cast<std::int32_t>(reader.Take(2)) - 16;
   options.linearEnd = static_cast<std::int32_t>(reader.Take(2)) - 16;

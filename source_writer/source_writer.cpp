@@ -105,10 +105,28 @@ class SourceWriter {
     labels_.offsets = std::span<const std::int32_t>(labelOffsets_.data(), labelOrder_.size());
     labels_.order = labelOrder_;
     labels_.memoryNames = map.platform == Platform::MegaDrive;
+    const auto& hints = options.map.hints.hints;
+    for (std::size_t k = 0; k < hints.size(); ++k) {
+      if (hints[k].kind == HintKind::Comment) {
+        comments_.emplace_back(static_cast<std::int32_t>(hints[k].start - map.base), k);
+      }
+    }
+    std::stable_sort(comments_.begin(), comments_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
   }
 
   void Header();
   void Body();
+  // A name the caller gave, inside a comment: a line end or another control
+  // character would end the comment, and each is written as "?".
+  void HeaderText(std::string_view text) {
+    for (const char c : text) {
+      out_.Text(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? std::string_view("?") : std::string_view(&c, 1));
+    }
+  }
+  // The hints' comments of the places from `offset` to `offset + length`
+  // (and of any place before, not yet written), each a line.
+  void Comments(std::int32_t offset, std::int32_t length);
   // The names of the platform's memory that the code uses, as equates.
   void MemoryEquates();
   // The values that the map could not type, listed for the reader.
@@ -184,16 +202,15 @@ class SourceWriter {
   std::vector<std::int32_t> labelOffsets_;
   std::size_t nextLabel_ = 0;
   std::size_t nextInstruction_ = 0;
+  // The hints' comments by offset (in the order given at one place).
+  std::vector<std::pair<std::int32_t, std::size_t>> comments_;
+  std::size_t nextComment_ = 0;
 };
 
 void SourceWriter::Header() {
   out_.Text("; Assembler source of ");
   if (options_.inputName.empty()) out_.Text("an image");
-  // A line end or other control character in the name would end the
-  // comment: each is written as "?".
-  for (const char c : options_.inputName) {
-    out_.Text(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? std::string_view("?") : std::string_view(&c, 1));
-  }
+  HeaderText(options_.inputName);
   out_.Text(", written by varodine from its code map.");
   out_.EndLine();
   out_.Text(";");
@@ -216,6 +233,18 @@ void SourceWriter::Header() {
     out_.Char(')');
   }
   out_.EndLine();
+  if (!options_.map.hints.files.empty()) {
+    out_.Text("; Hints:        ");
+    for (std::size_t k = 0; k < options_.map.hints.files.size(); ++k) {
+      const HintFile& file = options_.map.hints.files[k];
+      if (k > 0) out_.Text(", ");
+      HeaderText(file.name);
+      out_.Text(file.source == HintSource::Symbols    ? " (symbols)"
+                : file.source == HintSource::Executed ? " (executed addresses)"
+                                                      : " (hints)");
+    }
+    out_.EndLine();
+  }
   out_.Text("; Vector table: ");
   out_.Text(VectorTableUseText(map_.vectorTable));
   if (map_.vectorTable == VectorTableUse::Used) {
@@ -539,7 +568,19 @@ void SourceWriter::LabelLine(const Label& label) {
   out_.EndLine();
 }
 
+void SourceWriter::Comments(std::int32_t offset, std::int32_t length) {
+  const std::int32_t end = Ahead(offset, std::max(length, 1));
+  while (nextComment_ < comments_.size() && comments_[nextComment_].first < end) {
+    const Hint& hint = options_.map.hints.hints[comments_[nextComment_].second];
+    out_.Text("; ");
+    HeaderText(hint.text);
+    out_.EndLine();
+    ++nextComment_;
+  }
+}
+
 void SourceWriter::Labels(std::int32_t offset, std::int32_t length) {
+  Comments(offset, length);
   if (NextLabel() >= Ahead(offset, std::max(length, 1))) return;
   while (nextLabel_ < labelOrder_.size()) {
     const Label& label = LabelInOrder(nextLabel_);
@@ -797,6 +838,7 @@ SourceResult Write(Image image, const SourceOptions& options, SourceBuffer& out)
     result.status = SourceStatus::MapRefused;
     result.mapStatus = map.status;
     result.failedEntry = map.failedEntry;
+    result.hintsError = map.hintsError;
     return result;
   }
   SourceWriter writer(image, options, map, out);

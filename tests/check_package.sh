@@ -24,7 +24,7 @@ cmake --install "${build}" --prefix "${stage}" >/dev/null
 (cd "${build}" && cpack -G "DEB;TGZ" >/dev/null 2>&1) || { echo "cpack failed" >&2; exit 1; }
 
 for path in bin/varodine bin/varodine-source bin/varodine-checksum lib/libvarodine.a include/varodine/varodine.h \
-    include/varodine/varodine_c.h include/varodine/source.h include/varodine/code_map.h \
+    include/varodine/varodine_c.h include/varodine/source.h include/varodine/code_map.h include/varodine/hints.h \
     lib/cmake/varodine/varodineConfig.cmake \
     lib/cmake/varodine/varodineConfigVersion.cmake lib/cmake/varodine/varodineTargets.cmake \
     lib/pkgconfig/varodine.pc share/man/man1/varodine.1 share/man/man1/varodine-source.1 \

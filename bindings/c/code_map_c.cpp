@@ -46,6 +46,7 @@ static_assert(Same(VARODINE_EVIDENCE_TABLE_READ, EvidenceKind::TableRead));
 static_assert(Same(VARODINE_EVIDENCE_REFERENCE, EvidenceKind::Reference));
 static_assert(Same(VARODINE_EVIDENCE_UNREACHED, EvidenceKind::Unreached));
 static_assert(Same(VARODINE_EVIDENCE_STORED, EvidenceKind::Stored));
+static_assert(Same(VARODINE_EVIDENCE_HINT, EvidenceKind::Hint));
 
 static_assert(Same(VARODINE_POINTER_TAKEN, PointerKind::Taken));
 static_assert(Same(VARODINE_POINTER_IN_DATA, PointerKind::InData));
@@ -108,6 +109,7 @@ static_assert(Same(VARODINE_VALUE_EVIDENCE_NO_MEMORY, ValueEvidence::NoMemory));
 static_assert(Same(VARODINE_VALUE_EVIDENCE_NO_START, ValueEvidence::NoStart));
 static_assert(Same(VARODINE_VALUE_EVIDENCE_ROUND_NUMBER, ValueEvidence::RoundNumber));
 static_assert(Same(VARODINE_VALUE_EVIDENCE_ALONE, ValueEvidence::Alone));
+static_assert(Same(VARODINE_VALUE_EVIDENCE_HINTED, ValueEvidence::Hinted));
 
 static_assert(VARODINE_LABEL_SIZE == kMaxLabelLength + 1);
 
@@ -153,6 +155,8 @@ int MapStatusCode(MapStatus status) {
       return VARODINE_ERROR_RANGE;
     case MapStatus::ImageTooLarge:
       return VARODINE_ERROR_SIZE;
+    case MapStatus::HintsRefused:
+      return VARODINE_ERROR_OPTION;
   }
   return VARODINE_ERROR_RANGE;
 }
@@ -350,7 +354,7 @@ const char* varodine_value_type_name(int type) {
   return varodine::EnumerationText(type, varodine::ValueType::Ambiguous, varodine::ValueTypeName);
 }
 const char* varodine_value_evidence_text(int evidence) {
-  return varodine::EnumerationText(evidence, varodine::ValueEvidence::Alone, varodine::ValueEvidenceText);
+  return varodine::EnumerationText(evidence, varodine::ValueEvidence::Hinted, varodine::ValueEvidenceText);
 }
 const char* varodine_platform_name(int platform) {
   return varodine::EnumerationText(platform, varodine::Platform::MegaDrive, varodine::PlatformName);
@@ -359,7 +363,7 @@ const char* varodine_platform_name(int platform) {
 int varodine_evidence_text(const varodine_evidence* evidence, uint32_t base, char* buffer, size_t capacity) {
   if (evidence == nullptr || (buffer == nullptr && capacity > 0)) return VARODINE_ERROR_NULL;
   // A kind that no evidence has gets an empty text.
-  const bool known = evidence->kind >= VARODINE_EVIDENCE_ENTRY && evidence->kind <= VARODINE_EVIDENCE_STORED;
+  const bool known = evidence->kind >= VARODINE_EVIDENCE_ENTRY && evidence->kind <= VARODINE_EVIDENCE_HINT;
   varodine::Evidence made;
   made.kind = static_cast<varodine::EvidenceKind>(evidence->kind);
   made.from = evidence->from;

@@ -23,7 +23,7 @@ if not (ROOT / "include" / "varodine" / "varodine.h").is_file():
 
 VERSION = re.search(r"project\(varodine VERSION ([0-9.]+)", (ROOT / "CMakeLists.txt").read_text()).group(1)
 # The library's sources as CMakeLists.txt gathers them, and what they include.
-FOLDERS = ["text", "operands", "decoder", "listing", "code_map", "platform", "source_writer", "bindings/c"]
+FOLDERS = ["text", "operands", "decoder", "listing", "code_map", "hints", "platform", "source_writer", "bindings/c"]
 SOURCES = sorted(str(path) for folder in FOLDERS for path in (ROOT / folder).glob("*.cpp"))
 HEADERS = sorted(str(path) for folder in [*FOLDERS, "include/varodine"] for path in (ROOT / folder).glob("*.h"))
 BUILD = ROOT / "build" / "python-setup"

@@ -105,9 +105,10 @@ static_assert(kFlowNames.size() == static_cast<std::size_t>(Flow::Trap) + 1);
 // The names of the code map's enumerations, in their order; the region kinds
 // are RegionKindName's with "_" for spaces.
 constexpr std::size_t kRegionKinds = static_cast<std::size_t>(RegionKind::Data) + 1;
-constexpr std::array<const char*, 10> kEvidenceKindNames = {
-    "entry", "vector", "table", "linear", "pointer", "vector_table", "table_read", "reference", "unreached", "stored"};
-static_assert(kEvidenceKindNames.size() == static_cast<std::size_t>(EvidenceKind::Stored) + 1);
+constexpr std::array<const char*, 11> kEvidenceKindNames = {
+    "entry",     "vector",    "table",  "linear", "pointer", "vector_table", "table_read",
+    "reference", "unreached", "stored", "hint"};
+static_assert(kEvidenceKindNames.size() == static_cast<std::size_t>(EvidenceKind::Hint) + 1);
 constexpr std::array<const char*, 4> kTableFormNames = {"none", "word_offsets", "branch_instructions",
                                                         "long_addresses"};
 static_assert(kTableFormNames.size() == static_cast<std::size_t>(Region::TableForm::LongAddresses) + 1);
@@ -121,11 +122,11 @@ constexpr std::array<const char*, 5> kConflictKindNames = {"into_instruction", "
 static_assert(kConflictKindNames.size() == static_cast<std::size_t>(ConflictKind::TableCut) + 1);
 constexpr std::array<const char*, 3> kValueTypeNames = {"address", "number", "ambiguous"};
 static_assert(kValueTypeNames.size() == static_cast<std::size_t>(ValueType::Ambiguous) + 1);
-constexpr std::array<const char*, 17> kValueEvidenceNames = {
+constexpr std::array<const char*, 18> kValueEvidenceNames = {
     "flow_target", "memory_operand", "address_loaded", "dereferenced", "pointer_compared", "points_at_start",
     "table_entry", "in_record",      "in_object",      "platform_memory", "arithmetic",   "port_data",
-    "fixed_place", "no_memory",      "no_start",       "round_number",    "alone"};
-static_assert(kValueEvidenceNames.size() == static_cast<std::size_t>(ValueEvidence::Alone) + 1);
+    "fixed_place", "no_memory",      "no_start",       "round_number",    "alone",        "hinted"};
+static_assert(kValueEvidenceNames.size() == static_cast<std::size_t>(ValueEvidence::Hinted) + 1);
 // PlatformName's with "_" for spaces, as the region kinds.
 constexpr std::size_t kPlatforms = static_cast<std::size_t>(Platform::MegaDrive) + 1;
 

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "varodine/hints.h"
 #include "varodine/instruction.h"
 
 namespace varodine {
@@ -51,6 +52,7 @@ enum class EvidenceKind : std::uint8_t {
   Unreached,    // data: no path reached it
   Stored,       // code: an address that the instruction at offset `from` stores into memory, which the
                 // instruction at offset `detail` loads back and calls or jumps to
+  Hint,         // the user's hint number `detail` of MapOptions::hints (code, data or a table), `from` -1
 };
 
 // How the pointer pass found an address (Evidence::detail of a Pointer).
@@ -173,6 +175,8 @@ enum class ValueEvidence : std::uint8_t {
   NoStart,         // points inside the image, but at no place where code or data starts
   RoundNumber,     // a round number (a multiple of $100) at a start, with no use that decides
   Alone,           // a long in data that points at a start, with no record of pointers beside it
+  // Either, as the user's hint number `detail` of MapOptions::hints says:
+  Hinted,
 };
 // "the target of an absolute jump or call", ...
 std::string_view ValueEvidenceText(ValueEvidence evidence);
@@ -218,6 +222,10 @@ struct MapOptions {
   bool linear = false;
   std::int32_t linearStart = 0;
   std::int32_t linearEnd = 0;
+  // The user's word over the map's (see varodine/hints.h): entries, code
+  // and data, tables of a given length, values that are numbers or
+  // addresses, names and comments. Checked against the image first.
+  Hints hints;
 };
 
 enum class MapStatus : std::uint8_t {
@@ -226,6 +234,7 @@ enum class MapStatus : std::uint8_t {
   EntryOdd,           // entries[failedEntry] is odd
   RangeOutsideImage,  // the linear range does not lie inside the image
   ImageTooLarge,      // 2,147,483,648 bytes or more
+  HintsRefused,       // the hints do not fit the image: see CodeMap::hintsError
 };
 // "no error", "entry outside the image", ...
 std::string_view MapStatusText(MapStatus status);
@@ -247,6 +256,7 @@ std::string_view VectorName(int vector);
 struct CodeMap {
   MapStatus status = MapStatus::Ok;
   std::int32_t failedEntry = -1;
+  HintsError hintsError;  // HintsRefused: which hint, where, why
   std::uint32_t base = 0;
   std::int32_t imageSize = 0;
   VectorTableUse vectorTable = VectorTableUse::TurnedOff;

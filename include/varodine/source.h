@@ -36,6 +36,7 @@ struct SourceResult {
   SourceStatus status = SourceStatus::Ok;
   MapStatus mapStatus = MapStatus::Ok;
   std::int32_t failedEntry = -1;
+  HintsError hintsError;  // MapRefused for the hints: which hint, where, why
   // What the source holds, for the caller's report.
   std::int64_t codeLines = 0;      // instructions written as instructions
   std::int64_t dataLines = 0;      // dc, dcb lines

@@ -213,6 +213,7 @@ int varodine_listing(const uint8_t* image, size_t image_size, int32_t start, int
 #define VARODINE_EVIDENCE_REFERENCE 7
 #define VARODINE_EVIDENCE_UNREACHED 8
 #define VARODINE_EVIDENCE_STORED 9
+#define VARODINE_EVIDENCE_HINT 10
 
 /* varodine_evidence.detail of VARODINE_EVIDENCE_POINTER: how the pointer
  * pass found the address */
@@ -294,6 +295,8 @@ int varodine_listing(const uint8_t* image, size_t image_size, int32_t start, int
 #define VARODINE_VALUE_EVIDENCE_NO_START 14        /* inside the image, but at no place where code or data starts */
 #define VARODINE_VALUE_EVIDENCE_ROUND_NUMBER 15    /* a multiple of $100 at a start, with no use that decides */
 #define VARODINE_VALUE_EVIDENCE_ALONE 16           /* a long in data at a start, with no record of pointers beside it */
+/* Either: */
+#define VARODINE_VALUE_EVIDENCE_HINTED 17          /* as the user's hint number `detail` says */
 
 /* varodine_code_map_vector_table's result */
 #define VARODINE_VECTORS_USED 0

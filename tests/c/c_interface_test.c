@@ -465,7 +465,7 @@ static void TestMapTexts(void) {
   CHECK(varodine_evidence_text(&evidence, 0, NULL, 4) == VARODINE_ERROR_NULL);
   CHECK(varodine_evidence_text(NULL, 0, text, sizeof text) == VARODINE_ERROR_NULL);
   /* Past the last kind: an empty text. */
-  evidence.kind = VARODINE_EVIDENCE_STORED + 1;
+  evidence.kind = VARODINE_EVIDENCE_HINT + 1;
   CHECK(varodine_evidence_text(&evidence, 0, text, sizeof text) == 0 && text[0] == '\0');
 }
 
@@ -571,7 +571,7 @@ static void TestValueTexts(void) {
                "the target of an absolute jump or call") == 0);
   CHECK(strcmp(varodine_value_evidence_text(VARODINE_VALUE_EVIDENCE_ALONE),
                "a long in data at a start, with no other pointer beside it") == 0);
-  CHECK(strcmp(varodine_value_evidence_text(VARODINE_VALUE_EVIDENCE_ALONE + 1), "") == 0 &&
+  CHECK(strcmp(varodine_value_evidence_text(VARODINE_VALUE_EVIDENCE_HINTED + 1), "") == 0 &&
         strcmp(varodine_value_evidence_text(-1), "") == 0);
   CHECK(strcmp(varodine_platform_name(VARODINE_PLATFORM_DETECT), "detect") == 0);
   CHECK(strcmp(varodine_platform_name(VARODINE_PLATFORM_FLAT), "flat") == 0);

@@ -24,7 +24,7 @@
 /* The words of the C constants, in their order. */
 static const char* const kRegionKinds[] = {"code", "string", "fill", "pointers", "jump_table", "data"};
 static const char* const kEvidenceKinds[] = {"entry",        "vector",     "table",     "linear",    "pointer",
-                                             "vector_table", "table_read", "reference", "unreached", "stored"};
+                                             "vector_table", "table_read", "reference", "unreached", "stored", "hint"};
 static const char* const kTableForms[] = {"none", "word_offsets", "branch_instructions", "long_addresses"};
 static const char* const kLabelKinds[] = {"vector", "entry", "call", "jump", "table", "string", "data"};
 static const char* const kReferenceKinds[] = {"call", "branch", "jump", "table", "read", "address_taken", "vector"};
@@ -36,7 +36,7 @@ static const char* const kValueTypes[] = {"address", "number", "ambiguous"};
 static const char* const kValueEvidences[] = {
     "flow_target", "memory_operand", "address_loaded", "dereferenced", "pointer_compared", "points_at_start",
     "table_entry", "in_record",      "in_object",      "platform_memory", "arithmetic",   "port_data",
-    "fixed_place", "no_memory",      "no_start",       "round_number",    "alone"};
+    "fixed_place", "no_memory",      "no_start",       "round_number",    "alone",        "hinted"};
 
 #define WORD(table, value) \
   ((value) >= 0 && (size_t)(value) < sizeof(table) / sizeof(table)[0] ? (table)[(value)] : "?")

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "../cli/run_program.h"
 #include "run_source.h"
+#include "varodine/hints.h"
 #include "varodine/source.h"
 
 namespace varodine {
@@ -92,6 +94,7 @@ TEST_F(SourceProgram, HelpShowsEveryOptionAndNeedsNoFiles) {
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(run.out.starts_with(Listing("Usage: varodine-source INPUT OUTPUT [OPTION]...\n"))) << run.out;
     for (const char* option : {"--base ADDRESS", "--entry ADDRESS", "--no-vectors", "--pointer-scan",
+                               "--hints FILE", "--symbols FILE", "--executed FILE", "--platform NAME",
                                "--linear [START [END]]", "--help", "--version", "never waits for Enter",
                                "m68k-linux-gnu-as -m68000 --mri"}) {
       EXPECT_NE(run.out.find(option), std::string::npos) << option;
@@ -210,6 +213,56 @@ TEST_F(SourceProgram, EntriesAndRangesOutsideTheImageAreNamed) {
     EXPECT_EQ(run.out, "") << c.named;
     EXPECT_EQ(run.err, Error(c.named + ": " + std::string(MapStatusText(c.status))));
     EXPECT_FALSE(FileExists(output_)) << c.named;
+  }
+}
+
+// Hints from files: the library's source of the hints as read, the header
+// naming the files; a file's error names it and its line, and the output is
+// not made.
+TEST_F(SourceProgram, HintsFromFiles) {
+  const std::string hints = dir_ + "/checksum.hints";
+  const std::string symbols = dir_ + "/checksum.sym";
+  const std::string executed = dir_ + "/checksum.log";
+  WriteFileBytes(hints, "# the example's checksum\nlabel $000000 start\ncomment $000000 Sums the words\n");
+  WriteFileBytes(symbols, "00000000 T checksum_start\n00FF0000 B ram_table\n");
+  WriteFileBytes(executed, "0x000000\n");
+  MapOptions map;
+  for (const auto& [path, source] : {std::pair{hints, HintSource::Hints}, std::pair{symbols, HintSource::Symbols},
+                                     std::pair{executed, HintSource::Executed}}) {
+    const std::string text = ReadFileBytes(path);
+    const std::string name = path.substr(path.rfind('/') + 1);
+    ASSERT_TRUE(ReadHints(text, name, source, map.hints).ok()) << path;
+  }
+  ExpectWritten({input_, output_, "--hints", hints, "--symbols", symbols, "--executed", executed}, map);
+  const std::string source = ReadFileBytes(output_);
+  for (const char* line : {"; Hints:        checksum.hints (hints), checksum.sym (symbols), checksum.log (executed "
+                           "addresses)\n",
+                           "; Sums the words\n", "\nchecksum_start"}) {
+    EXPECT_NE(source.find(line), std::string::npos) << line;  // the later file's name wins
+  }
+  std::remove(output_.c_str());
+
+  struct Case {
+    std::vector<std::string> options;
+    std::string message;
+    int exitCode = 2;  // a file that cannot be read: 1, as the input
+  };
+  WriteFileBytes(dir_ + "/bad.hints", "entry $000000\ntabel $0002 words 3\n");
+  WriteFileBytes(dir_ + "/far.hints", "\n\nentry $00100000\n");
+  const Case cases[] = {
+      {{"--hints", dir_ + "/bad.hints"},
+       "bad.hints:2: 'tabel' is no directive (entry, code, data, table, number, address, label, comment)"},
+      {{"--hints", dir_ + "/far.hints"}, "far.hints:3: $00100000 lies outside the image ($00000000 to $"},
+      {{"--hints", dir_ + "/missing.hints"}, "hints file failed to open: " + dir_ + "/missing.hints", 1},
+      {{"--hints"}, "--hints needs a file" + kUsageHint},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{input_, output_};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const SourceRun run = RunSource(arguments);
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.message;
+    EXPECT_TRUE(run.err.starts_with(Listing("varodine-source: " + c.message))) << run.err;
+    EXPECT_FALSE(FileExists(output_)) << c.message;
   }
 }
 

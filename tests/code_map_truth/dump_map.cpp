@@ -55,6 +55,7 @@ const char* EvidenceWord(EvidenceKind kind) {
     case EvidenceKind::Reference: return "reference";
     case EvidenceKind::Unreached: return "unreached";
     case EvidenceKind::Stored: return "stored";
+    case EvidenceKind::Hint: return "hint";
   }
   return "?";
 }
@@ -113,6 +114,7 @@ const char* MapStatusWord(MapStatus status) {
     case MapStatus::EntryOdd: return "entry_odd";
     case MapStatus::RangeOutsideImage: return "range_outside_image";
     case MapStatus::ImageTooLarge: return "image_too_large";
+    case MapStatus::HintsRefused: return "hints_refused";
   }
   return "?";
 }

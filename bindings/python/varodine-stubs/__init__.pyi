@@ -20,7 +20,7 @@ _OperandKind = Literal[
 ]
 _RegionKind = Literal["code", "string", "fill", "pointers", "jump_table", "data"]
 _EvidenceKind = Literal[
-    "entry", "vector", "table", "linear", "pointer", "vector_table", "table_read", "reference", "unreached", "stored"
+    "entry", "vector", "table", "linear", "pointer", "vector_table", "table_read", "reference", "unreached", "stored", "hint"
 ]
 _TableForm = Literal["none", "word_offsets", "branch_instructions", "long_addresses"]
 _LabelKind = Literal["vector", "entry", "call", "jump", "table", "string", "data"]
@@ -30,7 +30,7 @@ _ValueType = Literal["address", "number", "ambiguous"]
 _ValueEvidence = Literal[
     "flow_target", "memory_operand", "address_loaded", "dereferenced", "pointer_compared", "points_at_start",
     "table_entry", "in_record", "in_object", "platform_memory", "arithmetic", "port_data", "fixed_place", "no_memory", "no_start",
-    "round_number", "alone",
+    "round_number", "alone", "hinted",
 ]
 _Platform = Literal["detect", "flat", "mega_drive"]
 _Item = TypeVar("_Item")
