@@ -109,10 +109,13 @@ class SourceWriter {
     for (std::size_t k = 0; k < hints.size(); ++k) {
       if (hints[k].kind == HintKind::Comment) {
         comments_.emplace_back(static_cast<std::int32_t>(hints[k].start - map.base), k);
+      } else if (hints[k].kind == HintKind::Label) {
+        names_.emplace_back(hints[k].start, k);
       }
     }
     std::stable_sort(comments_.begin(), comments_.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(names_.begin(), names_.end());
   }
 
   void Header();
@@ -127,6 +130,8 @@ class SourceWriter {
   // The hints' comments of the places from `offset` to `offset + length`
   // (and of any place before, not yet written), each a line.
   void Comments(std::int32_t offset, std::int32_t length);
+  // The other names that hints give the label's place, as equates.
+  void OtherNames(const Label& label);
   // The names of the platform's memory that the code uses, as equates.
   void MemoryEquates();
   // The values that the map could not type, listed for the reader.
@@ -204,6 +209,8 @@ class SourceWriter {
   std::size_t nextInstruction_ = 0;
   // The hints' comments by offset (in the order given at one place).
   std::vector<std::pair<std::int32_t, std::size_t>> comments_;
+  // The hints' names by address, with the hint's number.
+  std::vector<std::pair<std::uint32_t, std::size_t>> names_;
   std::size_t nextComment_ = 0;
 };
 
@@ -568,6 +575,24 @@ void SourceWriter::LabelLine(const Label& label) {
   out_.EndLine();
 }
 
+void SourceWriter::OtherNames(const Label& label) {
+  // Every hinted name of the place but the one the label took: an equate of
+  // the label, so that each name can be used.
+  const auto& hints = options_.map.hints.hints;
+  const auto first = std::lower_bound(names_.begin(), names_.end(), std::pair<std::uint32_t, std::size_t>{label.address, 0});
+  for (auto name = first; name != names_.end() && name->first == label.address; ++name) {
+    const std::string& text = hints[name->second].text;
+    if (text == label.name() ||
+        std::any_of(first, name, [&](const auto& earlier) { return hints[earlier.second].text == text; })) {
+      continue;
+    }
+    out_.Text(text);
+    out_.Text("\tequ ");
+    out_.Text(label.name());
+    out_.EndLine();
+  }
+}
+
 void SourceWriter::Comments(std::int32_t offset, std::int32_t length) {
   const std::int32_t end = Ahead(offset, std::max(length, 1));
   while (nextComment_ < comments_.size() && comments_[nextComment_].first < end) {
@@ -586,6 +611,7 @@ void SourceWriter::Labels(std::int32_t offset, std::int32_t length) {
     const Label& label = LabelInOrder(nextLabel_);
     if (label.offset == offset) {
       LabelLine(label);
+      OtherNames(label);
     } else if (label.offset < Ahead(offset, length)) {
       // Inside the line's bytes (or, in a map whose regions skip it, before them).
       out_.Text(label.name());

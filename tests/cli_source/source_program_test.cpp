@@ -237,8 +237,8 @@ TEST_F(SourceProgram, HintsFromFiles) {
   const std::string source = ReadFileBytes(output_);
   for (const char* line : {"; Hints:        checksum.hints (hints), checksum.sym (symbols), checksum.log (executed "
                            "addresses)\n",
-                           "; Sums the words\n", "\nchecksum_start"}) {
-    EXPECT_NE(source.find(line), std::string::npos) << line;  // the later file's name wins
+                           "; Sums the words\n", "\nchecksum_start", "\nstart\tequ checksum_start\n"}) {
+    EXPECT_NE(source.find(line), std::string::npos) << line;  // the later file's name wins, the other an equate
   }
   std::remove(output_.c_str());
 
