@@ -238,7 +238,7 @@ TEST_F(SourceProgram, HintsFromFiles) {
   for (const char* line : {"; Hints:        checksum.hints (hints), checksum.sym (symbols), checksum.log (executed "
                            "addresses)\n",
                            "; Sums the words\n", "\nchecksum_start", "\nstart\tequ checksum_start\n"}) {
-    EXPECT_NE(source.find(line), std::string::npos) << line;  // the later file's name wins, the other an equate
+    EXPECT_NE(source.find(Listing(line)), std::string::npos) << line;  // the later file's name wins, the other an equate
   }
   std::remove(output_.c_str());
 
