@@ -155,7 +155,7 @@ int ExpectedCode(MapStatus status) {
     case MapStatus::EntryOdd: return VARODINE_ERROR_ENTRY;
     case MapStatus::RangeOutsideImage: return VARODINE_ERROR_RANGE;
     case MapStatus::ImageTooLarge: return VARODINE_ERROR_SIZE;
-    case MapStatus::HintsRefused: return VARODINE_ERROR_OPTION;
+    case MapStatus::HintsRefused: return VARODINE_ERROR_HINTS;
   }
   return 1;
 }

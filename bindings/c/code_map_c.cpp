@@ -2,6 +2,7 @@
 // <varodine/code_map.h> into an opaque handle, its items read by index into
 // plain structures. No exception leaves these functions: the only one that
 // the calls inside can throw is an allocation's failure.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -119,9 +120,16 @@ constexpr std::size_t kLargestImage = std::numeric_limits<std::int32_t>::max();
 
 namespace c_interface {
 
-MapOptions ToMapOptions(const varodine_map_options* options) {
-  MapOptions made;
-  if (options == nullptr) return made;
+void SetHintsError(const varodine_map_options* options, std::string_view message) {
+  if (options == nullptr || options->hints_error == nullptr || options->hints_error_size == 0) return;
+  const std::size_t length = std::min(message.size(), options->hints_error_size - 1);
+  std::memcpy(options->hints_error, message.data(), length);
+  options->hints_error[length] = '\0';
+}
+
+int ToMapOptions(const varodine_map_options* options, MapOptions& made) {
+  made = MapOptions{};
+  if (options == nullptr) return VARODINE_OK;
   made.base = options->base;
   if (options->entry_count > 0) made.entries.assign(options->entries, options->entries + options->entry_count);
   made.vectors = options->vectors != 0;
@@ -130,12 +138,34 @@ MapOptions ToMapOptions(const varodine_map_options* options) {
   made.linearStart = options->linear_start;
   made.linearEnd = options->linear_end;
   made.platform = static_cast<Platform>(options->platform);
-  return made;
+  const struct {
+    const char* text;
+    std::size_t size;
+    std::string_view name;
+    HintSource source;
+  } files[] = {{options->hints, options->hints_size, "hints", HintSource::Hints},
+               {options->symbols, options->symbols_size, "symbols", HintSource::Symbols},
+               {options->executed, options->executed_size, "executed", HintSource::Executed}};
+  for (const auto& file : files) {
+    if (file.text == nullptr) continue;
+    const HintsError error = ReadHints(std::string_view(file.text, file.size), file.name, file.source, made.hints);
+    if (!error.ok()) {
+      SetHintsError(options, error.message);
+      return VARODINE_ERROR_HINTS;
+    }
+  }
+  return VARODINE_OK;
 }
 
 int CheckMapArguments(const std::uint8_t* image, std::size_t imageSize, const varodine_map_options* options) {
   if (image == nullptr && imageSize > 0) return VARODINE_ERROR_NULL;
+  SetHintsError(options, "");
   if (options != nullptr && options->entries == nullptr && options->entry_count > 0) return VARODINE_ERROR_NULL;
+  if (options != nullptr && ((options->hints == nullptr && options->hints_size > 0) ||
+                             (options->symbols == nullptr && options->symbols_size > 0) ||
+                             (options->executed == nullptr && options->executed_size > 0))) {
+    return VARODINE_ERROR_NULL;
+  }
   if (options != nullptr &&
       (options->platform < VARODINE_PLATFORM_DETECT || options->platform > VARODINE_PLATFORM_MEGA_DRIVE)) {
     return VARODINE_ERROR_OPTION;
@@ -156,7 +186,7 @@ int MapStatusCode(MapStatus status) {
     case MapStatus::ImageTooLarge:
       return VARODINE_ERROR_SIZE;
     case MapStatus::HintsRefused:
-      return VARODINE_ERROR_OPTION;
+      return VARODINE_ERROR_HINTS;
   }
   return VARODINE_ERROR_RANGE;
 }
@@ -263,6 +293,7 @@ void varodine_map_options_init(varodine_map_options* options) {
   options->linear_start = defaults.linearStart;
   options->linear_end = defaults.linearEnd;
   options->platform = static_cast<int>(defaults.platform);
+  // The hints and the error's buffer: NULL and 0, as the memset left them.
 }
 
 int varodine_map_code(const uint8_t* image, size_t image_size, const varodine_map_options* options,
@@ -272,10 +303,15 @@ int varodine_map_code(const uint8_t* image, size_t image_size, const varodine_ma
   const int refused = varodine::c_interface::CheckMapArguments(image, image_size, options);
   if (refused != VARODINE_OK) return refused;
   try {
-    const varodine::MapOptions mapOptions = varodine::c_interface::ToMapOptions(options);
+    varodine::MapOptions mapOptions;
+    const int read = varodine::c_interface::ToMapOptions(options, mapOptions);
+    if (read != VARODINE_OK) return read;
     auto* made = new varodine_code_map{varodine::MapCode(varodine::Image(image, image_size), mapOptions)};
     const int status = varodine::c_interface::MapStatusCode(made->map.status);
     if (status != VARODINE_OK) {
+      if (made->map.status == varodine::MapStatus::HintsRefused) {
+        varodine::c_interface::SetHintsError(options, made->map.hintsError.message);
+      }
       delete made;
       return status;
     }

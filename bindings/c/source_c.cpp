@@ -25,13 +25,17 @@ int varodine_source(const uint8_t* image, size_t image_size, const varodine_map_
   std::size_t written = 0;
   try {
     varodine::SourceOptions sourceOptions;
-    sourceOptions.map = varodine::c_interface::ToMapOptions(options);
+    const int read = varodine::c_interface::ToMapOptions(options, sourceOptions.map);
+    if (read != VARODINE_OK) return read;
     if (input_name != nullptr) sourceOptions.inputName = input_name;
     varodine::c_interface::CallerBuffer target(buffer, room);
     std::ostream out(&target);
     const varodine::SourceResult result =
         varodine::WriteSource(varodine::Image(image, image_size), sourceOptions, out);
     if (result.status == varodine::SourceStatus::MapRefused) {
+      if (result.mapStatus == varodine::MapStatus::HintsRefused) {
+        varodine::c_interface::SetHintsError(options, result.hintsError.message);
+      }
       return varodine::c_interface::MapStatusCode(result.mapStatus);
     }
     if (result.status != varodine::SourceStatus::Ok) return VARODINE_ERROR_MEMORY;

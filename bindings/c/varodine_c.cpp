@@ -112,6 +112,8 @@ const char* varodine_error_text(int code) {
       return "image of 2,147,483,648 bytes or more";
     case VARODINE_ERROR_OPTION:
       return "code map option outside its values";
+    case VARODINE_ERROR_HINTS:
+      return "hints that cannot be read or do not fit the image";
     default:
       return "unknown error code";
   }

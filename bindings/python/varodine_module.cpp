@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "varodine/code_map.h"
+#include "varodine/hints.h"
 #include "varodine/instruction.h"
 #include "varodine/source.h"
 #include "varodine/varodine.h"
@@ -1078,9 +1079,53 @@ MapOptions MapOptionsOf(std::int64_t base, const py::object& entries, bool vecto
   return options;
 }
 
-// ValueError with the library's text for options that the map refuses.
-void ThrowIfRefused(MapStatus status, std::int32_t failedEntry, const MapOptions& options, std::int64_t size) {
+// Reads the files of one hints keyword into `hints`: None (none), a str (a
+// file's text, named `keyword` in messages), an os.PathLike (the file at that
+// path, named by its name without folders) or a list of those, in order.
+// ValueError with the message of a hints error; OSError as Python raises it
+// for a file that cannot be read.
+void ReadHintsArgument(const py::object& argument, const char* keyword, HintSource source, Hints& hints) {
+  if (argument.is_none()) return;
+  const py::object pathLike = py::module_::import("os").attr("PathLike");
+  const auto readOne = [&](const py::handle item) {
+    std::string text;
+    std::string name;
+    if (PyUnicode_Check(item.ptr())) {
+      text = py::cast<std::string>(item);
+      name = keyword;
+    } else {
+      const int isPath = PyObject_IsInstance(item.ptr(), pathLike.ptr());
+      if (isPath < 0) throw py::error_already_set();
+      if (isPath == 0) throw py::type_error(std::string(keyword) + " must be None, a str, a path or a list of them");
+      const py::object path = py::module_::import("pathlib").attr("Path")(item);
+      name = py::cast<std::string>(path.attr("name"));
+      text = py::cast<std::string>(py::bytes(path.attr("read_bytes")()));
+    }
+    const HintsError error = ReadHints(text, name, source, hints);
+    if (!error.ok()) throw py::value_error(error.message);
+  };
+  if (PyList_Check(argument.ptr())) {
+    for (const py::handle item : argument) readOne(item);
+  } else {
+    readOne(argument);
+  }
+}
+
+// The hints of the keywords hints=, symbols= and executed=, read in that order.
+Hints HintsOf(const py::object& hintFiles, const py::object& symbols, const py::object& executed) {
+  Hints hints;
+  ReadHintsArgument(hintFiles, "hints", HintSource::Hints, hints);
+  ReadHintsArgument(symbols, "symbols", HintSource::Symbols, hints);
+  ReadHintsArgument(executed, "executed", HintSource::Executed, hints);
+  return hints;
+}
+
+// ValueError with the library's text for options that the map refuses; for
+// hints that do not fit, the hints error's message.
+void ThrowIfRefused(MapStatus status, std::int32_t failedEntry, const MapOptions& options, std::int64_t size,
+                    const HintsError& hintsError) {
   if (status == MapStatus::Ok) return;
+  if (status == MapStatus::HintsRefused && !hintsError.message.empty()) throw py::value_error(hintsError.message);
   std::string text(MapStatusText(status));
   if ((status == MapStatus::EntryOutsideImage || status == MapStatus::EntryOdd) && failedEntry >= 0 &&
       static_cast<std::size_t>(failedEntry) < options.entries.size()) {
@@ -1099,15 +1144,17 @@ void ThrowIfRefused(MapStatus status, std::int32_t failedEntry, const MapOptions
 
 py::object MapCodeObject(const ModuleTypes& types, PyObject* owner, const py::object& data, std::int64_t base,
                          const py::object& entries, bool vectors, bool pointerScan, const py::object& linear,
-                         const std::string& platform) {
-  const MapOptions options = MapOptionsOf(base, entries, vectors, pointerScan, linear, PlatformOf(platform));
+                         const std::string& platform, const py::object& hints, const py::object& symbols,
+                         const py::object& executed) {
+  MapOptions options = MapOptionsOf(base, entries, vectors, pointerScan, linear, PlatformOf(platform));
+  options.hints = HintsOf(hints, symbols, executed);
   CodeMap map;
   {
     const ByteBuffer buffer(data);
     const py::gil_scoped_release unlocked;
     map = MapCode(buffer.Bytes(), options);
   }
-  ThrowIfRefused(map.status, map.failedEntry, options, map.imageSize);
+  ThrowIfRefused(map.status, map.failedEntry, options, map.imageSize, map.hintsError);
   CodeMapObject* object = NewObject<CodeMapObject>(types.codeMap, owner, types);
   if (object == nullptr) throw py::error_already_set();
   new (&object->map) CodeMap(std::move(map));
@@ -1117,9 +1164,11 @@ py::object MapCodeObject(const ModuleTypes& types, PyObject* owner, const py::ob
 
 py::str SourceObject(const py::object& data, std::int64_t base, const py::object& entries, bool vectors,
                      bool pointerScan, const py::object& linear, const std::string& platform,
-                     const std::string& inputName) {
+                     const std::string& inputName, const py::object& hints, const py::object& symbols,
+                     const py::object& executed) {
   SourceOptions options;
   options.map = MapOptionsOf(base, entries, vectors, pointerScan, linear, PlatformOf(platform));
+  options.map.hints = HintsOf(hints, symbols, executed);
   options.inputName = inputName;
   SourceResult result;
   std::string source;
@@ -1130,7 +1179,9 @@ py::str SourceObject(const py::object& data, std::int64_t base, const py::object
     const py::gil_scoped_release unlocked;
     source = SourceText(buffer.Bytes(), options, &result);
   }
-  if (result.status == SourceStatus::MapRefused) ThrowIfRefused(result.mapStatus, result.failedEntry, options.map, size);
+  if (result.status == SourceStatus::MapRefused) {
+    ThrowIfRefused(result.mapStatus, result.failedEntry, options.map, size, result.hintsError);
+  }
   PyObject* text = PyUnicode_DecodeUTF8(source.data(), static_cast<Py_ssize_t>(source.size()), "strict");
   if (text == nullptr) throw py::error_already_set();
   return py::reinterpret_steal<py::str>(text);
@@ -1311,24 +1362,31 @@ void DefineModule(py::module_& module) {
   module.def(
       "map_code",
       [types, owner](const py::object& data, std::int64_t base, const py::object& entries, bool vectors,
-                     bool pointer_scan, const py::object& linear, const std::string& platform) {
-        return MapCodeObject(*types, owner.ptr(), data, base, entries, vectors, pointer_scan, linear, platform);
+                     bool pointer_scan, const py::object& linear, const std::string& platform,
+                     const py::object& hints, const py::object& symbols, const py::object& executed) {
+        return MapCodeObject(*types, owner.ptr(), data, base, entries, vectors, pointer_scan, linear, platform,
+                             hints, symbols, executed);
       },
       py::arg("data"), py::arg("base") = 0, py::arg("entries") = py::tuple(), py::arg("vectors") = true,
       py::arg("pointer_scan") = false, py::arg("linear") = false, py::arg("platform") = "detect",
+      py::arg("hints") = py::none(), py::arg("symbols") = py::none(), py::arg("executed") = py::none(),
       "The CodeMap of `data` loaded at `base`: traced from the addresses in `entries` and, with `vectors`,\n"
       "from the exception vector table at its start; `pointer_scan` also takes code reached only through\n"
       "pointers (weaker evidence); `linear` takes the whole data (True) or a (start, end) pair of offsets\n"
       "as code, one instruction after another; `platform` ('detect', 'flat' or 'mega_drive') says what\n"
       "memory lies outside the data ('detect': a Mega Drive cartridge when 'SEGA' stands at 0x100).\n"
+      "`hints`, `symbols` (nm's lines) and `executed` (code addresses run) are the user's word over the\n"
+      "map's: each None, a str (a file's text), a path (the file) or a list of those, read in that order.\n"
       "ValueError for an entry outside the data or odd, a range outside it, a base outside 0 to\n"
-      "0xFFFFFFFF or another platform; mapped without the interpreter lock.");
+      "0xFFFFFFFF, another platform or hints that cannot be read or do not fit (the message names the\n"
+      "file and line); OSError for a file that cannot be read; mapped without the interpreter lock.");
   module.def("source", &SourceObject, py::arg("data"), py::arg("base") = 0, py::arg("entries") = py::tuple(),
              py::arg("vectors") = true, py::arg("pointer_scan") = false, py::arg("linear") = false,
-             py::arg("platform") = "detect", py::arg("input_name") = "",
+             py::arg("platform") = "detect", py::arg("input_name") = "", py::arg("hints") = py::none(),
+             py::arg("symbols") = py::none(), py::arg("executed") = py::none(),
              "The assembler source of `data` from its code map (the arguments as for map_code), a str with\n"
              "'\\n' line ends that GNU as in MRI mode assembles back to the same bytes; `input_name` is named\n"
-             "in its header comment. ValueError as map_code; written without the interpreter lock.");
+             "in its header comment. ValueError and OSError as map_code; written without the interpreter lock.");
 }
 
 }  // namespace

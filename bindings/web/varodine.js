@@ -12,13 +12,14 @@
 (function (scope) {
   // The return codes of the C header.
   const Status = Object.freeze({OK: 0, NULL: -1, OFFSET: -2, BUFFER: -3, MEMORY: -4, ENTRY: -5, RANGE: -6,
-    INDEX: -7, SIZE: -8, OPTION: -9});
+    INDEX: -7, SIZE: -8, OPTION: -9, HINTS: -10});
 
   // Where the C structures keep their fields in the module's memory (checked
   // at compile time in bindings/web/varodine_web.cpp).
   const Layout = Object.freeze({
-    mapOptions: {size: 36, base: 0, entries: 4, entryCount: 8, vectors: 12, pointerScan: 16, linear: 20,
-      platform: 32},
+    mapOptions: {size: 68, base: 0, entries: 4, entryCount: 8, vectors: 12, pointerScan: 16, linear: 20,
+      platform: 32, hints: 36, hintsSize: 40, symbols: 44, symbolsSize: 48, executed: 52, executedSize: 56,
+      hintsError: 60, hintsErrorSize: 64},
     region: {size: 36, start: 0, end: 4, kind: 8, evidence: 12, entrySize: 24, tableBase: 28, tableForm: 32},
     label: {size: 44, address: 0, offset: 4, kind: 8, name: 12},
   });

@@ -47,6 +47,9 @@ extern "C" {
 #define VARODINE_ERROR_SIZE (-8)
 /* An option of the code map that is none of its values (the platform). */
 #define VARODINE_ERROR_OPTION (-9)
+/* Hints that cannot be read or that do not fit the image (see
+ * varodine_map_options.hints). */
+#define VARODINE_ERROR_HINTS (-10)
 
 /* A text for any return code: "no error" for VARODINE_OK and 0 or more,
  * "unknown error code" for a code that is none of the above. Never NULL; the
@@ -319,6 +322,21 @@ typedef struct varodine_map_options {
   int32_t linear_end;        /* 0 or less: the image's end */
   int platform;              /* VARODINE_PLATFORM_..., DETECT (0) by default; added after the fields
                                 above, which keep their places */
+  /* The user's word over the map's (see <varodine/hints.h>), added after the
+   * fields above: each the whole text of a file of its kind, of *_size
+   * bytes, or NULL (none). They are read in this order and named "hints",
+   * "symbols" and "executed" in messages; a later one wins. */
+  const char* hints;         /* a hints file: one directive a line */
+  size_t hints_size;
+  const char* symbols;       /* a symbol list as nm prints it */
+  size_t symbols_size;
+  const char* executed;      /* the code addresses an emulator ran, one a line */
+  size_t executed_size;
+  /* When not NULL: on VARODINE_ERROR_HINTS the message ("hints:2: ...")
+   * and a NUL, cut short to hints_error_size bytes as snprintf does; an
+   * empty text on any other result. */
+  char* hints_error;
+  size_t hints_error_size;
 } varodine_map_options;
 
 typedef struct varodine_evidence {
@@ -381,18 +399,23 @@ typedef struct varodine_typed_value {
 typedef struct varodine_code_map varodine_code_map;
 
 /* Sets *options to the defaults: base 0, no entries, vectors on, the pointer
- * pass and the linear range off, the platform detected. */
+ * pass and the linear range off, the platform detected, no hints. */
 void varodine_map_options_init(varodine_map_options* options);
 
 /*
  * Makes the code map of the image into *out (a new map, to be freed with
  * varodine_code_map_free). options may be NULL for the defaults. The image
  * and the entries are read during the call only. Returns VARODINE_OK, or:
- *   VARODINE_ERROR_NULL    out is NULL, image is NULL and image_size > 0, or
- *                          entries is NULL and entry_count > 0;
+ *   VARODINE_ERROR_NULL    out is NULL, image is NULL and image_size > 0,
+ *                          entries is NULL and entry_count > 0, or a hints
+ *                          text is NULL with its size > 0;
  *   VARODINE_ERROR_ENTRY   an entry lies outside the image, or is odd;
  *   VARODINE_ERROR_RANGE   the linear range does not lie inside the image;
  *   VARODINE_ERROR_OPTION  the platform is none of VARODINE_PLATFORM_...;
+ *   VARODINE_ERROR_HINTS   the hints, symbols or executed text cannot be
+ *                          read, or names a place outside the image or two
+ *                          places that contradict each other: the message
+ *                          is in options->hints_error;
  *   VARODINE_ERROR_SIZE    image_size is 2,147,483,648 or more;
  *   VARODINE_ERROR_MEMORY  out of memory.
  * On an error *out is set to NULL (when out is not NULL).

@@ -118,6 +118,7 @@ static void TestErrorTexts(void) {
   CHECK(strcmp(varodine_error_text(VARODINE_ERROR_INDEX), "index past the count") == 0);
   CHECK(strcmp(varodine_error_text(VARODINE_ERROR_SIZE), "image of 2,147,483,648 bytes or more") == 0);
   CHECK(strcmp(varodine_error_text(VARODINE_ERROR_OPTION), "code map option outside its values") == 0);
+  CHECK(strcmp(varodine_error_text(VARODINE_ERROR_HINTS), "hints that cannot be read or do not fit the image") == 0);
   CHECK(strcmp(varodine_error_text(-100), "unknown error code") == 0);
 }
 
@@ -562,6 +563,89 @@ static void TestMapDetectsTheMegaDrive(void) {
   varodine_code_map_free(map);
 }
 
+/* The name of the label at `address`, or "" when there is none. */
+static const char* LabelNameAt(const varodine_code_map* map, uint32_t address, varodine_label* label) {
+  size_t k;
+  for (k = 0; k < varodine_code_map_label_count(map); ++k) {
+    if (varodine_code_map_label(map, k, label) == VARODINE_OK && label->address == address) return label->name;
+  }
+  return "";
+}
+
+static void TestMapHints(void) {
+  static const char kHints[] = "# the user's word\nlabel $C helper\n";
+  static const char kSymbols[] = "0000000c T from_symbols\n";
+  static const char kBad[] = "label $C helper\ntabel $0\n";
+  static const char kOutside[] = "label $100 far\n";
+  varodine_map_options options;
+  varodine_code_map* map = NULL;
+  varodine_label label;
+  char message[128];
+  char shortMessage[8];
+  char source[4096];
+  size_t length = 0;
+  const uint32_t entry = 0;
+  TraceFrom(&options, &entry, 1);
+  CHECK(options.hints == NULL && options.hints_size == 0 && options.symbols == NULL && options.executed == NULL &&
+        options.hints_error == NULL && options.hints_error_size == 0);
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_OK);
+  CHECK(strcmp(LabelNameAt(map, 12, &label), "sub_00000C") == 0);
+  varodine_code_map_free(map);
+
+  /* A good hints text renames the label; the symbols, read after it, win. */
+  options.hints = kHints;
+  options.hints_size = sizeof kHints - 1;
+  options.hints_error = message;
+  options.hints_error_size = sizeof message;
+  strcpy(message, "untouched");
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_OK && message[0] == '\0');
+  CHECK(strcmp(LabelNameAt(map, 12, &label), "helper") == 0);
+  varodine_code_map_free(map);
+  CHECK(varodine_source(kMapCode, sizeof kMapCode, &options, NULL, source, sizeof source, &length) == VARODINE_OK);
+  CHECK(strstr(source, "bsr.w helper") != NULL);
+  options.symbols = kSymbols;
+  options.symbols_size = sizeof kSymbols - 1;
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_OK);
+  CHECK(strcmp(LabelNameAt(map, 12, &label), "from_symbols") == 0);
+  varodine_code_map_free(map);
+  options.symbols = NULL;
+  options.symbols_size = 0;
+
+  /* A bad one: the error, and its message in the caller's buffer. */
+  options.hints = kBad;
+  options.hints_size = sizeof kBad - 1;
+  map = (varodine_code_map*)&options;
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_ERROR_HINTS && map == NULL);
+  CHECK(strncmp(message, "hints:2: 'tabel' is no directive (", 34) == 0);
+  message[0] = '\0';
+  CHECK(varodine_source(kMapCode, sizeof kMapCode, &options, NULL, source, sizeof source, &length) ==
+            VARODINE_ERROR_HINTS && length == 0);
+  CHECK(strncmp(message, "hints:2: 'tabel'", 16) == 0);
+  /* Cut short as snprintf does; without a buffer only the code. */
+  options.hints_error = shortMessage;
+  options.hints_error_size = sizeof shortMessage;
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_ERROR_HINTS);
+  CHECK(strcmp(shortMessage, "hints:2") == 0);
+  options.hints_error = NULL;
+  options.hints_error_size = 0;
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_ERROR_HINTS && map == NULL);
+
+  /* Read, but refused by the map: a place outside the image. */
+  options.hints = kOutside;
+  options.hints_size = sizeof kOutside - 1;
+  options.hints_error = message;
+  options.hints_error_size = sizeof message;
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_ERROR_HINTS && map == NULL);
+  CHECK(strstr(message, "hints:1: $00000100 lies outside the image") == message);
+  message[0] = '\0';
+  CHECK(varodine_source(kMapCode, sizeof kMapCode, &options, NULL, NULL, 0, &length) == VARODINE_ERROR_HINTS);
+  CHECK(strstr(message, "lies outside the image") != NULL);
+
+  /* A NULL text with a size. */
+  options.hints = NULL;
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_ERROR_NULL);
+}
+
 static void TestValueTexts(void) {
   CHECK(strcmp(varodine_value_type_name(VARODINE_VALUE_ADDRESS), "address") == 0);
   CHECK(strcmp(varodine_value_type_name(VARODINE_VALUE_NUMBER), "number") == 0);
@@ -685,6 +769,7 @@ int main(int argc, char** argv) {
   TestMapTexts();
   TestMapValues();
   TestMapDetectsTheMegaDrive();
+  TestMapHints();
   TestValueTexts();
   TestSourceBuffers();
   TestWholeListing(argv[1], argv[2]);

@@ -60,6 +60,9 @@ def use_the_map(data: bytes) -> list[object]:
                    value.evidence, value.evidence_kind, value.evidence_from, value.evidence_detail]
     source: str = varodine.source(memoryview(data), base=0, entries=(0,), vectors=False, pointer_scan=False,
                                   linear=(0, 0), platform="flat", input_name="code.bin")
+    hinted = varodine.map_code(data, entries=[0], vectors=False, hints="label $0 start\n",
+                               symbols=["0000000c T sub\n"], executed=None)
+    fields += [hinted.labels[0].name, varodine.source(data, vectors=False, hints=None, symbols=None, executed="0\n")]
     return fields + [source]
 
 

@@ -213,6 +213,74 @@ def test_the_values_are_typed_with_their_evidence():
     assert varodine.map_code(VALUES, entries=[0], vectors=False, platform="flat").values[:] == code_map.values[:]
 
 
+# A label named by a hint, and the address loaded at $0 turned into a number.
+HINTS = "# the user's word\nlabel $1C table1\nnumber $0\n"
+
+
+def test_hints_name_a_label_and_type_a_value():
+    plain = varodine.map_code(VALUES, entries=[0], vectors=False)
+    hinted = varodine.map_code(VALUES, entries=[0], vectors=False, hints=HINTS)
+    expected = list(FLAT_VALUES)
+    expected[0] = (2, 0, 0, 4, "number", "hinted", 0x1C, 0, None, 1)
+    assert [fields_of(value) for value in hinted.values] == expected
+    assert {address: label.name for address, label in plain.labels.items()} == {0: "entry_000000",
+                                                                                0x1C: "dat_00001C"}
+    assert {address: label.name for address, label in hinted.labels.items()} == {0: "entry_000000", 0x1C: "table1"}
+    source = varodine.source(VALUES, entries=[0], vectors=False, hints=HINTS)
+    assert "\ntable1" in source and "#$0000001C" in source.replace("#$1C", "#$0000001C")
+    assert source != varodine.source(VALUES, entries=[0], vectors=False)
+
+
+def test_symbols_and_executed_addresses_are_hints_too():
+    symbols = varodine.map_code(STORED, vectors=False, symbols="00000000 T start\n00000014 t routine\n")
+    assert {address: label.name for address, label in symbols.labels.items()} == {0: "start", 0x14: "routine"}
+    assert symbols.region_at(0x14).kind == "code"
+    executed = varodine.map_code(STORED, vectors=False, executed="0x0\n$14\n")
+    assert executed.region_at(0).kind == "code" and executed.region_at(0x14).evidence_kind == "hint"
+    assert varodine.map_code(STORED, vectors=False).region_at(0).kind != "code"
+
+
+def test_hints_are_read_from_paths_and_lists_in_order(tmp_path):
+    first = tmp_path / "first.hints"
+    first.write_text("label $1C first\n")
+    second = tmp_path / "second.hints"
+    second.write_text("label $1C second\n")
+    from_path = varodine.map_code(VALUES, entries=[0], vectors=False, hints=first)
+    assert from_path.labels[0x1C].name == "first"
+    # The later file wins; a str and a path mix in one list.
+    assert varodine.map_code(VALUES, entries=[0], vectors=False, hints=[first, second]).labels[0x1C].name == "second"
+    assert varodine.map_code(VALUES, entries=[0], vectors=False,
+                             hints=[second, "label $1C third\n"]).labels[0x1C].name == "third"
+    # Hints before symbols before executed: the symbols' label wins.
+    assert varodine.map_code(VALUES, entries=[0], vectors=False, hints=first,
+                             symbols="0000001c d last\n").labels[0x1C].name == "last"
+    bad = tmp_path / "sub" / "bad.hints"
+    bad.parent.mkdir()
+    bad.write_text("label $1C ok\nlabel $1C\n")
+    with pytest.raises(ValueError, match=r"^bad\.hints:2: "):
+        varodine.source(VALUES, hints=[first, bad])
+    with pytest.raises(FileNotFoundError):
+        varodine.map_code(VALUES, hints=tmp_path / "missing.hints")
+
+
+@pytest.mark.parametrize(
+    "options, error, text",
+    [
+        (dict(hints="label $1C name\ntabel $0\n"), ValueError, "hints:2: 'tabel' is no directive ("),
+        (dict(symbols="zz T x\n"), ValueError, "symbols:1: "),
+        (dict(executed="nothing\n"), ValueError, "executed:1: "),
+        (dict(hints="label $100 far\n"), ValueError, "hints:1: $00000100 lies outside the image"),
+        (dict(hints=3), TypeError, "hints must be None, a str, a path or a list of them"),
+        (dict(symbols=[b"00000000 T x\n"]), TypeError, "symbols must be"),
+    ],
+    ids=["directive", "symbols", "executed", "outside", "type", "bytes"])
+def test_bad_hints_raise_with_their_message(options, error, text):
+    for call in (varodine.map_code, varodine.source):
+        with pytest.raises(error) as raised:
+            call(VALUES, entries=[0], vectors=False, **options)
+        assert str(raised.value).startswith(text)
+
+
 def test_the_platform_is_detected_from_the_header():
     cartridge = bytearray(0x200)
     cartridge[0x100:0x104] = b"SEGA"

@@ -5,12 +5,16 @@ The data argument of every function is any object with the buffer protocol
 (bytes, bytearray, memoryview, mmap, array('B')), read in place.
 """
 
+import os
 from collections.abc import Iterable, Iterator
 from typing import ClassVar, Generic, Literal, TypeVar, final, overload
 
 from _typeshed import ReadableBuffer
 
 __version__: str
+
+# A hints keyword: a file's text, a path to the file, or a list of those.
+_HintFiles = str | os.PathLike[str] | list[str | os.PathLike[str]]
 
 _Flow = Literal["none", "jump", "branch", "call", "return", "trap"]
 _OperandKind = Literal[
@@ -244,6 +248,9 @@ def map_code(
     pointer_scan: bool = False,
     linear: bool | tuple[int, int] = False,
     platform: _Platform = "detect",
+    hints: _HintFiles | None = None,
+    symbols: _HintFiles | None = None,
+    executed: _HintFiles | None = None,
 ) -> CodeMap: ...
 def source(
     data: ReadableBuffer,
@@ -254,4 +261,7 @@ def source(
     linear: bool | tuple[int, int] = False,
     platform: _Platform = "detect",
     input_name: str = "",
+    hints: _HintFiles | None = None,
+    symbols: _HintFiles | None = None,
+    executed: _HintFiles | None = None,
 ) -> str: ...
