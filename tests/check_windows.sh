@@ -89,17 +89,19 @@ cmp "${unpacked}/checksum.round-trip.bin" examples/checksum.bin
 
 # The front-end suites; the bad-input matrix is about POSIX file kinds (FIFOs,
 # /dev/zero, users and modes) and its listing rules expect "\n", so it runs on
-# Linux only.
+# Linux only. A program that Wine fails to start under the load of the
+# parallel tests (seen once in a while: exit code 1, no output at all) is
+# tried once more; a test that fails twice fails.
 echo "== windows: command-line tests against varodine.exe under Wine"
 VARODINE_TEST_PROGRAM="${exe}" VARODINE_TEST_LAUNCHER="${wine}" \
-  ctest --test-dir build/debug -L cli -R '^(FrontEnd|RefusedRun)\.' -j "${jobs}" --output-on-failure --no-tests=error
+  ctest --test-dir build/debug -L cli -R '^(FrontEnd|RefusedRun)\.' -j "${jobs}" --repeat until-pass:2 --output-on-failure --no-tests=error
 echo "== windows: command-line tests against varodine-source.exe under Wine"
 VARODINE_TEST_PROGRAM="${source_exe}" VARODINE_TEST_LAUNCHER="${wine}" \
-  ctest --test-dir build/debug -L cli_source -R '^SourceProgram\.' -j "${jobs}" --output-on-failure --no-tests=error
+  ctest --test-dir build/debug -L cli_source -R '^SourceProgram\.' -j "${jobs}" --repeat until-pass:2 --output-on-failure --no-tests=error
 # The checksum program's front end runs in the tests' own process; this test
 # runs the .exe against it (a checksum renewed in place by a rename over the
 # file, a copy to another file, the messages).
 echo "== windows: command-line tests against varodine-checksum.exe under Wine"
 VARODINE_TEST_PROGRAM="${checksum_exe}" VARODINE_TEST_LAUNCHER="${wine}" \
   ctest --test-dir build/debug -L cli_checksum -R '^ChecksumProgram\.TheProgramRunsTheFrontEnd$' -j "${jobs}" \
-  --output-on-failure --no-tests=error
+  --repeat until-pass:2 --output-on-failure --no-tests=error
