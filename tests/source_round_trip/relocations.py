@@ -135,17 +135,31 @@ def Images(arguments):
             raise SystemExit("relocations.py: give truth:DIR")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--writer", required=True)
+def Parser(description, tool):
+    """The options of the checks of the cartridges' sources: the program
+    that writes them, the work folder, the pass and the images."""
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument(tool, required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--pointer-scan", action="store_true")
-    parser.add_argument("--delta", type=lambda text: int(text, 0), default=0x1000)
-    parser.add_argument("--no-missed", action="store_true", help="any missed address fails")
     parser.add_argument("images", nargs="+")
-    arguments = parser.parse_args()
+    return parser
+
+
+def Assembles():
+    """Whether GNU as for m68k is there (else the check is skipped)."""
     if shutil.which("m68k-linux-gnu-as") is None:
         print("m68k-linux-gnu-as not found: skipped")
+        return False
+    return True
+
+
+def main():
+    parser = Parser(__doc__, "--writer")
+    parser.add_argument("--delta", type=lambda text: int(text, 0), default=0x1000)
+    parser.add_argument("--no-missed", action="store_true", help="any missed address fails")
+    arguments = parser.parse_args()
+    if not Assembles():
         return SKIPPED
     failed = False
     print("%-22s %7s %7s %7s %7s %7s" % ("image", "fields", "missed", "asked", "numbers", "false"))

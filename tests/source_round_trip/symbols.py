@@ -14,11 +14,8 @@ back. Exit 1 on any name left out or a failed round trip; 77 without
 m68k-linux-gnu-as.
 """
 
-import argparse
 import os
 import re
-import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -49,14 +46,8 @@ def Named(source):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--work", required=True)
-    parser.add_argument("--pointer-scan", action="store_true")
-    parser.add_argument("images", nargs="+")
-    arguments = parser.parse_args()
-    if shutil.which("m68k-linux-gnu-as") is None:
-        print("m68k-linux-gnu-as not found: skipped")
+    arguments = relocations.Parser(__doc__, "--program").parse_args()
+    if not relocations.Assembles():
         return SKIPPED
     failed = False
     print("%-22s %9s %9s" % ("image", "functions", "unnamed"))
