@@ -86,7 +86,8 @@ void CheckMap(const CodeMap& map, Image image, const MapOptions& options) {
     const Region* region = map.RegionAt(offset);
     Check(region != nullptr && region->kind == RegionKind::Code, "an instruction lies in code", offset);
     const Instruction instruction = Decode(image, offset, map.base);
-    if (region->evidence.kind != EvidenceKind::Linear) {
+    // (The caller's linear range and a hinted code range are code as decoded.)
+    if (region->evidence.kind != EvidenceKind::Linear && region->evidence.kind != EvidenceKind::Hint) {
       Check(instruction.legal && instruction.bytesInImage == instruction.length,
             "a traced instruction runs, all inside the image", offset);
       Check(offset + instruction.length <= region->end, "a traced instruction ends inside its region", offset);
@@ -140,7 +141,7 @@ void CheckMap(const CodeMap& map, Image image, const MapOptions& options) {
       continue;
     }
     Check(!map.IsInstructionStart(conflict.offset) || conflict.kind == ConflictKind::IntoInstruction ||
-              region->evidence.kind == EvidenceKind::Linear,
+              region->evidence.kind == EvidenceKind::Linear || region->evidence.kind == EvidenceKind::Hint,
           "a path not followed did not become code", conflict.offset);
   }
   // Typed values: in order, their bytes inside the image (an instruction's
@@ -166,8 +167,13 @@ void CheckMap(const CodeMap& map, Image image, const MapOptions& options) {
       Check(value.value - value.label <= 10, "an address is its label plus a little", value.at);
     }
     if (value.type == ValueType::Address && !inside) {
-      Check(value.evidence == ValueEvidence::PlatformMemory && map.platform == Platform::MegaDrive,
-            "an address outside the image is the platform's memory", value.at);
+      Check((value.evidence == ValueEvidence::PlatformMemory && map.platform == Platform::MegaDrive) ||
+                value.evidence == ValueEvidence::Hinted,
+            "an address outside the image is the platform's memory, or a hint's", value.at);
+    }
+    if (value.evidence == ValueEvidence::Hinted) {
+      Check(value.detail >= 0 && static_cast<std::size_t>(value.detail) < options.hints.hints.size(),
+            "a hinted value names its hint", value.at);
     }
     Check(!ValueEvidenceText(value.evidence).empty(), "a value's evidence has a text", value.at);
   }
