@@ -85,4 +85,13 @@ inline void ExpectWellFormed(const CodeMap& map, Image image) {
   }
 }
 
+// The typed value of the instruction at `instruction` in its operand
+// `operand`, or null.
+inline const TypedValue* ValueAt(const CodeMap& map, std::int32_t instruction, int operand) {
+  for (const TypedValue& value : map.values) {
+    if (value.instruction == instruction && value.operand == operand) return &value;
+  }
+  return nullptr;
+}
+
 }  // namespace varodine::map_test

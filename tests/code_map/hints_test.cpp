@@ -12,6 +12,7 @@ namespace varodine {
 namespace {
 
 using map_test::LoadFixture;
+using map_test::ValueAt;
 
 Hint Place(HintKind kind, std::uint32_t start, std::int32_t operand = 0, std::string text = {}) {
   Hint hint;
@@ -21,13 +22,6 @@ Hint Place(HintKind kind, std::uint32_t start, std::int32_t operand = 0, std::st
   hint.operand = operand;
   hint.text = std::move(text);
   return hint;
-}
-
-const TypedValue* ValueAt(const CodeMap& map, std::int32_t instruction, int operand) {
-  for (const TypedValue& value : map.values) {
-    if (value.instruction == instruction && value.operand == operand) return &value;
-  }
-  return nullptr;
 }
 
 TEST(CodeMapHints, NumbersAddressesAndNames) {

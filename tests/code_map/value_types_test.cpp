@@ -13,13 +13,7 @@ namespace varodine {
 namespace {
 
 using map_test::LoadFixture;
-
-const TypedValue* ValueAt(const CodeMap& map, std::int32_t instruction, int operand) {
-  for (const TypedValue& value : map.values) {
-    if (value.instruction == instruction && value.operand == operand) return &value;
-  }
-  return nullptr;
-}
+using map_test::ValueAt;
 
 TEST(CodeMapValues, EachEvidenceAtItsCase) {
   const auto fixture = LoadFixture("values");
