@@ -51,6 +51,7 @@ void QueueHintedCode(MapBuilder& builder) {
     const Hint& hint = hints[k];
     if (hint.kind != HintKind::Entry && !(hint.kind == HintKind::Code && !hint.range)) continue;
     const std::int32_t offset = builder.OffsetOf(hint.start);
+    if (offset < 0) continue;  // code that a symbol list or an emulator places in RAM
     const std::int32_t evidence = builder.AddEvidence({EvidenceKind::Hint, -1, static_cast<std::int32_t>(k)});
     builder.work.push_back({offset, -1, evidence});
     builder.marks[static_cast<std::size_t>(offset)] |= kMarkEntry;

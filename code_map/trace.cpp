@@ -266,6 +266,17 @@ void AddCodeRun(MapBuilder& builder, std::int32_t start, std::int32_t end, std::
   if (start < end) builder.codeRuns.push_back({start, end, evidence});
 }
 
+// Whether `offset` starts an entry of a table of branches: an instruction
+// that the table's reading has decoded and followed, so a path that comes
+// to it (an emulator ran it) joins the table.
+bool AtBranchEntry(const MapBuilder& builder, std::int32_t offset) {
+  if (builder.state[static_cast<std::size_t>(offset)] != kTableByte) return false;
+  return std::any_of(builder.tables.begin(), builder.tables.end(), [offset](const JumpTable& table) {
+    return table.form == Region::TableForm::BranchInstructions && offset >= table.start && offset < table.end &&
+           (offset - table.start) % table.entrySize == 0;
+  });
+}
+
 // Follows one path, one instruction after another, to its end; `marked`
 // is moved past each instruction it marks.
 void WalkPath(MapBuilder& builder, const Task& task, std::int32_t& marked) {
@@ -281,7 +292,7 @@ void WalkPath(MapBuilder& builder, const Task& task, std::int32_t& marked) {
       return;
     }
     if (state != kUnknown) {
-      builder.AddConflict(offset, from, ConflictKind::IntoData);
+      if (!AtBranchEntry(builder, offset)) builder.AddConflict(offset, from, ConflictKind::IntoData);
       return;
     }
     Instruction& instruction = builder.recent.Next();

@@ -37,6 +37,13 @@ bool IsCode(const Hint& hint) {
 }
 std::uint64_t EndOf(const Hint& hint) { return HasRange(hint) ? hint.end : std::uint64_t{hint.start} + 1; }
 
+// Whether the hint comes from a symbol list or a list of executed
+// addresses, which describe the whole machine rather than the image.
+bool FromTool(const Hints& hints, const Hint& hint) {
+  const auto file = static_cast<std::size_t>(hint.file);
+  return hint.file >= 0 && file < hints.files.size() && hints.files[file].source != HintSource::Hints;
+}
+
 std::string FileOf(const Hints& hints, const Hint& hint) {
   const auto file = static_cast<std::size_t>(hint.file);
   return hint.file >= 0 && file < hints.files.size() ? hints.files[file].name : std::string("hints");
@@ -69,12 +76,10 @@ HintsError CheckPlaces(const Hints& hints, std::uint32_t base, std::int64_t size
       return Refuse(hints, hint, HintsStatus::BadRange,
                     "the range " + AddressText(hint.start) + "-" + AddressText(hint.end) + " ends before it starts");
     }
-    // A symbol list names the RAM and the ports as well: names outside the
-    // image are left to the map, which gives them no label.
-    const auto file = static_cast<std::size_t>(hint.file);
-    const bool named = hint.kind == HintKind::Label && hint.file >= 0 && file < hints.files.size() &&
-                       hints.files[file].source == HintSource::Symbols;
-    if (named && !inside(hint.start)) continue;
+    // A symbol list names the RAM and the ports as well, and an emulator
+    // runs code copied to RAM: what the lists of other tools say of places
+    // outside the image is left to the map, which passes over it.
+    if (FromTool(hints, hint) && !inside(hint.start)) continue;
     if (!inside(hint.start)) {
       return Refuse(hints, hint, HintsStatus::OutsideImage, AddressText(hint.start) + " lies outside " + image);
     }

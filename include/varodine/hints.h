@@ -97,7 +97,9 @@ struct HintsError {
 HintsError ReadHints(std::string_view text, std::string_view name, HintSource source, Hints& hints);
 
 // Whether the hints fit the image of `size` bytes at `base`: every place
-// inside it, and no two that contradict each other.
+// inside it (the places outside it that a symbol list or an executed list
+// names are passed over, here and by the map: those lists describe the
+// whole machine), and no two that contradict each other.
 HintsError CheckHints(const Hints& hints, std::uint32_t base, std::int64_t size);
 
 }  // namespace varodine

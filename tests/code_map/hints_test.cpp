@@ -97,6 +97,14 @@ TEST(CodeMapHints, CodeAndData) {
   EXPECT_EQ(read->evidence.kind, EvidenceKind::Hint);
   EXPECT_TRUE(withTable.IsInstructionStart(fixture.Offset("helper")));
 
+  // An emulator's list of code it ran in RAM: nothing of the image's map
+  // changes.
+  MapOptions executed = map_test::EntriesOnly({fixture.Address("start")});
+  ASSERT_TRUE(ReadHints("FF0010\nFF0014\n", "game.log", HintSource::Executed, executed.hints).ok());
+  const CodeMap withRam = MapCode(fixture.image(), executed);
+  EXPECT_EQ(withRam.status, MapStatus::Ok);
+  EXPECT_EQ(withRam.instructions, MapCode(fixture.image(), map_test::EntriesOnly({fixture.Address("start")})).instructions);
+
   // A hint outside the image refuses the map whole.
   options.hints.hints.push_back(Place(HintKind::Entry, 0x00FF0000));
   options.hints.hints.back().line = 3;

@@ -2,6 +2,7 @@
 //
 //   dump_map IMAGE [--base ADDRESS] [--entry ADDRESS]... [--no-vectors]
 //            [--pointer-scan] [--linear START END]
+//            [--hints FILE] [--symbols FILE] [--executed FILE]
 //
 // Numbers are decimal or 0x hexadecimal. Lines (fields separated by one
 // space, offsets decimal, addresses 0x and eight hexadecimal digits):
@@ -14,7 +15,7 @@
 //   conflict OFFSET FROM KIND
 //
 // Exit code 0 with the map printed (whatever its status), 2 on a wrong
-// argument or an image that cannot be read.
+// argument, an image that cannot be read or hints that cannot be read.
 
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "varodine/code_map.h"
+#include "varodine/hints.h"
 
 namespace varodine {
 namespace {
@@ -141,8 +143,23 @@ bool ParseNumber(const char* text, std::uint32_t& value) {
 
 int Usage(const char* problem) {
   std::fprintf(stderr, "dump_map: %s\nusage: dump_map IMAGE [--base ADDRESS] [--entry ADDRESS]... "
-                       "[--no-vectors] [--pointer-scan] [--linear START END]\n", problem);
+                       "[--no-vectors] [--pointer-scan] [--linear START END] [--hints FILE] [--symbols FILE] "
+                       "[--executed FILE]\n", problem);
   return 2;
+}
+
+// The hints file `path` of the kind `source`, added to `hints`; false with
+// the reason printed when it cannot be read.
+bool AddHints(const char* path, HintSource source, Hints& hints) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  if (!file && !file.eof()) {
+    std::fprintf(stderr, "dump_map: cannot read %s\n", path);
+    return false;
+  }
+  const HintsError error = ReadHints(text, path, source, hints);
+  if (!error.ok()) std::fprintf(stderr, "dump_map: %s\n", error.message.c_str());
+  return error.ok();
 }
 
 int Run(int argc, char** argv) {
@@ -155,6 +172,11 @@ int Run(int argc, char** argv) {
       if (!ParseNumber(argv[++i], value)) return Usage("not a number");
       if (option == "--base") options.base = value;
       else options.entries.push_back(value);
+    } else if ((option == "--hints" || option == "--symbols" || option == "--executed") && i + 1 < argc) {
+      const HintSource source = option == "--hints"     ? HintSource::Hints
+                                : option == "--symbols" ? HintSource::Symbols
+                                                        : HintSource::Executed;
+      if (!AddHints(argv[++i], source, options.hints)) return 2;
     } else if (option == "--no-vectors") {
       options.vectors = false;
     } else if (option == "--pointer-scan") {

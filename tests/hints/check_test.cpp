@@ -112,6 +112,24 @@ TEST(CheckHints, MadeHints) {
   }
 }
 
+// A symbol list and an emulator's list describe the whole machine: their
+// places in RAM are passed over, where a hints file's are refused. An odd
+// place inside the image is refused from any list.
+TEST(CheckHints, ToolListsOutsideTheImage) {
+  Hints hints;
+  ASSERT_TRUE(ReadHints("00ff0000 T ram_routine\n00ff8000 B buffer\n00000200 T main\n", "game.sym",
+                        HintSource::Symbols, hints).ok());
+  ASSERT_TRUE(ReadHints("FF0010\n000200\n", "game.log", HintSource::Executed, hints).ok());
+  EXPECT_TRUE(CheckHints(hints, 0, kSize).ok());
+
+  ASSERT_TRUE(ReadHints("000201\n", "odd.log", HintSource::Executed, hints).ok());
+  EXPECT_EQ(CheckHints(hints, 0, kSize).message, "odd.log:1: entry $00000201" + kOdd);
+
+  Hints typed;
+  ASSERT_TRUE(ReadHints("entry $FF0010\n", "a.hints", HintSource::Hints, typed).ok());
+  EXPECT_EQ(CheckHints(typed, 0, kSize).message, "a.hints:1: $00FF0010 lies outside" + kImage);
+}
+
 }  // namespace
 
 }  // namespace varodine

@@ -161,27 +161,33 @@ class Screen:
         return screen, ("same" if not differ else "%d bytes differ" % differ)
 
 
-def RunMame(mame, image, folder, frames):
-    """Runs the cartridge `image` for `frames` frames in a folder of its own
+def RunScript(mame, image, folder, script, seconds, options=()):
+    """Runs the cartridge `image` with the Lua `script` in a folder of its own
     (configuration, NVRAM and snapshots there, nothing read from the user's
-    own): its Screen. MAME may crash on its way out once the script has
-    stopped it, so its outputs decide, not its exit code."""
+    own), at most `seconds` of emulated time: what MAME printed. MAME may
+    crash on its way out once the script has stopped it, so the caller's
+    outputs decide, not its exit code."""
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    with open(os.path.join(folder, "frames.lua"), "w") as f:
-        f.write(LUA % frames)
+    with open(os.path.join(folder, "script.lua"), "w") as f:
+        f.write(script)
     command = [mame, "genesis", "-cart", os.path.abspath(image), "-video", "none", "-sound", "none",
-               "-nothrottle", "-skip_gameinfo", "-noreadconfig", "-autoboot_script", "frames.lua",
-               "-seconds_to_run", str(frames // 50 + 10)]
+               "-nothrottle", "-skip_gameinfo", "-noreadconfig", "-autoboot_script", "script.lua",
+               "-seconds_to_run", str(seconds)] + list(options)
     for option, name in (("-homepath", "."), ("-cfg_directory", "cfg"), ("-nvram_directory", "nvram"),
                          ("-snapshot_directory", "snap"), ("-rompath", "roms"), ("-inipath", "."),
                          ("-state_directory", "state"), ("-input_directory", "inp"), ("-diff_directory", "diff")):
         command += [option, name]
     try:
         result = subprocess.run(command, cwd=folder, capture_output=True, text=True, timeout=120)
-        output = result.stdout + result.stderr
+        return result.stdout + result.stderr
     except subprocess.TimeoutExpired:
-        output = "timed out"
+        return "timed out"
+
+
+def RunMame(mame, image, folder, frames):
+    """Runs the cartridge `image` for `frames` frames: its Screen."""
+    output = RunScript(mame, image, folder, LUA % frames, frames // 50 + 10)
     try:
         return Screen(folder)
     except (OSError, TypeError, zlib.error) as error:
@@ -278,6 +284,41 @@ def Build(source_lines, folder, base, checksum):
     return path
 
 
+# --- The checks' frame -------------------------------------------------------------
+
+def ToolsAndImages(arguments, program):
+    """MAME and the names that the images' index.txt lists, every name the
+    caller gave among them; (None, None), said, when MAME, GNU as for m68k
+    or the images are missing."""
+    mame = FindMame(arguments.mame)
+    if mame is None or shutil.which(AS) is None:
+        print("%s not found: skipped" % ("MAME" if mame is None else AS))
+        return None, None
+    index = os.path.join(arguments.images, "index.txt")
+    if not os.path.exists(index):
+        print("no images (%s): skipped" % index)
+        return None, None
+    listed = open(index).read().split()
+    for name in arguments.names:
+        if name not in listed:
+            raise SystemExit("%s: %s is not in %s" % (program, name, index))
+    return mame, listed
+
+
+def Report(header, rows, broken, summary=None):
+    """Prints the table of `rows` and the broken musts: the exit code."""
+    widths = [max([len(h)] + [len(r[k]) for r in rows]) for k, h in enumerate(header)]
+    for row in [header] + rows:
+        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
+    if summary:
+        print(summary)
+    for what in broken:
+        print("must broken: " + what)
+    if not broken:
+        print("every must holds")
+    return 1 if broken else 0
+
+
 # --- The check --------------------------------------------------------------------
 
 class Check:
@@ -354,19 +395,10 @@ def main():
                         help="the shifted builds (of PASS; of every pass without one) must show the same screen")
     parser.add_argument("names", nargs="*", help="images of index.txt (default: every one with an ELF)")
     arguments = parser.parse_args()
-    mame = FindMame(arguments.mame)
-    if mame is None or shutil.which(AS) is None:
-        print("%s not found: skipped" % ("MAME" if mame is None else AS))
+    mame, listed = ToolsAndImages(arguments, "shifted.py")
+    if mame is None:
         return SKIPPED
-    index = os.path.join(arguments.images, "index.txt")
-    if not os.path.exists(index):
-        print("no images (%s): skipped" % index)
-        return SKIPPED
-    listed = open(index).read().split()
     names = arguments.names or [n for n in listed if os.path.exists(os.path.join(arguments.images, n + ".elf"))]
-    for name in names:
-        if name not in listed:
-            raise SystemExit("shifted.py: %s is not in %s" % (name, index))
     started = time.time()
     check = Check(arguments, mame)
     for name in names:
@@ -374,17 +406,8 @@ def main():
             check.Image(name)
         except (Failure, RuntimeError) as error:
             check.Must("%s: %s" % (name, error))
-    header = ("image", "pass", "inserted before", "label", "screen", "RAM")
-    widths = [max([len(h)] + [len(r[k]) for r in check.rows]) for k, h in enumerate(header)]
-    for row in [header] + check.rows:
-        print("  ".join(cell.ljust(width) for cell, width in zip(row, widths)).rstrip())
-    print("%d builds in %.1f s" % (len(check.rows), time.time() - started))
-    for what in check.broken:
-        print("must broken: " + what)
-    if not check.broken:
-        print("every must holds")
-    return 1 if check.broken else 0
-
+    return Report(("image", "pass", "inserted before", "label", "screen", "RAM"), check.rows, check.broken,
+                  "%d builds in %.1f s" % (len(check.rows), time.time() - started))
 
 if __name__ == "__main__":
     sys.exit(main())
