@@ -249,10 +249,19 @@ TEST_F(SourceProgram, HintsFromFiles) {
   };
   WriteFileBytes(dir_ + "/bad.hints", "entry $000000\ntabel $0002 words 3\n");
   WriteFileBytes(dir_ + "/far.hints", "\n\nentry $00100000\n");
+  WriteFileBytes(dir_ + "/backwards.hints", "data $000010-$000008\n");
+  WriteFileBytes(dir_ + "/both.hints", "address $000004\n# the typing's word turned twice\nnumber $000004\n");
+  WriteFileBytes(dir_ + "/data.hints", "data $000000-$000008\n");
   const Case cases[] = {
       {{"--hints", dir_ + "/bad.hints"},
        "bad.hints:2: 'tabel' is no directive (entry, code, data, table, number, address, label, comment)"},
       {{"--hints", dir_ + "/far.hints"}, "far.hints:3: $00100000 lies outside the image ($00000000 to $"},
+      {{"--hints", dir_ + "/backwards.hints"}, "backwards.hints:1: the range $000010-$000008 ends before it starts"},
+      {{"--hints", dir_ + "/both.hints"},
+       "both.hints:3: number $00000004 contradicts address $00000004 of both.hints:1"},
+      // Two files: the later one's line is the one named.
+      {{"--hints", dir_ + "/data.hints", "--executed", executed},
+       "checksum.log:1: entry $00000000 contradicts data $00000000-$00000008 of data.hints:1"},
       {{"--hints", dir_ + "/missing.hints"}, "hints file failed to open: " + dir_ + "/missing.hints", 1},
       {{"--hints"}, "--hints needs a file" + kUsageHint},
   };
@@ -276,7 +285,10 @@ TEST_F(SourceProgram, ExistingOutputIsLeftAsItWasOnEveryFailure) {
       {input_, output_, "--linear", "0", "0x1000"},
       {input_, output_, "--base", "zero"},
       {input_, output_, "extra"},
+      {input_, output_, "--hints", dir_ + "/bad.hints"},
+      {input_, output_, "--hints", dir_ + "/missing.hints"},
   };
+  WriteFileBytes(dir_ + "/bad.hints", "entry $000000\ncode $000002-$000002\n");
   WriteFileBytes(output_, "an earlier source\n");
   const std::string before = FileState(output_);
   for (const std::vector<std::string>& arguments : runs) {

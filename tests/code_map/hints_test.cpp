@@ -1,6 +1,11 @@
 // The user's hints over the map's findings, on the fixture of the typed
-// values: each hint changes what it names.
+// values and on one made for them: each hint changes what it names, and
+// nothing else.
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -103,7 +108,8 @@ TEST(CodeMapHints, CodeAndData) {
   ASSERT_TRUE(ReadHints("FF0010\nFF0014\n", "game.log", HintSource::Executed, executed.hints).ok());
   const CodeMap withRam = MapCode(fixture.image(), executed);
   EXPECT_EQ(withRam.status, MapStatus::Ok);
-  EXPECT_EQ(withRam.instructions, MapCode(fixture.image(), map_test::EntriesOnly({fixture.Address("start")})).instructions);
+  const CodeMap plain = MapCode(fixture.image(), map_test::EntriesOnly({fixture.Address("start")}));
+  EXPECT_EQ(withRam.instructions, plain.instructions);
 
   // A hint outside the image refuses the map whole.
   options.hints.hints.push_back(Place(HintKind::Entry, 0x00FF0000));
@@ -113,6 +119,113 @@ TEST(CodeMapHints, CodeAndData) {
   EXPECT_EQ(refused.hintsError.status, HintsStatus::OutsideImage);
   EXPECT_EQ(refused.hintsError.line, 3);
   EXPECT_TRUE(refused.regions.empty());
+}
+
+// What a map has that another has not: instruction starts on either side,
+// and the values typed otherwise (their offsets).
+struct Changes {
+  std::vector<std::int32_t> gained;
+  std::vector<std::int32_t> lost;
+  std::vector<std::int32_t> retyped;
+};
+
+Changes Compare(const CodeMap& before, const CodeMap& after) {
+  Changes changes;
+  std::set_difference(after.instructions.begin(), after.instructions.end(), before.instructions.begin(),
+                      before.instructions.end(), std::back_inserter(changes.gained));
+  std::set_difference(before.instructions.begin(), before.instructions.end(), after.instructions.begin(),
+                      after.instructions.end(), std::back_inserter(changes.lost));
+  std::map<std::int32_t, ValueType> types;
+  for (const TypedValue& value : before.values) types[value.at] = value.type;
+  for (const TypedValue& value : after.values) {
+    const auto found = types.find(value.at);
+    if (found == types.end() || found->second != value.type) changes.retyped.push_back(value.at);
+    if (found != types.end()) types.erase(found);
+  }
+  for (const auto& [at, type] : types) changes.retyped.push_back(at);
+  std::sort(changes.retyped.begin(), changes.retyped.end());
+  return changes;
+}
+
+std::string AddressText(std::uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "$%X", static_cast<unsigned>(address));
+  return text;
+}
+
+// Each hint on the fixture made for them, against the map without it: the
+// instructions gained and lost and the values retyped, exactly; the typed
+// value at the hinted place as the hint says; a hinted table's region of
+// exactly its entries.
+TEST(CodeMapHints, EachChangesExactlyWhatItNames) {
+  const auto fixture = LoadFixture("hinted", 0x1000);
+  MapOptions plainOptions = map_test::EntriesOnly({fixture.Address("start")});
+  plainOptions.base = fixture.base;
+  const CodeMap plain = MapCode(fixture.image(), plainOptions);
+  ASSERT_EQ(plain.status, MapStatus::Ok);
+  const auto at = [&](const char* name, std::int32_t distance = 0) { return fixture.Offset(name) + distance; };
+  const auto place = [&](const char* name, std::int32_t distance = 0) {
+    return AddressText(fixture.Address(name) + static_cast<std::uint32_t>(distance));
+  };
+  // The typing's own word at the three values, which the relocations of
+  // the fixture's ELF contradict (or leave open).
+  ASSERT_EQ(ValueAt(plain, at("address_as_number"), 0)->type, ValueType::Number);
+  ASSERT_EQ(ValueAt(plain, at("number_as_address"), 0)->type, ValueType::Address);
+  ASSERT_EQ(plain.ValuesFrom(at("counts", 4))->type, ValueType::Ambiguous);
+  // The map's own table: the four entries that the bound lets through.
+  const Region* own = plain.RegionAt(at("table"));
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(own->end, at("table", 8));
+
+  struct Case {
+    std::string hints;
+    std::vector<std::int32_t> gained, lost, retyped;
+    std::int32_t value = -1;  // the hinted value's offset
+    ValueType type = ValueType::Number;
+    std::int32_t tableEnd = -1;
+  };
+  const Case cases[] = {
+      // (The long in data that points at the routine points at the data
+      // just before itself now: an address, where it was undecided.)
+      {"data " + place("data_routine") + "-" + place("counts"), {}, {at("data_routine"), at("data_routine", 2)},
+       {at("counts", 4)}},
+      {"table " + place("table") + " words 3", {}, {at("case3"), at("case3", 2)}, {}, -1, ValueType::Number,
+       at("table", 6)},
+      {"table " + place("table") + " words 5", {at("case4"), at("case4", 2)}, {}, {}, -1, ValueType::Number,
+       at("table", 10)},
+      {"address " + place("address_as_number"), {}, {}, {at("address_as_number", 2)}, at("address_as_number", 2),
+       ValueType::Address},
+      {"number " + place("number_as_address") + " 1", {}, {}, {at("number_as_address", 2)},
+       at("number_as_address", 2), ValueType::Number},
+      {"address " + place("counts", 4), {}, {}, {at("counts", 4)}, at("counts", 4), ValueType::Address},
+      {"number " + place("counts", 4), {}, {}, {at("counts", 4)}, at("counts", 4), ValueType::Number},
+  };
+  for (const Case& row : cases) {
+    SCOPED_TRACE(row.hints);
+    MapOptions options = plainOptions;
+    ASSERT_TRUE(ReadHints(row.hints, "case.hints", HintSource::Hints, options.hints).ok());
+    const CodeMap hinted = MapCode(fixture.image(), options);
+    ASSERT_EQ(hinted.status, MapStatus::Ok);
+    map_test::ExpectWellFormed(hinted, fixture.image());
+    const Changes changes = Compare(plain, hinted);
+    EXPECT_EQ(changes.gained, row.gained);
+    EXPECT_EQ(changes.lost, row.lost);
+    EXPECT_EQ(changes.retyped, row.retyped);
+    if (row.value >= 0) {
+      const auto value = hinted.ValuesFrom(row.value);
+      ASSERT_NE(value, hinted.values.end());
+      EXPECT_EQ(value->at, row.value);
+      EXPECT_EQ(value->type, row.type);
+      EXPECT_EQ(value->evidence, ValueEvidence::Hinted);
+    }
+    if (row.tableEnd >= 0) {
+      const Region* table = hinted.RegionAt(at("table"));
+      ASSERT_NE(table, nullptr);
+      EXPECT_EQ(table->kind, RegionKind::JumpTable);
+      EXPECT_EQ(table->end, row.tableEnd);
+      EXPECT_EQ(table->evidence.kind, EvidenceKind::Hint);
+    }
+  }
 }
 
 }  // namespace
