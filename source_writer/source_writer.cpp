@@ -182,6 +182,8 @@ class SourceWriter {
   void Code(std::int32_t start, std::int32_t end);
   // One instruction of the map, decoded: as an instruction or kept words.
   void InstructionLine(const Instruction& instruction);
+  void KeptWords(const Instruction& instruction);
+  const TypedValue* NamedField(const Instruction& instruction, std::int32_t at) const;
   void Bytes(std::int32_t start, std::int32_t end);
   void Strings(std::int32_t start, std::int32_t end);
   // One dc.b line's bytes from `offset` to `end`: runs of text quoted, the
@@ -664,24 +666,75 @@ void SourceWriter::InstructionLine(const Instruction& instruction) {
       break;
     }
   } else {
-    const bool odd = OddAddress(instruction.offset);
-    out_.Text(odd ? "dc.b " : "dc.w ");
-    for (std::int32_t at = 0; at < instruction.length; at += odd ? 1 : 2) {
-      if (at > 0) out_.Char(',');
-      const auto k = static_cast<std::size_t>(at);
-      if (odd) {
-        out_.Hex(instruction.bytes[k], 2);
-      } else {
-        out_.Hex(static_cast<std::uint32_t>(instruction.bytes[k] << 8 | instruction.bytes[k + 1]), 4);
-      }
-    }
-    out_.Text("\t; ");
-    out_.Text(instruction.text());
+    KeptWords(instruction);
     ++result.keptWords;
     ++result.keptByRule[static_cast<std::size_t>(form)];
   }
   out_.EndLine();
   if (instruction.flow == Flow::Return || instruction.flow == Flow::Jump) out_.EndLine();
+}
+
+// The long field at `at` bytes into the instruction when it holds an
+// address that the source names: a label of the image (plus a distance), or
+// a name of the platform's memory. (An absolute short stays a number: as a
+// dc.w GNU as takes a label's place in its section, which need not fit.)
+const TypedValue* SourceWriter::NamedField(const Instruction& instruction, std::int32_t at) const {
+  for (int k = 0; k < instruction.operandCount; ++k) {
+    const TypedValue* typed = labels_.ValueOf(instruction.offset, k);
+    if (typed == nullptr || typed->at != instruction.offset + at || typed->type != ValueType::Address ||
+        typed->size != 4) {
+      continue;
+    }
+    const bool named = labels_.At(typed->label) != nullptr ||
+                       (typed->evidence == ValueEvidence::PlatformMemory && labels_.memoryNames);
+    return named ? typed : nullptr;
+  }
+  return nullptr;
+}
+
+// An instruction as the words it is made of, the listing's text beside
+// them. A long field that holds an address is written by its name on a line
+// of its own (dc.l), so that the kept instruction follows an edit as the
+// others do.
+void SourceWriter::KeptWords(const Instruction& instruction) {
+  if (OddAddress(instruction.offset)) {
+    out_.Text("dc.b ");
+    for (std::int32_t at = 0; at < instruction.length; ++at) {
+      if (at > 0) out_.Char(',');
+      out_.Hex(instruction.bytes[static_cast<std::size_t>(at)], 2);
+    }
+    out_.Text("\t; ");
+    out_.Text(instruction.text());
+    return;
+  }
+  // Runs of words, each up to the next named field; the operation word
+  // first, which no field starts at, with the text beside it.
+  std::int32_t at = 0;
+  while (at < instruction.length) {
+    const TypedValue* field = at > 0 ? NamedField(instruction, at) : nullptr;
+    if (at > 0) {
+      out_.EndLine();
+      out_.Char('\t');
+    }
+    if (field != nullptr) {
+      out_.Text("dc.l ");
+      source_internal::AppendValue(out_, field, field->value, labels_);
+      at += field->size;
+      continue;
+    }
+    const bool first = at == 0;
+    out_.Text("dc.w ");
+    for (const std::int32_t run = at; at < instruction.length && (at == run || NamedField(instruction, at) == nullptr);
+         at += 2) {
+      if (at > run) out_.Char(',');
+      const auto k = static_cast<std::size_t>(at);
+      out_.Hex(static_cast<std::uint32_t>(instruction.bytes[k] << 8 | instruction.bytes[k + 1]), 4);
+    }
+    if (first) {
+      out_.Text("\t; ");
+      out_.Text(instruction.text());
+    }
+  }
 }
 
 void SourceWriter::Bytes(std::int32_t start, std::int32_t end) {

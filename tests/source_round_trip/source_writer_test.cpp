@@ -177,6 +177,38 @@ TEST(SourceWriter, KeptWords) {
   EXPECT_TRUE(KeptWordRuleText(kMaxKeptWordRules).empty());
 }
 
+// A kept instruction's field that holds an address is written by its label
+// on a line of its own, so that the words follow an edit: move.l of an
+// address below $80 (the assembler would take moveq for the number), read
+// through; and a byte immediate with its ignored high byte set beside an
+// absolute long operand.
+TEST(SourceWriter, KeptWordsNameTheirAddresses) {
+  const std::vector<std::uint8_t> image = {
+      0x20, 0x3C, 0x00, 0x00, 0x00, 0x12,              // move.l #$00000012,d0
+      0x20, 0x40,                                      // movea.l d0,a0
+      0x32, 0x10,                                      // move.w (a0),d1
+      0x13, 0xFC, 0x12, 0x34, 0x00, 0x00, 0x00, 0x14,  // move.b #$34,$00000014.l
+      0x4E, 0x75,                                      // rts
+      0x00, 0x00,                                      // a byte to write
+  };
+  SourceOptions options;
+  options.map.vectors = false;
+  options.map.entries = {0};
+  SourceResult result;
+  const std::string text = SourceText(image, options, &result);
+  const CodeMap map = MapCode(Image(image.data(), image.size()), options.map);
+  const Label* read = map.LabelAt(0x12);
+  const Label* written = map.LabelAt(0x14);
+  ASSERT_NE(read, nullptr);
+  ASSERT_NE(written, nullptr);
+  for (const std::string& lines : {"\tdc.w $203C\t; move.l #$00000012,d0\n\tdc.l " + std::string(read->name()) + "\n",
+                                  "\tdc.w $13FC,$1234\t; move.b #$34,$00000014.l\n\tdc.l " +
+                                      std::string(written->name()) + "\n"}) {
+    EXPECT_NE(text.find(lines), std::string::npos) << lines << text;
+  }
+  EXPECT_EQ(result.keptWords, 2);
+}
+
 TEST(SourceWriter, DataForms) {
   // A string with a quote, a backslash and a line end; then fill; an odd end.
   std::vector<std::uint8_t> image = {'I', 't', '\'', 's', '\\', '\n', 0};
