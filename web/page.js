@@ -1,16 +1,22 @@
 // The page: an image chosen or dropped, its listing, source and code map in
 // three views, links from each branch, call and label reference to its
 // target with back and forward, go to, search, downloads, and the state that
-// matters in the address's hash. The work is done by worker.js.
+// matters in the address's hash; the user's hints (keys on a selected row,
+// a view of their own, kept in the browser per image, loaded and downloaded
+// as a hints file). The work is done by worker.js.
 "use strict";
 
 const kMostImageBytes = 16 * 1024 * 1024;
 const kRowHeight = 20;
-const kViews = ["listing", "source", "regions"];
+const kViews = ["listing", "source", "regions", "hints"];
 const kRegionKinds = ["code", "string", "fill", "pointers", "jump table", "data"];
 const kFlows = ["none", "jump", "branch", "call", "return", "trap"];
 const kLabelKinds = ["vector", "entry", "call", "jump", "table", "string", "data"];
 const kEntryErrorCode = -5;
+const kMostHintsBytes = 4 * 1024 * 1024;
+const kLongestLabel = 31;
+// The keys that hint the selected row, and what each says.
+const kHintKeys = {n: "label", c: "code", d: "data", o: "address", "#": "number", ";": "comment", u: "undo"};
 
 const $ = (id) => document.getElementById(id);
 const textDecoder = new TextDecoder();
@@ -18,7 +24,8 @@ const textDecoder = new TextDecoder();
 const state = {
   image: null,          // Uint8Array of the image shown
   name: "",
-  options: {base: 0, entries: [], vectors: true, start: 0, end: 0},
+  options: {base: 0, entries: [], vectors: true, start: 0, end: 0, pointerScan: false, linear: false,
+    linearStart: 0, linearEnd: 0},
   serial: 0,            // of the last request to the worker
   listing: null,        // {text, lineStarts, offsets, targets, lengths, flows}
   map: null,            // {regions, labels, vectorTable, conflicts, instructions}
@@ -33,6 +40,12 @@ const state = {
   searchTexts: {},
   timings: {},
   urls: {},
+  // The image's hints file, line by line: {text, hint} with hint
+  // {kind, start, end, operand} or null for a blank or comment line.
+  hints: [],
+  hintsByOffset: new Map(),  // offset -> the lines of the hints at it
+  pendingHints: null,        // {serial, lines}: sent with a request, taken when its rows come
+  hintsKey: "",              // where the image's hints are kept in localStorage
 };
 
 // The timings and state, for the page's tests.
@@ -51,9 +64,10 @@ function parseHex(text, what) {
 
 // Reads the option fields. Returns {options} or {error}.
 function readOptions() {
-  const options = {vectors: $("vectors").checked};
+  const options = {vectors: $("vectors").checked, pointerScan: $("pointer-scan").checked};
   for (const [id, what, key] of [["base", "Base address", "base"], ["start", "Start offset", "start"],
-                                 ["end", "End offset", "end"]]) {
+                                 ["end", "End offset", "end"], ["linear-start", "Linear start", "linearStart"],
+                                 ["linear-end", "Linear end", "linearEnd"]]) {
     const text = $(id).value;
     if (text.trim() === "") {
       options[key] = 0;
@@ -65,6 +79,9 @@ function readOptions() {
   }
   if (options.start > 0x7FFFFFFF || options.end > 0x7FFFFFFF)
     return {error: "Start and end offsets must be below $80000000.", field: "start"};
+  if (options.linearStart > 0x7FFFFFFF || options.linearEnd > 0x7FFFFFFF)
+    return {error: "Linear offsets must be below $80000000.", field: "linear-start"};
+  options.linear = $("linear-start").value.trim() !== "" || $("linear-end").value.trim() !== "";
   options.entries = [];
   for (const word of $("entries").value.split(/[\s,;]+/).filter((w) => w !== "")) {
     const parsed = parseHex(word, "Entry point");
@@ -88,6 +105,37 @@ function checkOptionsForImage(options, size) {
   return "";
 }
 
+// What is wrong with the linear range for this image, or "".
+function checkLinearForImage(options, size) {
+  if (!options.linear) return "";
+  const end = options.linearEnd > 0 ? options.linearEnd : size;
+  if (options.linearStart < size && end <= size && options.linearStart < end) return "";
+  return `Linear range: offsets $${hex(options.linearStart, 1)} to $${hex(end, 1)} do not lie inside the image ` +
+    `(offsets $0 to $${hex(size, 1)}, the end excluded), or end where they start.`;
+}
+
+// The options for this image, or the message of what is wrong with them (and
+// its field), shown.
+function readOptionsForImage(size) {
+  const read = readOptions();
+  if (read.error) {
+    showMessage(read.error, read.field);
+    return null;
+  }
+  if (size === null) return read.options;
+  const wrong = checkOptionsForImage(read.options, size);
+  if (wrong) {
+    showMessage(wrong, "entries");
+    return null;
+  }
+  const linear = checkLinearForImage(read.options, size);
+  if (linear) {
+    showMessage(linear, "linear-start");
+    return null;
+  }
+  return read.options;
+}
+
 // ---- messages and progress ----------------------------------------------
 
 function showMessage(text, field) {
@@ -98,8 +146,8 @@ function showMessage(text, field) {
   if (field) $(field).classList.add("wrong");
 }
 
-const kStepTexts = {listing: "Listing", targets: "Finding the targets", map: "Mapping the code",
-  source: "Writing the source"};
+const kStepTexts = {hints: "Reading the hints", listing: "Listing", targets: "Finding the targets",
+  map: "Mapping the code", source: "Writing the source"};
 
 function showProgress(step) {
   const progress = $("progress");
@@ -109,10 +157,13 @@ function showProgress(step) {
 
 // ---- the address's hash --------------------------------------------------
 
+const kHashFields = ["base", "entries", "start", "end", "linear-start", "linear-end"];
+
 function readHash() {
   const params = new URLSearchParams(location.hash.slice(1));
-  for (const id of ["base", "entries", "start", "end"]) if (params.has(id)) $(id).value = params.get(id);
+  for (const id of kHashFields) if (params.has(id)) $(id).value = params.get(id);
   if (params.get("vectors") === "off") $("vectors").checked = false;
+  if (params.get("pointer-scan") === "on") $("pointer-scan").checked = true;
   const view = kViews.includes(params.get("view")) ? params.get("view") : "listing";
   const at = parseHex(params.get("at") || "", "at");
   return {view, offset: at.error ? null : at.value};
@@ -120,8 +171,9 @@ function readHash() {
 
 function writeHash() {
   const params = new URLSearchParams();
-  for (const id of ["base", "entries", "start", "end"]) if ($(id).value.trim() !== "") params.set(id, $(id).value.trim());
+  for (const id of kHashFields) if ($(id).value.trim() !== "") params.set(id, $(id).value.trim());
   if (!$("vectors").checked) params.set("vectors", "off");
+  if ($("pointer-scan").checked) params.set("pointer-scan", "on");
   params.set("view", state.view);
   const place = currentPlace();
   if (place !== null) params.set("at", hex(place.offset, 1));
@@ -185,16 +237,28 @@ function listingRowsHtml(first, count) {
     const label = state.labelsByOffset.get(offset);
     const kind = state.map ? regionKindAt(offset) : "";
     const flow = listing.flows ? kFlows[listing.flows[row]] : "none";
+    const hinted = state.hintsByOffset.get(offset);
     const classes = `row flow-${flow}${kind ? ` kind-${kind.replace(" ", "-")}` : ""}` +
-      `${row === state.marked.listing ? " marked" : ""}`;
+      `${row === state.marked.listing ? " marked" : ""}${hinted ? " hinted" : ""}`;
     html += `<div class="${classes}" data-offset="${offset}" data-row="${row}">` +
       `<span class="address">${hex(base + offset, 8)}</span>` +
       `<span class="bytes">${bytesHex(offset, listing.lengths[row])}</span>` +
       `<span class="label">${label ? escapeHtml(label.name) : ""}</span>` +
       `<span class="line"><span class="tab">\t</span><span class="instruction">${linkListingText(instruction, row)}` +
-      `</span><span class="tab">\t</span><span class="comment">${escapeHtml(comment)}</span></span></div>`;
+      `</span><span class="tab">\t</span><span class="comment">${escapeHtml(comment)}</span></span>` +
+      `${hinted ? hintMarkHtml(hinted) : ""}</div>`;
   }
   return html;
+}
+
+// Beside a row: its hints, each as its directive, a range's end and what
+// follows the place.
+function hintMarkHtml(lines) {
+  const shown = lines.map((line) => line.text.trim().split(/\s+/)
+    .map((word, i) => (i !== 1 ? word : word.includes("-") ? `to ${word.slice(word.indexOf("-") + 1)}` : ""))
+    .filter((word) => word !== "").join(" "));
+  return `<span class="hint-mark" title="${escapeHtml(lines.map((line) => line.text).join("\n"))}">` +
+    `${escapeHtml(shown.join(" · "))}</span>`;
 }
 
 // The source's names of labels as links to where they are defined.
@@ -274,7 +338,8 @@ const views = {};
 function rowOffsets(view) {
   if (view === "listing") return state.listing ? state.listing.offsets : null;
   if (view === "source") return state.source ? state.source.offsets : null;
-  return state.map ? state.map.regions.start : null;
+  if (view === "regions") return state.map ? state.map.regions.start : null;
+  return null;
 }
 
 function makeViews() {
@@ -284,12 +349,20 @@ function makeViews() {
     onRendered: (first, count) => rendered("source", first, count)});
   views.regions = new VirtualView($("regions"), {rowHeight: kRowHeight, renderRows: regionsRowsHtml,
     onRendered: (first, count) => rendered("regions", first, count)});
-  for (const view of kViews) {
+  views.hints = new HintsView($("hints"));
+  for (const view of ["listing", "source", "regions"]) {
     $(view).addEventListener("click", (event) => {
       const link = event.target.closest("a.target");
-      if (!link) return;
-      event.preventDefault();
-      goTo(Number(link.dataset.target), {view: view === "regions" ? "listing" : view, push: true});
+      if (link) {
+        event.preventDefault();
+        goTo(Number(link.dataset.target), {view: view === "regions" ? "listing" : view, push: true});
+        return;
+      }
+      // A click elsewhere on a row selects it, for the hint keys.
+      const row = event.target.closest(".row");
+      if (!row || view === "regions" || window.getSelection().toString() !== "") return;
+      state.marked[view] = Number(row.dataset.row);
+      views[view].render(true);
     });
   }
 }
@@ -335,7 +408,7 @@ function showView(view) {
 
 // Scrolls `view` to the row of `offset` and marks it; with push, the place
 // left is kept for back.
-function goTo(offset, {view = state.view, push = false} = {}) {
+function goTo(offset, {view = state.view, push = false, above} = {}) {
   const offsets = rowOffsets(view);
   if (!offsets || offsets.length === 0) return false;
   const row = view === "source" ? sourceRowAt(offset) : lastAtMost(offsets, offset);
@@ -346,7 +419,7 @@ function goTo(offset, {view = state.view, push = false} = {}) {
   }
   if (view !== state.view) showView(view);
   state.marked[view] = row;
-  views[view].scrollToRow(row);
+  views[view].scrollToRow(row, above);
   updateHistoryButtons();
   writeHash();
   return true;
@@ -551,14 +624,295 @@ function setDownload(id, bytes, fileName) {
   link.removeAttribute("aria-disabled");
 }
 
+// ---- hints ------------------------------------------------------------------------
+
+// A line of a hints file: its directive, place and operand as the library
+// reads them (the library itself checks them), or null for a blank line or
+// a comment.
+function hintOfLine(text) {
+  const words = text.replace(/#.*/, "").trim().split(/\s+/);
+  if (words[0] === "") return null;
+  const kind = words[0].toLowerCase();
+  const place = /^(?:\$|0x)([0-9a-f]{1,8})(?:-(?:\$|0x)([0-9a-f]{1,8}))?$/i.exec(words[1] || "");
+  const start = place ? parseInt(place[1], 16) >>> 0 : null;
+  const end = place && place[2] !== undefined ? parseInt(place[2], 16) >>> 0 : null;
+  const operand = kind === "number" || kind === "address" ? words[2] || "" : "";
+  return {kind, start, end, operand};
+}
+
+function linesOfText(text) {
+  const lines = text.split(/\r?\n/);
+  if (lines.length > 0 && lines[lines.length - 1] === "") lines.pop();
+  return lines.map((line) => ({text: line, hint: hintOfLine(line)}));
+}
+
+function hintsText(lines) { return lines.map((line) => `${line.text}\n`).join(""); }
+
+// The hints file's name: the download's, which the source's header names.
+function hintsFileName() { return `${stem(state.name)}.hints`; }
+
+// The lines that the next change of the hints starts from: those on their
+// way to the worker, else the image's.
+function currentHintLines() { return state.pendingHints !== null ? state.pendingHints.lines : state.hints; }
+
+// What a new hint takes the place of: the hint of the same place that it
+// names again (a label, code or data, a number or an address of the same
+// operand). Comments add up.
+function hintGroup(hint) {
+  if (hint === null || hint.start === null) return null;
+  if (hint.kind === "label") return `label ${hint.start}`;
+  if (hint.kind === "code" || hint.kind === "data") return `place ${hint.start}`;
+  if (hint.kind === "number" || hint.kind === "address") return `value ${hint.start} ${hint.operand}`;
+  return null;
+}
+
+// The image's hints are `lines` now: the rows' marks, the hints view, the
+// download and the browser's copy follow.
+function setHints(lines) {
+  state.hints = lines;
+  state.hintsByOffset = new Map();
+  const size = state.image ? state.image.length : 0;
+  for (const line of lines) {
+    if (line.hint === null || line.hint.start === null) continue;
+    const offset = (line.hint.start - state.options.base) >>> 0;
+    if (offset >= size) continue;
+    if (!state.hintsByOffset.has(offset)) state.hintsByOffset.set(offset, []);
+    state.hintsByOffset.get(offset).push(line);
+  }
+  const count = lines.filter((line) => line.hint !== null).length;
+  $("tab-hints").textContent = count > 0 ? `Hints (${count})` : "Hints";
+  setDownload("download-hints", lines.length > 0 ? hintsText(lines) : null, hintsFileName());
+  storeHints(lines);
+  views.hints.render();
+}
+
+// ---- hints kept in the browser, by image
+
+// CRC-32 (as zip and the source's header use it) of the image's bytes.
+const crcTable = (() => {
+  const table = new Uint32Array(256);
+  for (let n = 0; n < 256; ++n) {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
+    table[n] = c >>> 0;
+  }
+  return table;
+})();
+
+function crc32(bytes) {
+  let crc = 0xFFFFFFFF;
+  for (let i = 0; i < bytes.length; ++i) crc = crcTable[(crc ^ bytes[i]) & 0xFF] ^ (crc >>> 8);
+  return (crc ^ 0xFFFFFFFF) >>> 0;
+}
+
+function hintsKeyOf(bytes, name) { return `varodine.hints ${hex(crc32(bytes), 8)} ${bytes.length} ${name}`; }
+
+function storedHints(key) {
+  try {
+    const text = localStorage.getItem(key);
+    return text === null ? [] : linesOfText(text);
+  } catch {
+    return [];
+  }
+}
+
+function storeHints(lines) {
+  if (state.hintsKey === "") return;
+  try {
+    if (lines.length === 0) localStorage.removeItem(state.hintsKey);
+    else localStorage.setItem(state.hintsKey, hintsText(lines));
+  } catch (error) {
+    showMessage(`The hints could not be kept in this browser (${error.message}): download them to keep them.`);
+  }
+}
+
+// ---- hints made on the page
+
+// Sends the image's hints as `lines`, the place `place` kept on screen; the
+// library's refusal changes nothing.
+function sendHints(lines, {place = null, checkName} = {}) {
+  if (state.image === null) {
+    showMessage("Open an image first: hints belong to an image.");
+    return;
+  }
+  showMessage("");
+  if (place !== null) state.pendingPlace = place;
+  else keepPlace();
+  request("options", {lines, required: true, checkName});
+}
+
+// The selected row of the listing or the source: {view, offset, address,
+// length (its bytes), above (its rows below the top)}, or {error}.
+function selectedPlace() {
+  const view = state.view;
+  if (view !== "listing" && view !== "source") return {error: "Hints are made on a row of the listing or the source."};
+  const row = state.marked[view];
+  if (row < 0 || !rowOffsets(view)) return {error: "Select a row first: click it, or go to it (g)."};
+  let offset;
+  let length;
+  if (view === "listing") {
+    offset = state.listing.offsets[row];
+    length = state.listing.lengths[row];
+  } else {
+    const source = state.source;
+    if (!source.exact[row]) return {error: "This line of the source stands for no place of the image: select one with an address."};
+    offset = source.offsets[row];
+    length = source.lengths[row];
+    // A line of data: its bytes run to the next place the source names.
+    for (let next = row + 1; length === 0; ++next) {
+      if (next >= source.offsets.length) length = Math.max(state.image.length - offset, 1);
+      else if (source.exact[next] && source.offsets[next] > offset) length = source.offsets[next] - offset;
+    }
+  }
+  return {view, offset, length, address: (state.options.base + offset) >>> 0, above: row - views[view].topRow()};
+}
+
+function labelNameError(name) {
+  if (!/^[A-Za-z_.][A-Za-z0-9_.]*$/.test(name))
+    return `"${name}" is no label name: a letter, "_" or "." first, then letters, digits, "_" or ".".`;
+  if (name.length > kLongestLabel) return `"${name}" is longer than ${kLongestLabel} characters.`;
+  return "";
+}
+
+function commentError(text) {
+  return text.includes("#") ? "A comment cannot hold \"#\": in a hints file it starts a comment of the file's own." : "";
+}
+
+// The page's own dialog for a line of text: `check` says what is wrong with
+// it ("" for nothing), `done` gets it; an empty answer cancels.
+let dialogAnswer = null;
+
+function askText(prompt, value, check, done) {
+  $("hint-prompt").textContent = prompt;
+  $("hint-text").value = value;
+  showDialogError("");
+  dialogAnswer = {check, done};
+  $("hint-dialog").showModal();
+  $("hint-text").select();
+}
+
+function showDialogError(text) {
+  $("hint-error").textContent = text;
+  $("hint-error").hidden = text === "";
+  $("hint-text").classList.toggle("wrong", text !== "");
+}
+
+function answerDialog() {
+  const text = $("hint-text").value.trim();
+  const answer = dialogAnswer;
+  if (text !== "" && answer !== null) {
+    const wrong = answer.check(text);
+    if (wrong) {
+      showDialogError(wrong);
+      return;
+    }
+  }
+  $("hint-dialog").close();
+  if (text !== "" && answer !== null) answer.done(text);
+}
+
+// A hint key pressed on the selected row.
+function hintKey(action) {
+  if (state.image === null || state.listing === null) return;
+  const place = selectedPlace();
+  if (place.error) {
+    showMessage(place.error);
+    return;
+  }
+  const at = `$${hex(place.address, 8)}`;
+  const add = (text) => {
+    const hint = hintOfLine(text);
+    const lines = currentHintLines().filter((line) => hintGroup(line.hint) === null ||
+      hintGroup(line.hint) !== hintGroup(hint));
+    sendHints([...lines, {text, hint}], {place});
+  };
+  if (action === "undo") {
+    const lines = currentHintLines();
+    const last = lines.findLastIndex((line) => line.hint !== null && line.hint.start === place.address);
+    if (last < 0) showMessage(`There is no hint at ${at} to undo.`);
+    else sendHints(lines.filter((line, i) => i !== last), {place});
+  } else if (action === "label") {
+    const label = state.labelsByOffset.get(place.offset);
+    askText(`The label at ${at}`, label ? label.name : "", labelNameError, (name) => add(`label ${at} ${name}`));
+  } else if (action === "comment") {
+    askText(`A comment before ${at}`, "", commentError, (text) => add(`comment ${at} ${text}`));
+  } else if (action === "data") {
+    add(`data ${at}-$${hex(place.address + place.length, 8)}`);
+  } else {
+    add(`${action} ${at}`);
+  }
+}
+
+// A hints file chosen: it takes the place of the image's hints, once the
+// library has read it.
+async function loadHintsFile(file) {
+  if (file.size > kMostHintsBytes) {
+    showMessage(`"${file.name}" is ${file.size.toLocaleString("en")} bytes: a hints file of up to 4 MiB is read.`);
+    return;
+  }
+  sendHints(linesOfText(await file.text()), {checkName: file.name});
+}
+
+// The hints view: each hint with its line in the file, a click going to its
+// place; a button removes one, another all.
+class HintsView {
+  constructor(element) {
+    this.element = element;
+    element.addEventListener("click", (event) => {
+      const button = event.target.closest("button");
+      if (button && button.id === "clear-hints") {
+        sendHints([]);
+      } else if (button && button.dataset.remove !== undefined) {
+        const line = Number(button.dataset.remove);
+        sendHints(currentHintLines().filter((item, i) => i !== line));
+      } else {
+        const row = event.target.closest(".row[data-offset]");
+        if (row) goTo(Number(row.dataset.offset), {view: "listing", push: true});
+      }
+    });
+  }
+
+  setRowCount() { this.render(); }
+
+  render() {
+    const size = state.image ? state.image.length : 0;
+    const lines = state.hints;
+    const count = lines.filter((line) => line.hint !== null).length;
+    let html = `<div class="hints-bar"><span>${count === 0 ? "No hints yet: select a row of the listing or the " +
+      "source and press n (name), c (code), d (data), o (an address), # (a number), ; (a comment) or u (undo)."
+      : `${count} hint${count === 1 ? "" : "s"}, as the file ${escapeHtml(hintsFileName())} has them`}</span>` +
+      `<button type="button" id="clear-hints" class="button"${lines.length === 0 ? " disabled" : ""}>Clear hints</button>` +
+      "</div>";
+    lines.forEach((line, i) => {
+      if (line.hint === null) return;
+      const offset = line.hint.start === null ? size : (line.hint.start - state.options.base) >>> 0;
+      html += `<div class="row hint-row"${offset < size ? ` data-offset="${offset}"` : ""} data-line="${i + 1}">` +
+        `<span class="hint-line">${i + 1}</span><span class="hint-text">${escapeHtml(line.text)}</span>` +
+        `<button type="button" class="button remove" data-remove="${i}" title="Remove this hint">Remove</button></div>`;
+    });
+    this.element.innerHTML = html;
+  }
+}
+
 // ---- the worker -----------------------------------------------------------------
 
 const worker = new Worker("worker.js");
 
-function request(kind, extra) {
+// Asks the worker for the work on the image (with kind "open", `image` and
+// `name` are the image itself), with the hints file of `lines`: those of the
+// image unless others are given. With `required`, hints that the library
+// refuses stop the work (and change nothing); `checkName` names the hints in
+// that refusal's message.
+function request(kind, {image, name, lines = currentHintLines(), required = false, checkName} = {}) {
   state.serial += 1;
-  showProgress("listing");
-  worker.postMessage({kind, serial: state.serial, options: state.options, ...extra}, extra && extra.image ? [extra.image] : []);
+  state.pendingHints = {serial: state.serial, lines};
+  showProgress(lines.length > 0 ? "hints" : "listing");
+  const options = {...state.options, hintsRequired: required, hintsCheckName: checkName};
+  if (lines.length > 0) {
+    options.hints = hintsText(lines);
+    options.hintsName = hintsFileName();
+  }
+  worker.postMessage({kind, serial: state.serial, options, image, name}, image ? [image] : []);
 }
 
 worker.onmessage = (event) => {
@@ -571,6 +925,9 @@ worker.onmessage = (event) => {
   else if (message.kind === "source") receiveSource(message);
   else if (message.kind === "done") finish(message);
   else if (message.kind === "failed") failed(message);
+  else if (message.kind === "hints-refused") {
+    showMessage(`The hints kept for ${state.name} are not used until they are mended: ${message.message}.`);
+  }
 };
 
 function keepPlace() {
@@ -582,11 +939,16 @@ function applyPendingPlace(view) {
   const place = state.pendingPlace;
   if (place === null || place.view !== view) return;
   state.pendingPlace = null;
-  if (place.offset !== null) goTo(place.offset, {view});
+  if (place.offset !== null) goTo(place.offset, {view, above: place.above});
   else showView(view);
 }
 
 function receiveListing(message) {
+  // The worker took the hints sent: they are the image's now.
+  if (state.pendingHints !== null && state.pendingHints.serial === message.serial) {
+    setHints(state.pendingHints.lines);
+    state.pendingHints = null;
+  }
   state.listing = message;
   state.searchTexts = {};
   state.marked.listing = -1;
@@ -708,9 +1070,16 @@ function finish(message) {
 
 function failed(message) {
   showProgress(null);
-  const field = message.code === kEntryErrorCode ? "entries" : undefined;
-  showMessage(`The ${kStepTexts[message.step] ? kStepTexts[message.step].toLowerCase() : message.step} failed: ` +
-    `${message.message}.`, field);
+  state.pendingHints = null;
+  if (message.step === "hints") {
+    // Refused before anything was made: the page stays as it was.
+    state.pendingPlace = null;
+    showMessage(`The hints were refused, and nothing changed: ${message.message}.`);
+  } else {
+    const field = message.code === kEntryErrorCode ? "entries" : undefined;
+    showMessage(`The ${kStepTexts[message.step] ? kStepTexts[message.step].toLowerCase() : message.step} failed: ` +
+      `${message.message}.`, field);
+  }
   document.body.dataset.ready = String(state.serial);
 }
 
@@ -731,22 +1100,14 @@ async function openFile(file) {
 }
 
 function openImage(bytes, name) {
-  const read = readOptions();
-  if (read.error) {
-    showMessage(read.error, read.field);
-    return;
-  }
-  const wrong = checkOptionsForImage(read.options, bytes.length);
-  if (wrong) {
-    showMessage(wrong, "entries");
-    return;
-  }
+  const options = readOptionsForImage(bytes.length);
+  if (options === null) return;
   showMessage("");
   const first = state.image === null;
   if (!first) state.pendingPlace = null;
   state.image = bytes;
   state.name = name;
-  state.options = read.options;
+  state.options = options;
   state.listing = state.map = state.source = null;
   state.labelsByName = new Map();
   state.labelsByOffset = new Map();
@@ -755,33 +1116,30 @@ function openImage(bytes, name) {
   updateHistoryButtons();
   setDownload("download-listing", null);
   setDownload("download-source", null);
+  // The hints kept for this image come back with it (the last image's
+  // leave the page, not the browser).
+  state.hintsKey = "";
+  setHints([]);
+  state.hintsKey = hintsKeyOf(bytes, name);
+  const kept = storedHints(state.hintsKey);
   for (const view of kViews) views[view].setRowCount(0);
   drawMap();
   $("file-info").textContent = `${name}: ${bytes.length.toLocaleString("en")} bytes`;
   document.title = `${name} · varodine`;
-  request("open", {image: bytes.slice().buffer, name});
+  request("open", {image: bytes.slice().buffer, name, lines: kept});
 }
 
 // The options changed: the same image again, at the same place.
 function applyOptions() {
-  const read = readOptions();
-  if (read.error) {
-    showMessage(read.error, read.field);
-    return;
-  }
+  const options = readOptionsForImage(state.image === null ? null : state.image.length);
+  if (options === null) return;
+  showMessage("");
   if (state.image === null) {
-    showMessage("");
     writeHash();
     return;
   }
-  const wrong = checkOptionsForImage(read.options, state.image.length);
-  if (wrong) {
-    showMessage(wrong, "entries");
-    return;
-  }
-  showMessage("");
   keepPlace();
-  state.options = read.options;
+  state.options = options;
   request("options", {});
 }
 
@@ -795,6 +1153,7 @@ function setUp() {
   updateHistoryButtons();
   setDownload("download-listing", null);
   setDownload("download-source", null);
+  setDownload("download-hints", null);
 
   $("file").addEventListener("change", () => {
     const file = $("file").files[0];
@@ -811,6 +1170,22 @@ function setUp() {
     applyOptions();
   });
   $("vectors").addEventListener("change", applyOptions);
+  $("pointer-scan").addEventListener("change", applyOptions);
+  $("hints-file").addEventListener("change", () => {
+    const file = $("hints-file").files[0];
+    // Emptied, so that choosing the same file again reads it again.
+    if (file) loadHintsFile(file).finally(() => { $("hints-file").value = ""; });
+  });
+  $("hint-form").addEventListener("submit", (event) => {
+    event.preventDefault();
+    answerDialog();
+  });
+  $("hint-cancel").addEventListener("click", () => $("hint-dialog").close());
+  // Closed, the keys go to the view again.
+  $("hint-dialog").addEventListener("close", () => {
+    dialogAnswer = null;
+    $(state.view).focus({preventScroll: true});
+  });
   for (const view of kViews) {
     $(`tab-${view}`).addEventListener("click", () => {
       const place = currentPlace();
@@ -830,7 +1205,7 @@ function setUp() {
     search(event.shiftKey);
   });
   document.addEventListener("keydown", (event) => {
-    const typing = event.target instanceof HTMLInputElement;
+    const typing = event.target instanceof HTMLInputElement && !["checkbox", "file"].includes(event.target.type);
     if (event.altKey && event.key === "ArrowLeft") {
       event.preventDefault();
       goBack();
@@ -843,6 +1218,10 @@ function setUp() {
     } else if (!typing && event.key === "g") {
       event.preventDefault();
       $("goto").focus();
+    } else if (!typing && !event.ctrlKey && !event.metaKey && !event.altKey && kHintKeys[event.key] &&
+               !$("hint-dialog").open) {
+      event.preventDefault();
+      hintKey(kHintKeys[event.key]);
     }
   });
   // The mouse's back and forward buttons.

@@ -51,10 +51,10 @@ class VirtualView {
     return Math.min(Math.max(0, this.rowCount - 1), Math.floor(this.element.scrollTop / this.pixelsPerRow));
   }
 
-  // Scrolls so that `row` is on screen, a few rows below the top.
-  scrollToRow(row) {
-    const above = Math.min(4, Math.floor(this.visibleRows / 3));
-    const top = Math.max(0, row - above);
+  // Scrolls so that `row` is on screen, `above` rows below the top (by
+  // default a few).
+  scrollToRow(row, above = Math.min(4, Math.floor(this.visibleRows / 3))) {
+    const top = Math.max(0, row - Math.min(Math.max(above, 0), this.visibleRows - 1));
     this.element.scrollTop = Math.round(top * this.pixelsPerRow);
     this.render(true);
   }

@@ -3,9 +3,13 @@
 //
 // Messages in:  {kind: "open", image (ArrayBuffer), name, options}
 //               {kind: "options", options}: the same image again
+// options.hints, when given, is the text of a hints file named
+// options.hintsName; it is checked first (named options.hintsCheckName, when
+// given, for its messages). With options.hintsRequired a refusal stops the
+// work before anything is made; without, the work goes on without the hints.
 // Messages out: {kind: "progress", step}, {kind: "listing", ...},
 //               {kind: "targets", ...}, {kind: "map", ...}, {kind: "source", ...}, {kind: "done"},
-//               {kind: "failed", step, message, code}
+//               {kind: "failed", step, message, code}, {kind: "hints-refused", message}
 // Each answer carries the request's `serial`, so that the page drops the
 // answers to a request it has replaced.
 "use strict";
@@ -35,16 +39,34 @@ function lineStartsOf(text) {
 }
 
 function run(library, serial, options) {
-  const step = (name, work) => {
+  const failed = (name, error) => post({kind: "failed", serial, step: name, message: error.message, code: error.code});
+  // The work's result, or null when it threw (told to `refused`).
+  const step = (name, work, refused = failed) => {
     post({kind: "progress", serial, step: name});
     try {
       return work();
     } catch (error) {
-      post({kind: "failed", serial, step: name, message: error.message, code: error.code});
+      refused(name, error);
       return null;
     }
   };
   const began = now();
+  // The hints first: a refusal leaves the page as it was. The map made with
+  // them is the one shown.
+  let map = null;
+  if (options.hints !== undefined && library.hasCodeMap) {
+    let refusal = null;
+    map = step("hints", () => library.mapCode({...options, hintsName: options.hintsCheckName || options.hintsName}),
+      (name, error) => { refusal = error; });
+    if (refusal !== null && (options.hintsRequired || refusal.code !== Status.HINTS)) {
+      failed(refusal.code === Status.HINTS ? "hints" : "map", refusal);
+      return;
+    }
+    if (refusal !== null) {
+      post({kind: "hints-refused", serial, message: refusal.message});
+      options = {...options, hints: undefined};
+    }
+  }
   const listing = step("listing", () => library.listing(options.start, options.end));
   if (listing === null) return;
   post({kind: "listing", serial, ms: now() - began, ...listing},
@@ -55,7 +77,7 @@ function run(library, serial, options) {
   post({kind: "targets", serial, ms: now() - began, targets: details.targets, flows: details.flows},
        [details.targets.buffer, details.flows.buffer]);
   if (library.hasCodeMap) {
-    const map = step("map", () => library.mapCode(options));
+    if (map === null) map = step("map", () => library.mapCode(options));
     if (map === null) return;
     post({kind: "map", serial, ms: now() - began, ...map});
   }

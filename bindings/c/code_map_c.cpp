@@ -127,6 +127,15 @@ void SetHintsError(const varodine_map_options* options, std::string_view message
   options->hints_error[length] = '\0';
 }
 
+namespace {
+
+// The caller's name of a text, or the kind's own when it gave none.
+std::string_view NameOr(const char* given, std::string_view kind) {
+  return given != nullptr ? std::string_view(given) : kind;
+}
+
+}  // namespace
+
 int ToMapOptions(const varodine_map_options* options, MapOptions& made) {
   made = MapOptions{};
   if (options == nullptr) return VARODINE_OK;
@@ -143,9 +152,11 @@ int ToMapOptions(const varodine_map_options* options, MapOptions& made) {
     std::size_t size;
     std::string_view name;
     HintSource source;
-  } files[] = {{options->hints, options->hints_size, "hints", HintSource::Hints},
-               {options->symbols, options->symbols_size, "symbols", HintSource::Symbols},
-               {options->executed, options->executed_size, "executed", HintSource::Executed}};
+  } files[] = {{options->hints, options->hints_size, NameOr(options->hints_name, "hints"), HintSource::Hints},
+               {options->symbols, options->symbols_size, NameOr(options->symbols_name, "symbols"),
+                HintSource::Symbols},
+               {options->executed, options->executed_size, NameOr(options->executed_name, "executed"),
+                HintSource::Executed}};
   for (const auto& file : files) {
     if (file.text == nullptr) continue;
     const HintsError error = ReadHints(std::string_view(file.text, file.size), file.name, file.source, made.hints);
@@ -293,7 +304,8 @@ void varodine_map_options_init(varodine_map_options* options) {
   options->linear_start = defaults.linearStart;
   options->linear_end = defaults.linearEnd;
   options->platform = static_cast<int>(defaults.platform);
-  // The hints and the error's buffer: NULL and 0, as the memset left them.
+  // The hints, their names and the error's buffer: NULL and 0, as the memset
+  // left them.
 }
 
 int varodine_map_code(const uint8_t* image, size_t image_size, const varodine_map_options* options,

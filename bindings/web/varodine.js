@@ -17,9 +17,10 @@
   // Where the C structures keep their fields in the module's memory (checked
   // at compile time in bindings/web/varodine_web.cpp).
   const Layout = Object.freeze({
-    mapOptions: {size: 68, base: 0, entries: 4, entryCount: 8, vectors: 12, pointerScan: 16, linear: 20,
-      platform: 32, hints: 36, hintsSize: 40, symbols: 44, symbolsSize: 48, executed: 52, executedSize: 56,
-      hintsError: 60, hintsErrorSize: 64},
+    mapOptions: {size: 80, base: 0, entries: 4, entryCount: 8, vectors: 12, pointerScan: 16, linear: 20,
+      linearStart: 24, linearEnd: 28, platform: 32, hints: 36, hintsSize: 40, symbols: 44, symbolsSize: 48,
+      executed: 52, executedSize: 56, hintsError: 60, hintsErrorSize: 64, hintsName: 68, symbolsName: 72,
+      executedName: 76},
     region: {size: 36, start: 0, end: 4, kind: 8, evidence: 12, entrySize: 24, tableBase: 28, tableForm: 32},
     label: {size: 44, address: 0, offset: 4, kind: 8, name: 12},
   });
@@ -166,21 +167,51 @@
       });
     }
 
-    // A varodine_map_options in the module's memory during `use`.
+    // A varodine_map_options in the module's memory during `use`: options
+    // {base, entries, vectors, pointerScan, linear, linearStart, linearEnd,
+    // hints (the text of a hints file, or undefined for none), hintsName}.
+    // A refusal of the hints throws their message ("game.hints:2: ...").
     withMapOptions(options, use) {
       const m = this.module;
       const layout = Layout.mapOptions;
       const entries = options.entries || [];
-      return this.withBuffer(layout.size + entries.length * 4, (pointer) => {
+      const encoder = new TextEncoder();
+      const hints = typeof options.hints === "string" ? encoder.encode(options.hints) : null;
+      const hintsName = encoder.encode(options.hintsName || "hints");
+      const errorSize = 1024;
+      const entriesAt = layout.size;
+      const hintsAt = entriesAt + entries.length * 4;
+      const nameAt = hintsAt + (hints ? hints.length : 0);
+      const errorAt = nameAt + hintsName.length + 1;
+      return this.withBuffer(errorAt + errorSize, (pointer) => {
         m._varodine_map_options_init(pointer);
-        const entriesPointer = pointer + layout.size;
+        const at = (field) => pointer + layout[field];
+        const entriesPointer = pointer + entriesAt;
         for (let i = 0; i < entries.length; ++i) m.HEAPU32[(entriesPointer >> 2) + i] = entries[i] >>> 0;
-        m.HEAPU32[(pointer + layout.base) >> 2] = (options.base || 0) >>> 0;
-        m.HEAPU32[(pointer + layout.entries) >> 2] = entries.length > 0 ? entriesPointer : 0;
-        m.HEAPU32[(pointer + layout.entryCount) >> 2] = entries.length;
-        m.HEAP32[(pointer + layout.vectors) >> 2] = options.vectors === false ? 0 : 1;
-        m.HEAP32[(pointer + layout.pointerScan) >> 2] = options.pointerScan ? 1 : 0;
-        return use(pointer);
+        m.HEAPU32[at("base") >> 2] = (options.base || 0) >>> 0;
+        m.HEAPU32[at("entries") >> 2] = entries.length > 0 ? entriesPointer : 0;
+        m.HEAPU32[at("entryCount") >> 2] = entries.length;
+        m.HEAP32[at("vectors") >> 2] = options.vectors === false ? 0 : 1;
+        m.HEAP32[at("pointerScan") >> 2] = options.pointerScan ? 1 : 0;
+        m.HEAP32[at("linear") >> 2] = options.linear ? 1 : 0;
+        m.HEAP32[at("linearStart") >> 2] = options.linear ? options.linearStart | 0 : 0;
+        m.HEAP32[at("linearEnd") >> 2] = options.linear ? options.linearEnd | 0 : 0;
+        if (hints) {
+          m.HEAPU8.set(hints, pointer + hintsAt);
+          m.HEAPU8.set(hintsName, pointer + nameAt);
+          m.HEAPU8[pointer + nameAt + hintsName.length] = 0;
+          m.HEAPU32[at("hints") >> 2] = pointer + hintsAt;
+          m.HEAPU32[at("hintsSize") >> 2] = hints.length;
+          m.HEAPU32[at("hintsName") >> 2] = pointer + nameAt;
+        }
+        m.HEAPU32[at("hintsError") >> 2] = pointer + errorAt;
+        m.HEAPU32[at("hintsErrorSize") >> 2] = errorSize;
+        try {
+          return use(pointer);
+        } catch (error) {
+          if (error.code === Status.HINTS) throw new VarodineError(error.code, m.UTF8ToString(pointer + errorAt));
+          throw error;
+        }
       });
     }
 

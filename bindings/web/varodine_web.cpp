@@ -24,8 +24,12 @@ static_assert(sizeof(void*) == 4 && sizeof(std::size_t) == 4, "the page reads 32
 static_assert(offsetof(varodine_map_options, base) == 0 && offsetof(varodine_map_options, entries) == 4 &&
               offsetof(varodine_map_options, entry_count) == 8 && offsetof(varodine_map_options, vectors) == 12 &&
               offsetof(varodine_map_options, pointer_scan) == 16 && offsetof(varodine_map_options, linear) == 20 &&
+              offsetof(varodine_map_options, linear_start) == 24 && offsetof(varodine_map_options, linear_end) == 28 &&
               offsetof(varodine_map_options, platform) == 32 && offsetof(varodine_map_options, hints) == 36 &&
-              offsetof(varodine_map_options, hints_error) == 60 && sizeof(varodine_map_options) == 68);
+              offsetof(varodine_map_options, hints_size) == 40 && offsetof(varodine_map_options, hints_error) == 60 &&
+              offsetof(varodine_map_options, hints_error_size) == 64 &&
+              offsetof(varodine_map_options, hints_name) == 68 && offsetof(varodine_map_options, symbols_name) == 72 &&
+              offsetof(varodine_map_options, executed_name) == 76 && sizeof(varodine_map_options) == 80);
 static_assert(offsetof(varodine_region, start) == 0 && offsetof(varodine_region, end) == 4 &&
               offsetof(varodine_region, kind) == 8 && offsetof(varodine_region, evidence) == 12 &&
               offsetof(varodine_region, entry_size) == 24 && offsetof(varodine_region, table_base) == 28 &&

@@ -324,8 +324,9 @@ typedef struct varodine_map_options {
                                 above, which keep their places */
   /* The user's word over the map's (see <varodine/hints.h>), added after the
    * fields above: each the whole text of a file of its kind, of *_size
-   * bytes, or NULL (none). They are read in this order and named "hints",
-   * "symbols" and "executed" in messages; a later one wins. */
+   * bytes, or NULL (none). They are read in this order and named by
+   * hints_name, symbols_name and executed_name (below) in messages; a later
+   * one wins. */
   const char* hints;         /* a hints file: one directive a line */
   size_t hints_size;
   const char* symbols;       /* a symbol list as nm prints it */
@@ -337,6 +338,13 @@ typedef struct varodine_map_options {
    * empty text on any other result. */
   char* hints_error;
   size_t hints_error_size;
+  /* The names of the three texts in messages ("game.hints:2: ...") and in
+   * the source's header comment, as varodine-source names each file it
+   * reads by its file name; NULL for "hints", "symbols" and "executed".
+   * Added after the fields above. */
+  const char* hints_name;
+  const char* symbols_name;
+  const char* executed_name;
 } varodine_map_options;
 
 typedef struct varodine_evidence {
@@ -399,7 +407,8 @@ typedef struct varodine_typed_value {
 typedef struct varodine_code_map varodine_code_map;
 
 /* Sets *options to the defaults: base 0, no entries, vectors on, the pointer
- * pass and the linear range off, the platform detected, no hints. */
+ * pass and the linear range off, the platform detected, no hints (and NULL
+ * for their names). */
 void varodine_map_options_init(varodine_map_options* options);
 
 /*

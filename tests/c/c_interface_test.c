@@ -641,6 +641,39 @@ static void TestMapHints(void) {
   CHECK(varodine_source(kMapCode, sizeof kMapCode, &options, NULL, NULL, 0, &length) == VARODINE_ERROR_HINTS);
   CHECK(strstr(message, "lies outside the image") != NULL);
 
+  /* The caller's names of the texts, in messages and in the source's header,
+   * as the program names the files it is given; without them the kinds'. */
+  CHECK(options.hints_name == NULL && options.symbols_name == NULL && options.executed_name == NULL);
+  options.hints = kHints;
+  options.hints_size = sizeof kHints - 1;
+  CHECK(varodine_source(kMapCode, sizeof kMapCode, &options, NULL, source, sizeof source, &length) == VARODINE_OK);
+  CHECK(strstr(source, "\n; Hints:        hints (hints)\n") != NULL);
+  options.hints_name = "game.hints";
+  options.symbols = kSymbols;
+  options.symbols_size = sizeof kSymbols - 1;
+  options.symbols_name = "game.sym";
+  CHECK(varodine_source(kMapCode, sizeof kMapCode, &options, NULL, source, sizeof source, &length) == VARODINE_OK);
+  CHECK(strstr(source, "\n; Hints:        game.hints (hints), game.sym (symbols)\n") != NULL);
+  options.hints = kBad;
+  options.hints_size = sizeof kBad - 1;
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_ERROR_HINTS && map == NULL);
+  CHECK(strncmp(message, "game.hints:2: 'tabel' is no directive (", 39) == 0);
+  options.hints = NULL;
+  options.hints_size = 0;
+  options.executed = kBad;
+  options.executed_size = sizeof kBad - 1;
+  CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_ERROR_HINTS);
+  CHECK(strncmp(message, "executed:1: ", 12) == 0);
+  options.executed_name = "run.log";
+  CHECK(varodine_source(kMapCode, sizeof kMapCode, &options, NULL, source, sizeof source, &length) ==
+        VARODINE_ERROR_HINTS);
+  CHECK(strncmp(message, "run.log:1: ", 11) == 0);
+  options.executed = NULL;
+  options.executed_size = 0;
+  options.symbols = NULL;
+  options.symbols_size = 0;
+  options.hints_size = 1;
+
   /* A NULL text with a size. */
   options.hints = NULL;
   CHECK(varodine_map_code(kMapCode, sizeof kMapCode, &options, &map) == VARODINE_ERROR_NULL);

@@ -1,6 +1,7 @@
 * The page's test image: a vector table, a header, code with calls,
 * branches, a loop and a jump table of word offsets, then strings, fill and
-* a table of pointers. Assembled at address 0 by run_web_test.sh:
+* a table of pointers, the last to a routine that only it reaches.
+* Assembled at address 0 by run_web_test.sh:
 *   m68k-linux-gnu-as -m68000 --mri, ld -Ttext=0, objcopy -O binary.
 	section	.text
 vectors:
@@ -62,4 +63,8 @@ message:
 fill:
 	dcb.b	64,$FF
 pointers:
-	dc.l	case0,case1,case2,case3
+	dc.l	case0,case1,case2,case3,orphan
+* Reached only through the last pointer above: code for the pointer pass.
+orphan:
+	moveq	#7,d0
+	rts

@@ -71,8 +71,10 @@ function fixtureSymbols() {
 
 // ---- the page -----------------------------------------------------------------
 
-async function openPage(hash = "") {
-  const page = await chromium.browser.newPage();
+// A page in the browser's own profile, or in `context` (a profile of its
+// own, with its own localStorage).
+async function openPage(hash = "", context = chromium.browser) {
+  const page = await context.newPage();
   const problems = [];
   page.on("pageerror", (error) => problems.push(error.message));
   page.on("console", (message) => {
@@ -112,7 +114,9 @@ async function download(page, id, name) {
   fs.rmSync(dir, {recursive: true, force: true});
   fs.mkdirSync(dir, {recursive: true});
   const session = await chromium.browser.target().createCDPSession();
-  await session.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: dir, eventsEnabled: true});
+  const contextId = page.browserContext().id;
+  await session.send("Browser.setDownloadBehavior", {behavior: "allow", downloadPath: dir, eventsEnabled: true,
+    ...(contextId ? {browserContextId: contextId} : {})});
   const done = new Promise((resolve, reject) => {
     session.on("Browser.downloadProgress", (event) => {
       if (event.state === "completed") resolve();
@@ -169,11 +173,17 @@ test("the downloaded listing is the program's output file, byte for byte", async
   await page.close();
 });
 
-// The page's options and varodine-source's arguments for the same source.
+// The page's options and varodine-source's arguments for the same source
+// (the linear range over `orphan`, which only a pointer reaches).
 const kSourceCases = [
   {name: "fixture", fields: {}, args: []},
   {name: "fixture-based", fields: {base: "FF0000", entries: "FF0160"}, args: ["--base", "0xFF0000", "--entry", "0xFF0160"]},
   {name: "fixture-no-vectors", fields: {base: "", entries: "120"}, vectors: false, args: ["--no-vectors", "--entry", "0x120"]},
+  {name: "fixture-pointer-scan", fields: {entries: ""}, pointerScan: true, args: ["--pointer-scan"], changes: true},
+  {name: "fixture-linear", fields: (symbols) => ({"linear-start": symbols.get("orphan").toString(16),
+    "linear-end": (symbols.get("orphan") + 4).toString(16)}),
+  args: (symbols) => ["--linear", `0x${symbols.get("orphan").toString(16)}`, `0x${(symbols.get("orphan") + 4).toString(16)}`],
+  changes: true},
 ];
 
 test("the downloaded source is varodine-source's", async (t) => {
@@ -185,17 +195,24 @@ test("the downloaded source is varodine-source's", async (t) => {
     await page.close();
     return;
   }
+  const symbols = fixtureSymbols();
+  const plain = path.join(outDir, "fixture.program.s");
   for (const sourceCase of kSourceCases) {
-    if (Object.keys(sourceCase.fields).length > 0 || sourceCase.vectors === false) {
+    const fields = typeof sourceCase.fields === "function" ? sourceCase.fields(symbols) : sourceCase.fields;
+    const args = typeof sourceCase.args === "function" ? sourceCase.args(symbols) : sourceCase.args;
+    if (Object.keys(fields).length > 0 || sourceCase.vectors === false) {
       await page.$eval("#vectors", (element, on) => { element.checked = on; }, sourceCase.vectors !== false);
-      const mark = await setOptions(page, sourceCase.fields);
+      await page.$eval("#pointer-scan", (element, on) => { element.checked = on; }, sourceCase.pointerScan === true);
+      const mark = await setOptions(page, fields);
       await waitReady(page, mark);
     }
     const source = await download(page, "download-source", sourceCase.name);
     assert.equal(source.name, "fixture.s");
     const output = path.join(outDir, `${sourceCase.name}.program.s`);
-    run(process.env.VARODINE_SOURCE_PROGRAM, [path.basename(fixture), output, ...sourceCase.args], {cwd: outDir});
+    run(process.env.VARODINE_SOURCE_PROGRAM, [path.basename(fixture), output, ...args], {cwd: outDir});
     assert.equal(source.bytes.toString("latin1"), fs.readFileSync(output).toString("latin1"), sourceCase.name);
+    // The option changes the source: the comparison above tells it apart.
+    if (sourceCase.changes) assert.notEqual(source.bytes.toString("latin1"), fs.readFileSync(plain, "latin1"));
   }
   checkNoProblems(page);
   await page.close();
@@ -416,6 +433,195 @@ test("the place being read and the options are kept in the address", async () =>
   await again.waitForSelector('#listing .row.marked[data-offset="368"]');
   checkNoProblems(again);
   await again.close();
+});
+
+// ---- hints --------------------------------------------------------------------------
+
+const hex8 = (value) => value.toString(16).toUpperCase().padStart(8, "0");
+
+// The hints that the Hints view lists, each as its line of the file.
+function hintLines(page) {
+  return page.$$eval("#hints .hint-row", (rows) => rows.map((row) => row.querySelector(".hint-text").textContent));
+}
+
+function pageSource(page) {
+  return page.evaluate(() => new TextDecoder("latin1").decode(window.varodinePage.source.text));
+}
+
+// Goes to the row of `offset` in a view (listing or source) and selects it
+// with a click.
+async function selectRow(page, offset, view = "listing") {
+  await page.click(`#tab-${view}`);
+  await page.$eval("#goto", (element) => { element.value = ""; });
+  await page.type("#goto", offset.toString(16));
+  await page.keyboard.press("Enter");
+  const row = `#${view} .row[data-offset="${offset}"]`;
+  await page.waitForSelector(row);
+  await page.$eval(`#${view}`, (element) => { element.querySelector(".row.marked")?.classList.remove("marked"); });
+  await page.click(`${row} .address`);
+  await page.waitForSelector(`${row}.marked`);
+}
+
+// Presses a hint key on the selected row and answers the page's dialog
+// with `answer`, when it asks; resolves once the page has redone its work.
+async function hintKey(page, key, answer) {
+  const mark = await readyMark(page);
+  await page.keyboard.press(key);
+  if (answer !== undefined) {
+    await page.waitForSelector("#hint-dialog[open]");
+    await page.keyboard.type(answer);
+    await page.keyboard.press("Enter");
+  }
+  await waitReady(page, mark);
+}
+
+// varodine-source's source of the image with a hints file, run in the
+// file's folder so that the command line names both as the page does.
+function programSourceWithHints(dir, hintsName) {
+  fs.copyFileSync(fixture, path.join(dir, path.basename(fixture)));
+  const output = path.join(dir, "program.s");
+  run(process.env.VARODINE_SOURCE_PROGRAM, [path.basename(fixture), output, "--hints", hintsName], {cwd: dir});
+  return fs.readFileSync(output);
+}
+
+test("hints made with keys redo the source as varodine-source's with the downloaded file", async (t) => {
+  if (!process.env.VARODINE_SOURCE_PROGRAM || !fs.existsSync(process.env.VARODINE_SOURCE_PROGRAM)) {
+    t.skip("varodine-source is not built yet");
+    return;
+  }
+  const symbols = fixtureSymbols();
+  const listingOffsets = programListing(fixture).toString("latin1").split("\n").slice(0, -1)
+    .map((line) => parseInt(/\$([0-9A-F]{8})$/.exec(line)[1], 16));
+  // A profile of its own: its localStorage starts empty and ends with it.
+  const first = await chromium.browser.createBrowserContext();
+  let page = await openPage("", first);
+  await openImage(page, fixture);
+  assert.deepEqual(await hintLines(page), []);
+
+  // n names the label; a name an assembler does not take is refused in the dialog.
+  const print = symbols.get("print");
+  await selectRow(page, print);
+  await page.keyboard.press("n");
+  await page.waitForSelector("#hint-dialog[open]");
+  await page.$eval("#hint-text", (element) => { element.value = ""; });
+  await page.keyboard.type("9print");
+  await page.keyboard.press("Enter");
+  assert.match(await page.$eval("#hint-error", (element) => element.textContent), /"9print" is no label name/);
+  assert.ok(await page.$eval("#hint-dialog", (element) => element.open), "the dialog stays open");
+  await page.$eval("#hint-text", (element) => { element.value = ""; });
+  const mark = await readyMark(page);
+  await page.keyboard.type("put_text");
+  await page.keyboard.press("Enter");
+  await waitReady(page, mark);
+  await page.waitForSelector(`#listing .row.hinted.marked[data-offset="${print}"]`);
+  assert.equal(await page.$eval(`#listing .row[data-offset="${print}"] .label`, (element) => element.textContent),
+    "put_text");
+
+  // d: the row's bytes are data, from its offset to the next row's; the
+  // row stays where it was on screen.
+  const named = await pageSource(page);
+  assert.match(named, /\tbsr\.w put_text\n/);
+  const finish = symbols.get("finish");
+  await selectRow(page, finish);
+  const rowTop = () => page.$eval(`#listing .row.marked[data-offset="${finish}"]`,
+    (row) => row.getBoundingClientRect().top);
+  const top = await rowTop();
+  await hintKey(page, "d");
+  assert.equal(await rowTop(), top, "the hinted row is where it was");
+  const finishEnd = listingOffsets[listingOffsets.indexOf(finish) + 1];
+  assert.deepEqual(await hintLines(page), [`label $${hex8(print)} put_text`, `data $${hex8(finish)}-$${hex8(finishEnd)}`]);
+  assert.notEqual(await pageSource(page), named, "the data hint changes the source");
+
+  // c on a row of the source: code from the routine that only a pointer reaches.
+  const orphan = symbols.get("orphan");
+  await selectRow(page, orphan, "source");
+  await hintKey(page, "c");
+  const expected = [`label $${hex8(print)} put_text`, `data $${hex8(finish)}-$${hex8(finishEnd)}`,
+    `code $${hex8(orphan)}`];
+  assert.deepEqual(await hintLines(page), expected);
+  await page.waitForSelector(`#source .row.marked[data-offset="${orphan}"]`);
+
+  // ; adds a comment, u takes it back: the source is as it was.
+  const before = await pageSource(page);
+  await selectRow(page, symbols.get("again"));
+  await hintKey(page, ";", "the loop's head");
+  assert.equal((await hintLines(page)).length, expected.length + 1);
+  assert.match(await pageSource(page), /; the loop's head\n/);
+  await hintKey(page, "u");
+  assert.deepEqual(await hintLines(page), expected);
+  assert.equal(await pageSource(page), before, "undone");
+
+  // What the hints look like: their marks beside the rows, and their view.
+  await selectRow(page, print);
+  await page.screenshot({path: path.join(outDir, "page-hinted-listing.png")});
+  await page.click("#tab-hints");
+  await page.screenshot({path: path.join(outDir, "page-hints.png")});
+
+  // The download is the hints file, and varodine-source reads it into the page's source.
+  const hints = await download(page, "download-hints", "keys");
+  assert.equal(hints.name, "fixture.hints");
+  assert.equal(hints.bytes.toString("latin1"), expected.map((line) => `${line}\n`).join(""));
+  const hintsDir = path.join(outDir, "downloads", "download-hints-keys");
+  const truthSource = programSourceWithHints(hintsDir, hints.name);
+  assert.match(truthSource.toString("latin1"), /\n; Hints: +fixture\.hints \(hints\)\n/);
+  assert.ok((await download(page, "download-source", "hinted")).bytes.equals(truthSource), "the page's source");
+
+  // Reloaded and opened again, the image has its hints.
+  await page.reload({waitUntil: "load"});
+  await openImage(page, fixture);
+  assert.deepEqual(await hintLines(page), expected);
+  assert.ok((await download(page, "download-source", "reloaded")).bytes.equals(truthSource), "after a reload");
+  checkNoProblems(page);
+  await page.close();
+  await first.close();
+
+  // A fresh profile: no hints until the file is loaded.
+  const second = await chromium.browser.createBrowserContext();
+  page = await openPage("", second);
+  await openImage(page, fixture);
+  assert.deepEqual(await hintLines(page), []);
+  assert.ok(await page.$eval("#download-hints", (a) => a.hasAttribute("aria-disabled")));
+  let loaded = await readyMark(page);
+  await (await page.$("#hints-file")).uploadFile(path.join(hintsDir, hints.name));
+  await waitReady(page, loaded);
+  assert.deepEqual(await hintLines(page), expected);
+  const source = await download(page, "download-source", "loaded");
+  assert.equal(source.bytes.toString("latin1"), truthSource.toString("latin1"), "the loaded file's source");
+  // A click on a hint in its view goes to its place.
+  await page.click("#tab-hints");
+  await page.click('#hints .hint-row[data-line="2"] .hint-text');
+  await page.waitForSelector(`#listing:not([hidden]) .row.marked.hinted[data-offset="${finish}"]`);
+
+  // A file that the library refuses: its message and line, as varodine-source says them, and nothing changes.
+  const badDir = path.join(outDir, "bad-hints");
+  fs.mkdirSync(badDir, {recursive: true});
+  fs.writeFileSync(path.join(badDir, "bad.hints"), `${expected[0]}\n# a comment\ntabel $00000000\n`);
+  let refusal = "";
+  try {
+    programSourceWithHints(badDir, "bad.hints");
+  } catch (error) {
+    refusal = error.stderr.toString();
+  }
+  const said = /bad\.hints:3: [^\n]*/.exec(refusal);
+  assert.ok(said, `varodine-source refuses the file: ${refusal}`);
+  await (await page.$("#hints-file")).uploadFile(path.join(badDir, "bad.hints"));
+  assert.ok((await messageText(page)).includes(said[0]), `the page shows "${said[0]}"`);
+  assert.deepEqual(await hintLines(page), expected, "the hints stay");
+  assert.equal(await pageSource(page), truthSource.toString("latin1"), "the source stays");
+
+  // Cleared, the source is the one without hints.
+  loaded = await readyMark(page);
+  await page.click("#tab-hints");
+  await page.click("#clear-hints");
+  await waitReady(page, loaded);
+  assert.deepEqual(await hintLines(page), []);
+  const plain = path.join(outDir, "fixture-cleared.program.s");
+  run(process.env.VARODINE_SOURCE_PROGRAM, [path.basename(fixture), plain], {cwd: outDir});
+  assert.equal(await pageSource(page), fs.readFileSync(plain, "latin1"), "no hints");
+  assert.equal(await page.evaluate(() => localStorage.length), 0, "nothing kept");
+  checkNoProblems(page);
+  await page.close();
+  await second.close();
 });
 
 test("screenshots of the three views", async () => {
