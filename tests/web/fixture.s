@@ -1,6 +1,8 @@
 * The page's test image: a vector table, a header, code with calls,
 * branches, a loop and a jump table of word offsets, then strings, fill and
-* a table of pointers, the last to a routine that only it reaches.
+* a table of pointers, the last to a routine that only it reaches. The long
+* immediate at `none` is the header's address, which the map takes for a
+* number (a round one where no label is).
 * Assembled at address 0 by run_web_test.sh:
 *   m68k-linux-gnu-as -m68000 --mri, ld -Ttext=0, objcopy -O binary.
 	section	.text
@@ -51,6 +53,7 @@ case3:
 	lea	pointers(pc),a1
 	move.l	(a1),d2
 none:
+	move.l	#header,d3
 	rts
 handler:
 	rte

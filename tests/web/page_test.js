@@ -551,6 +551,19 @@ test("hints made with keys redo the source as varodine-source's with the downloa
   assert.deepEqual(await hintLines(page), expected);
   assert.equal(await pageSource(page), before, "undone");
 
+  // o: the header's address at `none`, a number to the map, is an address;
+  // # on a row of the source: the first of `pointers`, an address to the map, is a number.
+  const addressHint = `address $${hex8(symbols.get("none"))}`;
+  await selectRow(page, symbols.get("none"));
+  await hintKey(page, "o");
+  const asAddress = await pageSource(page);
+  assert.notEqual(asAddress, before, "the address hint changes the source");
+  await selectRow(page, symbols.get("pointers"), "source");
+  await hintKey(page, "#");
+  assert.notEqual(await pageSource(page), asAddress, "the number hint changes the source");
+  expected.push(addressHint, `number $${hex8(symbols.get("pointers"))}`);
+  assert.deepEqual(await hintLines(page), expected);
+
   // What the hints look like: their marks beside the rows, and their view.
   await selectRow(page, print);
   await page.screenshot({path: path.join(outDir, "page-hinted-listing.png")});
@@ -608,6 +621,19 @@ test("hints made with keys redo the source as varodine-source's with the downloa
   assert.ok((await messageText(page)).includes(said[0]), `the page shows "${said[0]}"`);
   assert.deepEqual(await hintLines(page), expected, "the hints stay");
   assert.equal(await pageSource(page), truthSource.toString("latin1"), "the source stays");
+
+  // Remove takes one hint out: the file and the source are varodine-source's for the others.
+  const remaining = expected.filter((line) => line !== addressHint);
+  await page.click("#tab-hints");
+  loaded = await readyMark(page);
+  await page.click(`#hints .hint-row[data-line="${expected.indexOf(addressHint) + 1}"] .remove`);
+  await waitReady(page, loaded);
+  assert.deepEqual(await hintLines(page), remaining);
+  const rest = await download(page, "download-hints", "removed");
+  assert.equal(rest.bytes.toString("latin1"), remaining.map((line) => `${line}\n`).join(""));
+  const restSource = programSourceWithHints(path.join(outDir, "downloads", "download-hints-removed"), rest.name);
+  assert.notEqual(restSource.toString("latin1"), truthSource.toString("latin1"), "the removed hint counted");
+  assert.equal(await pageSource(page), restSource.toString("latin1"), "the source without the removed hint");
 
   // Cleared, the source is the one without hints.
   loaded = await readyMark(page);
