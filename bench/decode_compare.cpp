@@ -1,13 +1,15 @@
-// The structured decoder, varodine::Decode, against capstone's 68000 decoder
+// The structured decoder, varodine::Decode (the fields and the text) and
+// varodine::DecodeFields (the fields alone), against capstone's 68000 decoder
 // with operand details on, in one run over the same inputs (bench/bench_inputs.h):
-// each walks the whole input instruction by instruction and reads the text and
-// the operands of each. Capstone stops at a word it cannot decode; the walk
+// each walks the whole input instruction by instruction and reads what it
+// gives of each (the text where there is one, and the operands). Capstone stops at a word it cannot decode; the walk
 // then skips that word. Items are decoded instructions, the words that either
 // decoder cannot decode (varodine's "dc.w" lines) are counted apart, and the
-// run ends with the rates side by side and the ratios varodine/capstone.
+// run ends with the rates side by side and the ratios varodine/capstone of
+// each of the two calls.
 //
 // Built without capstone (VARODINE_BENCH_CAPSTONE undefined), it measures
-// Decode alone.
+// Decode and DecodeFields alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -42,31 +44,48 @@ void ReportWalk(benchmark::State& state, const Walk& walk, std::size_t inputByte
   state.counters["undecoded"] = benchmark::Counter(static_cast<double>(walk.undecoded), benchmark::Counter::kAvgIterations);
 }
 
-void DecodeWalk(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+// A walk with `decode` (Decode or DecodeFields), reading of each decoded
+// instruction what `read` reads.
+template <class Read>
+void DecodeWalk(benchmark::State& state, const std::vector<std::uint8_t>& bytes,
+                Instruction (*decode)(Image, std::int32_t, std::uint32_t), Read read) {
   const Image image(bytes);
   const auto end = static_cast<std::int32_t>(image.size());
   Walk walk;
   for (auto _ : state) {
     for (std::int32_t offset = 0; offset < end;) {
-      const Instruction instruction = Decode(image, offset);
+      const Instruction instruction = decode(image, offset, 0);
       offset += instruction.length;
       if (!instruction.valid) {
         ++walk.undecoded;
         continue;
       }
       ++walk.decoded;
-      walk.checksum += static_cast<std::uint8_t>(instruction.text()[0]) + instruction.mnemonic().size() +
-                       static_cast<std::uint64_t>(instruction.operandCount);
+      walk.checksum += read(instruction) + static_cast<std::uint64_t>(instruction.operandCount);
       if (instruction.operandCount > 0) walk.checksum += static_cast<std::uint8_t>(instruction.operands()[0].kind);
     }
   }
   ReportWalk(state, walk, bytes.size());
 }
 
-void BM_Decode_RealCode(benchmark::State& state) { DecodeWalk(state, RealCode()); }
-void BM_Decode_Random(benchmark::State& state) { DecodeWalk(state, RandomBytes()); }
+// Decode: the text and the operands.
+std::uint64_t ReadText(const Instruction& instruction) {
+  return static_cast<std::uint8_t>(instruction.text()[0]) + instruction.mnemonic().size();
+}
+// DecodeFields, without the text: what the instruction is, its size and its
+// operands.
+std::uint64_t ReadFields(const Instruction& instruction) {
+  return static_cast<std::uint8_t>(instruction.operation) + static_cast<std::uint8_t>(instruction.size);
+}
+
+void BM_Decode_RealCode(benchmark::State& state) { DecodeWalk(state, RealCode(), Decode, ReadText); }
+void BM_Decode_Random(benchmark::State& state) { DecodeWalk(state, RandomBytes(), Decode, ReadText); }
+void BM_DecodeFields_RealCode(benchmark::State& state) { DecodeWalk(state, RealCode(), DecodeFields, ReadFields); }
+void BM_DecodeFields_Random(benchmark::State& state) { DecodeWalk(state, RandomBytes(), DecodeFields, ReadFields); }
 BENCHMARK(BM_Decode_RealCode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode_Random)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeFields_RealCode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeFields_Random)->Unit(benchmark::kMillisecond);
 
 #ifdef VARODINE_BENCH_CAPSTONE
 // Capstone's fastest loop: one instruction allocated once and refilled by
@@ -129,31 +148,33 @@ class RateReporter : public benchmark::ConsoleReporter {
     }
   }
 
-  // For each input measured by both decoders: their instruction rates and the
-  // ratios varodine/capstone of the instruction rates and of the input rates
-  // (the second compares the time to go through the same bytes). False when
-  // there was no such input.
+  // For each call and each input measured by it and by capstone: the
+  // instruction rates and the ratios varodine/capstone of the instruction
+  // rates and of the input rates (the second compares the time to go through
+  // the same bytes). False when there was no such input.
   bool PrintComparison() {
     std::ostream& out = GetOutputStream();
     bool printed = false;
     char line[256];
-    for (const char* input : {"RealCode", "Random"}) {
-      const auto ours = rates_.find(std::string("BM_Decode_") + input);
-      const auto theirs = rates_.find(std::string("BM_Capstone_") + input);
-      if (ours == rates_.end() || theirs == rates_.end()) continue;
-      if (!printed) {
-        std::snprintf(line, sizeof line, "\n%-9s %15s %17s %14s %14s   %s\n", "input", "Decode instr/s",
-                      "capstone instr/s", "ratio instr/s", "ratio bytes/s",
-                      "per MiB, Decode and capstone: instructions (undecoded words)");
+    for (const char* call : {"Decode", "DecodeFields"}) {
+      for (const char* input : {"RealCode", "Random"}) {
+        const auto ours = rates_.find(std::string("BM_") + call + "_" + input);
+        const auto theirs = rates_.find(std::string("BM_Capstone_") + input);
+        if (ours == rates_.end() || theirs == rates_.end()) continue;
+        if (!printed) {
+          std::snprintf(line, sizeof line, "\n%-13s %-9s %15s %17s %14s %14s   %s\n", "call", "input", "call instr/s",
+                        "capstone instr/s", "ratio instr/s", "ratio bytes/s",
+                        "per MiB, the call and capstone: instructions (undecoded words)");
+          out << line;
+          printed = true;
+        }
+        const Rates& a = ours->second;
+        const Rates& b = theirs->second;
+        std::snprintf(line, sizeof line, "%-13s %-9s %14.1fM %16.1fM %13.2fx %13.2fx   %.0f (%.0f), %.0f (%.0f)\n",
+                      call, input, a.instructions / 1e6, b.instructions / 1e6, a.instructions / b.instructions,
+                      a.bytes / b.bytes, a.decoded, a.undecoded, b.decoded, b.undecoded);
         out << line;
-        printed = true;
       }
-      const Rates& a = ours->second;
-      const Rates& b = theirs->second;
-      std::snprintf(line, sizeof line, "%-9s %14.1fM %16.1fM %13.2fx %13.2fx   %.0f (%.0f), %.0f (%.0f)\n", input,
-                    a.instructions / 1e6, b.instructions / 1e6, a.instructions / b.instructions, a.bytes / b.bytes,
-                    a.decoded, a.undecoded, b.decoded, b.undecoded);
-      out << line;
     }
     out.flush();
     return printed;
@@ -179,7 +200,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RateReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  if (!reporter.PrintComparison()) std::printf("\n(built without capstone, libcapstone-dev: Decode alone)\n");
+  if (!reporter.PrintComparison()) std::printf("\n(built without capstone, libcapstone-dev: Decode and DecodeFields alone)\n");
   benchmark::Shutdown();
   return 0;
 }

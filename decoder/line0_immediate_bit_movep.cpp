@@ -40,7 +40,7 @@ void RecordExtensionData(const Image& image, std::int32_t cursor, int sizeCode) 
   for (int k = sizeCode == 1 ? 3 : 2; k <= (sizeCode == 4 ? 5 : 3); ++k) {
     value = value << 8 | ImageByte(image, std::int64_t{cursor} + k);
   }
-  RecordNumber(OperandKind::Immediate, value);
+  RecordImmediate(value, sizeCode == 1 ? 3 : 2, sizeCode);
 }
 
 // ori, andi and eori to ccr or sr: mnemonic, suffix and "#$", the immediate
@@ -114,7 +114,7 @@ int AppendMovepForm(const Image& image, std::int32_t cursor, std::uint8_t first,
   const auto displacement = static_cast<std::int16_t>(ImageByte(image, std::int64_t{cursor} + 2) << 8 |
                                                       ImageByte(image, std::int64_t{cursor} + 3));
   if (second < 0x80) {
-    RecordDisplacement(OperandKind::Displacement, second, displacement);
+    RecordDisplacement(OperandKind::Displacement, second, displacement, 2);
     text += '$';
     AppendExtensionData(image, cursor, 2, text);
     text += "(a";
@@ -126,7 +126,7 @@ int AppendMovepForm(const Image& image, std::int32_t cursor, std::uint8_t first,
     RecordRegister(OperandKind::DataRegister, first >> 1);
     text += 'd';
     AppendRegisterDigit(text, first >> 1);
-    RecordDisplacement(OperandKind::Displacement, second, displacement);
+    RecordDisplacement(OperandKind::Displacement, second, displacement, 2);
     text += ",$";
     AppendExtensionData(image, cursor, 2, text);
     text += "(a";

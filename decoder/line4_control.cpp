@@ -29,7 +29,7 @@ int AppendFixedFlow(std::string_view mnemonic, Flow flow, TextBuffer& text) {
 int AppendTrap(std::uint8_t second, TextBuffer& text) {
   const int vector = second & 0x0F;
   RecordFlow(Flow::Trap);
-  RecordNumber(OperandKind::Quick, static_cast<std::uint32_t>(vector));
+  RecordQuick(static_cast<std::uint32_t>(vector));
   text += "trap #";
   if (vector < 10) {
     text += HexDigits[vector];
@@ -44,8 +44,9 @@ int AppendTrap(std::uint8_t second, TextBuffer& text) {
 // instruction reads itself (link's displacement, stop's data).
 int AppendInstructionWord(const Image& image, std::int32_t cursor, TextBuffer& text) {
   RecordHole(text, text.data() + text.size(), HoleKind::Hex, 2, 2);
-  RecordNumber(OperandKind::Immediate, static_cast<std::uint32_t>(ImageByte(image, std::int64_t{cursor} + 2) << 8 |
-                                                                  ImageByte(image, std::int64_t{cursor} + 3)));
+  RecordImmediate(static_cast<std::uint32_t>(ImageByte(image, std::int64_t{cursor} + 2) << 8 |
+                                             ImageByte(image, std::int64_t{cursor} + 3)),
+                  2, 2);
   AppendHexByte(text, ImageByte(image, std::int64_t{cursor} + 2));
   AppendHexByte(text, ImageByte(image, std::int64_t{cursor} + 3));
   ExtensionCount = 2;

@@ -44,7 +44,7 @@ int AppendQuick(const Image& image, std::int32_t& cursor, std::string_view mnemo
   text += mnemonic;
   const int sizeCode = AppendSizeSuffix(image, cursor, text);
   if (sizeCode == OperandFailed) return OperandFailed;
-  RecordNumber(OperandKind::Quick, QuickNumber(ImageByte(image, cursor)));
+  RecordQuick(QuickNumber(ImageByte(image, cursor)));
   text += "#$";
   AppendQuickDigit(text, ImageByte(image, cursor));
   text += ',';

@@ -10,7 +10,7 @@ namespace varodine {
 int DecodeMoveq(const Image& image, std::int32_t& cursor, TextBuffer& text) {
   const std::uint8_t first = ImageByte(image, cursor);
   const std::uint8_t second = ImageByte(image, std::int64_t{cursor} + 1);
-  RecordNumber(OperandKind::Quick, second);
+  RecordQuick(second);
   text += "moveq.l #$";
   AppendHexByte(text, second);
   RecordRegister(OperandKind::DataRegister, first >> 1);

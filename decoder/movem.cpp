@@ -25,7 +25,7 @@ void AppendRegisterList(const Image& image, std::int32_t cursor, bool predecreme
   const auto mask = static_cast<std::uint16_t>(ImageByte(image, std::int64_t{cursor} + 2) << 8 |
                                                ImageByte(image, std::int64_t{cursor} + 3));
   RecordRegisterListHole(text, predecrementLayout);
-  RecordRegisterList(mask, predecrementLayout);
+  RecordRegisterList(mask, predecrementLayout, 2);
   AppendRegisterListText(mask, predecrementLayout, text);
 }
 

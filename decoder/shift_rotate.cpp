@@ -39,7 +39,7 @@ int AppendRegisterShift(const Image& image, std::int32_t& cursor, std::uint8_t f
     text += 'd';
     AppendRegisterDigit(text, first >> 1);
   } else {
-    RecordNumber(OperandKind::Quick, QuickNumber(first));
+    RecordQuick(QuickNumber(first));
     text += "#$";
     AppendQuickDigit(text, first);
   }

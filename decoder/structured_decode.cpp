@@ -1,12 +1,21 @@
-// Decode: one instruction as data. The decoder runs exactly as it does for a
-// listing line, with the instruction being filled as the place where the
-// renderers and handlers record each operand; what the text alone tells
-// (mnemonic, size) is read off the text, and the target off the operands.
+// Decode: one instruction as data. Each word's form (decoder/word_forms.h),
+// made by the handlers themselves, gives what the word alone decides; the
+// numbers of the operands are read from the bytes where the form says they
+// lie, and the text, where it is asked for, is the listing's own template
+// of the word with its holes filled. A word without a form, and the making
+// of the forms, run the handlers with the instruction being filled as the
+// place where the renderers and handlers record each operand; what the text
+// alone tells (mnemonic, size) is read off the text, and the target off the
+// operands.
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string_view>
 
 #include "decoder/decode_instruction.h"
 #include "decoder/legal_forms.h"
+#include "decoder/word_forms.h"
+#include "listing/word_texts.h"
 #include "operands/operand_record.h"
 #include "text/image.h"
 #include "text/text_buffer.h"
@@ -14,9 +23,12 @@
 
 namespace varodine {
 
-constinit thread_local Instruction* RecordedInstruction = nullptr;
+constinit thread_local InstructionRecord* RecordedInstruction = nullptr;
 
 namespace {
+
+// The text of the invalid-word line that an instruction keeps: "dc.w $XXXX".
+constexpr std::int32_t kInvalidWordText = static_cast<std::int32_t>(std::string_view("dc.w $XXXX").size());
 
 // The mnemonic runs to the first "." or blank; a "." is followed by the size.
 void ReadMnemonicAndSize(Instruction& instruction) {
@@ -27,34 +39,31 @@ void ReadMnemonicAndSize(Instruction& instruction) {
   if (end + 1 < instruction.textLength && text[end] == '.') instruction.size = text[end + 1];
 }
 
-// A jump, branch or call goes to its branch target, pc-relative or absolute
-// operand; a pc-index operand depends on a register, so it tells nothing.
-// Any other instruction refers to the address of its pc-relative operand.
-std::optional<std::uint32_t> TargetOf(const Instruction& instruction) {
+}  // namespace
+
+int TargetOperand(const Instruction& instruction) {
   const bool transfer =
       instruction.flow == Flow::Jump || instruction.flow == Flow::Branch || instruction.flow == Flow::Call;
-  for (const Operand& operand : instruction.operands()) {
-    switch (operand.kind) {
+  for (int k = 0; k < instruction.operandCount; ++k) {
+    switch (instruction.operandList[static_cast<std::size_t>(k)].kind) {
       case OperandKind::BranchTarget:
       case OperandKind::PcDisplacement:
-        return operand.address;
+        return k;
       case OperandKind::AbsoluteShort:
       case OperandKind::AbsoluteLong:
-        if (transfer) return operand.address;
+        if (transfer) return k;
         break;
       case OperandKind::PcIndexed:
-        if (!transfer) return operand.address;
+        if (!transfer) return k;
         break;
       default:
         break;
     }
   }
-  return std::nullopt;
+  return -1;
 }
 
-}  // namespace
-
-Instruction Decode(Image image, std::int32_t offset, std::uint32_t base) {
+Instruction DecodeByHandlers(Image image, std::int32_t offset, std::uint32_t base, InstructionRecord& record) {
   Instruction instruction;
   instruction.offset = offset;
   instruction.address = base + static_cast<std::uint32_t>(offset);
@@ -63,16 +72,17 @@ Instruction Decode(Image image, std::int32_t offset, std::uint32_t base) {
   // Straight into the instruction's own text: no text is longer.
   TextBuffer line(instruction.textBuffer.data(), instruction.textBuffer.size());
   instruction.valid = true;
-  RecordedInstruction = &instruction;
+  record.instruction = &instruction;
+  RecordedInstruction = &record;
   std::int32_t cursor = offset;
   AppendInstructionText(image, cursor, line);
   RecordedInstruction = nullptr;
+  record.instruction = nullptr;
 
   // The advance, also where the cursor stops at the largest offset.
   instruction.length = instruction.valid ? (ExtensionCount == 1 ? 2 : ExtensionCount) + 2 : 2;
   // The text without a trailer; of the invalid-word line, "dc.w $XXXX".
-  constexpr std::size_t kInvalidWordText = std::string_view("dc.w $XXXX").size();
-  instruction.textLength = static_cast<std::int32_t>(instruction.valid ? line.size() : kInvalidWordText);
+  instruction.textLength = instruction.valid ? static_cast<std::int32_t>(line.size()) : kInvalidWordText;
   ReadMnemonicAndSize(instruction);
 
   const std::uint64_t available = image.size() - static_cast<std::uint64_t>(offset);
@@ -84,7 +94,8 @@ Instruction Decode(Image image, std::int32_t offset, std::uint32_t base) {
       instruction.bytes[static_cast<std::size_t>(k)] = ImageByte(image, std::int64_t{offset} + k);
     }
   }
-  instruction.target = TargetOf(instruction);
+  const int target = TargetOperand(instruction);
+  if (target >= 0) instruction.target = instruction.operandList[static_cast<std::size_t>(target)].address;
   instruction.operation = LegalOperation(instruction);
   instruction.legal = instruction.operation != Operation::None;
   if (instruction.operation == Operation::Bcc || instruction.operation == Operation::Dbcc ||
@@ -92,6 +103,204 @@ Instruction Decode(Image image, std::int32_t offset, std::uint32_t base) {
     instruction.condition = static_cast<Condition>(instruction.bytes[0] & 0x0F);
   }
   return instruction;
+}
+
+Instruction DecodeByHandlers(Image image, std::int32_t offset, std::uint32_t base) {
+  InstructionRecord record;
+  return DecodeByHandlers(image, offset, base, record);
+}
+
+namespace {
+
+// The bytes from the instruction's first that a form's numbers and the
+// text's holes may read: the image's own where that many lie inside it, else
+// a copy followed by zeros, as the bytes past the image's end read.
+constexpr std::size_t kReadRoom = std::max<std::size_t>(2 * kMaxInstructionBytes, kBytesReadBehind);
+
+// Masks that keep the first n of sixteen bytes, in memory order.
+constexpr std::array<std::array<std::uint8_t, 16>, kMaxInstructionBytes + 1> KeptByteMasks() {
+  std::array<std::array<std::uint8_t, 16>, kMaxInstructionBytes + 1> masks{};
+  for (std::size_t n = 0; n <= kMaxInstructionBytes; ++n) {
+    for (std::size_t k = 0; k < n; ++k) masks[n][k] = 0xFF;
+  }
+  return masks;
+}
+constexpr auto kKeptByteMasks = KeptByteMasks();
+
+// The instruction's `length` bytes, zeros behind them.
+void CopyBytes(Instruction& instruction, const std::uint8_t* at, std::size_t length) {
+  static_assert(kMaxInstructionBytes > 8 && kMaxInstructionBytes <= 16 && kReadRoom >= 16);
+  std::uint64_t low, high, lowMask, highMask;
+  std::memcpy(&low, at, 8);
+  std::memcpy(&high, at + 8, 8);
+  std::memcpy(&lowMask, kKeptByteMasks[length].data(), 8);
+  std::memcpy(&highMask, kKeptByteMasks[length].data() + 8, 8);
+  low &= lowMask;
+  high &= highMask;
+  std::memcpy(instruction.bytes.data(), &low, 8);
+  std::memcpy(instruction.bytes.data() + 8, &high, kMaxInstructionBytes - 8);
+}
+
+// An operand from its form and the bytes where its numbers lie; `address`
+// is the instruction's.
+void FillOperand(Operand& operand, const OperandForm& form, const std::uint8_t* at, std::uint32_t address) {
+  operand.kind = form.kind;
+  operand.reg = form.reg;
+  const std::uint8_t* numbers = at + form.from;
+  switch (form.kind) {
+    case OperandKind::Displacement:
+      operand.displacement = static_cast<std::int16_t>(BigEndianWordAt(numbers));
+      return;
+    case OperandKind::Indexed: {
+      const std::uint16_t word = BigEndianWordAt(numbers);
+      operand.displacement = static_cast<std::int8_t>(word & 0xFF);
+      operand.index = IndexRegisterOf(static_cast<std::uint8_t>(word >> 8));
+      return;
+    }
+    case OperandKind::AbsoluteShort:
+      operand.value = BigEndianWordAt(numbers);
+      operand.address = AbsoluteAddress(form.kind, operand.value);
+      return;
+    case OperandKind::AbsoluteLong:
+      operand.value = BigEndianLongAt(numbers);
+      operand.address = AbsoluteAddress(form.kind, operand.value);
+      return;
+    case OperandKind::PcDisplacement:
+      operand.displacement = static_cast<std::int16_t>(BigEndianWordAt(numbers));
+      operand.address = address + form.from + static_cast<std::uint32_t>(operand.displacement);
+      return;
+    case OperandKind::PcIndexed: {
+      const std::uint16_t word = BigEndianWordAt(numbers);
+      operand.displacement = static_cast<std::int8_t>(word & 0xFF);
+      operand.address = address + form.from + static_cast<std::uint32_t>(operand.displacement);
+      operand.index = IndexRegisterOf(static_cast<std::uint8_t>(word >> 8));
+      return;
+    }
+    case OperandKind::Immediate:
+      operand.value = form.number == 0 ? 0 : BigEndianLongAt(numbers) >> (32 - 8 * form.number);
+      return;
+    case OperandKind::Quick:
+      operand.value = form.number;
+      return;
+    case OperandKind::RegisterList:
+      operand.registers = ListedRegisters(BigEndianWordAt(numbers), form.number != 0);
+      return;
+    case OperandKind::BranchTarget:
+      operand.displacement = form.from != 0 ? static_cast<std::int16_t>(BigEndianWordAt(numbers))
+                                            : static_cast<std::int8_t>(form.number);
+      operand.address = address + 2 + static_cast<std::uint32_t>(operand.displacement);
+      return;
+    default:
+      return;
+  }
+}
+
+// The text, by the listing's template of the word where it holds one;
+// `at` is where the instruction's bytes are read (the image's or a copy).
+void WriteText(Instruction& instruction, const WordForm& form, Image image, const std::uint8_t* at,
+               std::size_t available) {
+  WordTextTable& texts = WordTexts();
+  const std::size_t slot = SlotAt(at);
+  const WordText* held = texts.HeldAt(slot);
+  char* out = instruction.textBuffer.data();
+  const std::int64_t cursor = instruction.offset;
+  std::int32_t length = 0;
+  if (held != nullptr && !held->general) {
+    // A template and its one hole reach no further than the template's room.
+    static_assert(kMaxTemplateText <= kMaxTextLength + 1);
+    length = held->length;
+    if (available >= kBytesReadBehind) {
+      WriteCommonWordText(out, *held, BytesInside{image.data()}, cursor);
+    } else {
+      WriteCommonWordText(out, *held, CheckedBytes{image}, cursor);
+    }
+  } else if (held != nullptr) {
+    // A register list or several holes: the room of a line, and the text
+    // copied from it.
+    char storage[kLineRoom];
+    const WrittenText written = WriteWordText(storage, *held, texts.GeneralHolesAt(slot), CheckedBytes{image}, cursor);
+    length = static_cast<std::int32_t>(std::min<std::ptrdiff_t>(written.end - storage, kMaxTextLength));
+    std::memcpy(out, storage, static_cast<std::size_t>(length));
+  } else {
+    TextBuffer line(out, instruction.textBuffer.size());
+    std::int32_t lineCursor = instruction.offset;
+    AppendInstructionText(image, lineCursor, line);
+    length = static_cast<std::int32_t>(line.size());
+  }
+  instruction.textLength = (form.flags & WordForm::kValid) != 0 ? length : kInvalidWordText;
+  instruction.mnemonicLength = form.mnemonicLength;
+}
+
+template <bool kText>
+Instruction DecodeByForm(Image image, std::int32_t offset, std::uint32_t base) {
+  Instruction instruction;
+  instruction.offset = offset;
+  instruction.address = base + static_cast<std::uint32_t>(offset);
+  if (offset < 0 || static_cast<std::uint64_t>(offset) >= image.size()) return instruction;
+
+  const std::size_t available = image.size() - static_cast<std::size_t>(offset);
+  const std::uint8_t* at = image.data() + offset;
+  std::uint8_t padded[kReadRoom];
+  if (available < kReadRoom) [[unlikely]] {
+    std::memset(padded, 0, sizeof padded);
+    std::memcpy(padded, at, available);
+    at = padded;
+  }
+  const WordFormTable& table = WordForms();
+  const std::uint16_t word = BigEndianWordAt(at);
+  const std::uint8_t length = table.lengths[word];
+  if (length == 0) [[unlikely]] {
+    instruction = DecodeByHandlers(image, offset, base);
+    if constexpr (!kText) {
+      instruction.textLength = 0;
+      instruction.mnemonicLength = 0;
+      instruction.textBuffer.fill('\0');
+    }
+    return instruction;
+  }
+
+  instruction.length = length;
+#if defined(__GNUC__)
+  // A walk decodes the instruction behind this one next: its form, and its
+  // text's template, are fetched meanwhile.
+  if (available >= std::size_t{length} + 2) {
+    const std::uint8_t* next = at + length;
+    __builtin_prefetch(&table.forms[BigEndianWordAt(next)]);
+    if constexpr (kText) __builtin_prefetch(WordTexts().EntryAt(SlotAt(next)));
+  }
+#endif
+  const WordForm& form = table.forms[word];
+  instruction.valid = (form.flags & WordForm::kValid) != 0;
+  instruction.bytesInImage = static_cast<std::int32_t>(std::min<std::size_t>(available, length));
+  CopyBytes(instruction, at, length);
+  // Legal where it lies whole in the image: whatever lies behind the image
+  // is not this instruction.
+  if ((form.flags & WordForm::kLegal) != 0 && available >= length) {
+    instruction.legal = true;
+    instruction.operation = form.operation;
+    instruction.condition = form.condition;
+  }
+  instruction.size = form.size;
+  instruction.flow = form.flow;
+  instruction.operandCount = form.operandCount;
+  for (std::size_t k = 0; k < form.operandCount; ++k) {
+    FillOperand(instruction.operandList[k], form.operands[k], at, instruction.address);
+  }
+  if (const unsigned target = (form.flags & WordForm::kTargetBits) >> WordForm::kTargetShift; target != 0) {
+    instruction.target = instruction.operandList[target - 1].address;
+  }
+  if constexpr (kText) WriteText(instruction, form, image, at, available);
+  return instruction;
+}
+
+}  // namespace
+
+Instruction Decode(Image image, std::int32_t offset, std::uint32_t base) {
+  return DecodeByForm<true>(image, offset, base);
+}
+
+Instruction DecodeFields(Image image, std::int32_t offset, std::uint32_t base) {
+  return DecodeByForm<false>(image, offset, base);
 }
 
 }  // namespace varodine

@@ -48,7 +48,11 @@ std::uint32_t ImmediateValue(const Image& image, std::int32_t cursor, int sizeCo
 }
 
 void AppendImmediateDigits(const Image& image, std::int32_t cursor, int sizeCode, TextBuffer& text) {
-  if (Recording()) RecordNumber(OperandKind::Immediate, ImmediateValue(image, cursor, sizeCode));
+  if (Recording()) {
+    const int count = sizeCode == 1 || sizeCode == 2 || sizeCode == 4 ? sizeCode : 0;
+    RecordImmediate(ImmediateValue(image, cursor, sizeCode), ExtensionWordFromCursor() + (sizeCode == 1 ? 1 : 0),
+                    count);
+  }
   if (sizeCode == 1) {
     char* out = AppendShape(text, "#$00") + 2;
     RecordHole(text, out, HoleKind::Hex, ExtensionWordFromCursor() + 1, 1);
@@ -74,7 +78,7 @@ void AppendImmediateDigits(const Image& image, std::int32_t cursor, int sizeCode
 void AppendAbsolute(const Image& image, std::int32_t cursor, OperandKind kind, std::string_view shape, int bytes,
                     TextBuffer& text) {
   const std::uint32_t address = ImageBytes(image, ExtensionWordOffset(cursor), bytes);
-  RecordAbsolute(kind, address);
+  RecordAbsolute(kind, address, ExtensionWordFromCursor());
   char* out = AppendShape(text, shape) + 1;
   RecordHole(text, out, HoleKind::Hex, ExtensionWordFromCursor(), bytes);
   if (bytes == 2) {
@@ -95,7 +99,8 @@ int AppendModeSeven(const Image& image, std::int32_t& cursor, int reg, int sizeC
       return 0;
     case 2: {  // program counter with displacement
       const int displacement = static_cast<std::int16_t>(ExtensionWord(image, cursor));
-      RecordPcRelative(OperandKind::PcDisplacement, displacement, ExtensionWordOffset(cursor) + displacement);
+      RecordPcRelative(OperandKind::PcDisplacement, displacement, ExtensionWordOffset(cursor) + displacement,
+                       ExtensionWordFromCursor());
       char* out = AppendShape(text, "$0000(pc)") + 1;
       RecordHole(text, out, HoleKind::WordTarget, ExtensionWordFromCursor());
       WriteTargetDigits(out, ExtensionWordOffset(cursor) + displacement);
@@ -106,7 +111,8 @@ int AppendModeSeven(const Image& image, std::int32_t& cursor, int reg, int sizeC
       const std::uint32_t word = ExtensionWord(image, cursor);
       const auto indexByte = static_cast<std::uint8_t>(word >> 8);
       const int displacement = static_cast<std::int8_t>(word);
-      RecordIndex(RecordPcRelative(OperandKind::PcIndexed, displacement, ExtensionWordOffset(cursor) + displacement),
+      RecordIndex(RecordPcRelative(OperandKind::PcIndexed, displacement, ExtensionWordOffset(cursor) + displacement,
+                                   ExtensionWordFromCursor()),
                   indexByte);
       char* out = AppendShape(text, "$0000(pc,d0.w)");
       RecordHole(text, out + 1, HoleKind::ByteTarget, ExtensionWordFromCursor());
@@ -151,7 +157,7 @@ int AppendEffectiveAddress(const Image& image, std::int32_t& cursor, int mode, i
       return 0;
     case 5: {
       const std::uint32_t word = ExtensionWord(image, cursor);
-      RecordDisplacement(OperandKind::Displacement, reg, static_cast<std::int16_t>(word));
+      RecordDisplacement(OperandKind::Displacement, reg, static_cast<std::int16_t>(word), ExtensionWordFromCursor());
       char* out = AppendShape(text, "$0000(a0)");
       RecordHole(text, out + 1, HoleKind::Hex, ExtensionWordFromCursor(), 2);
       WriteHexWord(out + 1, word);
@@ -161,7 +167,7 @@ int AppendEffectiveAddress(const Image& image, std::int32_t& cursor, int mode, i
     }
     case 6: {
       const std::uint32_t word = ExtensionWord(image, cursor);
-      RecordIndex(RecordDisplacement(OperandKind::Indexed, reg, static_cast<std::int8_t>(word)),
+      RecordIndex(RecordDisplacement(OperandKind::Indexed, reg, static_cast<std::int8_t>(word), ExtensionWordFromCursor()),
                   static_cast<std::uint8_t>(word >> 8));
       char* out = AppendShape(text, "$00(a0,d0.w)");
       RecordHole(text, out + 1, HoleKind::Hex, ExtensionWordFromCursor() + 1, 1);

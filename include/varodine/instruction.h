@@ -128,9 +128,11 @@ struct Instruction {
   // the address of its pc-relative operand. Otherwise none.
   std::optional<std::uint32_t> target;
   std::int32_t operandCount = 0;
-  std::array<Operand, kMaxOperands> operandList{};
+  std::array<Operand, kMaxOperands> operandList{};  // those past operandCount are blank Operands
   std::int32_t textLength = 0;
   std::int32_t mnemonicLength = 0;
+  // The text's room: its first textLength characters are the text, and
+  // those behind them mean nothing.
   std::array<char, kMaxTextLength + 1> textBuffer;
 
   // Plain values throughout, the text's room cleared as well.
@@ -153,6 +155,12 @@ struct Instruction {
 // outside the image, and no heap allocation. An offset outside the image
 // decodes nothing: length 0.
 Instruction Decode(Image image, std::int32_t offset, std::uint32_t base = 0);
+
+// The same instruction without its text, for a caller that reads the data
+// alone: every field as Decode gives it, but textLength and mnemonicLength
+// are 0 and textBuffer is all zeros (text() and mnemonic() are empty). No
+// text is made, which makes it the faster of the two.
+Instruction DecodeFields(Image image, std::int32_t offset, std::uint32_t base = 0);
 
 // The bytes of extension that an operand of the instruction takes: 2 or 4,
 // or 0 for one held in the instruction's first word (a register, a quick
