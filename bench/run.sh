@@ -137,3 +137,5 @@ for input in code cartridge; do
   done
 done
 rm -f "${data}/map_listing.asm" "${code}" "${cartridge}"
+
+BUILD_DIR="${build}" SLICE_BYTES=$(( smoke ? 64 << 10 : 1 << 20 )) bash bench/instruction_counts.sh "${data}"
