@@ -174,6 +174,10 @@ CodeMap MapCode(Image image, const MapOptions& options) {
   code_map_internal::QueueHintedCode(builder);
   code_map_internal::TraceAll(builder);
   if (options.pointerScan) code_map_internal::PointerPass(builder);
+  // The paths are all followed: their lists' room is given back before the
+  // map's own lists are made.
+  code_map_internal::Release(builder.work);
+  code_map_internal::Release(builder.tableWork);
   code_map_internal::ClearHintedData(builder);
   code_map_internal::TypeCodeValues(builder);
   SortAndUnique(map);
@@ -182,6 +186,7 @@ CodeMap MapCode(Image image, const MapOptions& options) {
   code_map_internal::MarkHintedLabels(builder);
   code_map_internal::BuildLabels(builder);
   code_map_internal::NameHintedLabels(builder);
+  code_map_internal::BuildInstructions(builder);
   return map;
 }
 

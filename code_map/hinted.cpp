@@ -3,6 +3,8 @@
 // addresses whatever the typing would say, and names for labels.
 #include <algorithm>
 #include <cstdint>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "code_map/map_builder.h"
@@ -104,15 +106,33 @@ void MarkHintedLabels(MapBuilder& builder) {
 
 void NameHintedLabels(MapBuilder& builder) {
   CodeMap& map = *builder.map;
-  for (const Hint& hint : builder.options->hints.hints) {  // the later name wins
+  const auto& hints = builder.options->hints.hints;
+  // (address, hint number) of each name that falls on a label; the later
+  // name of a place wins.
+  std::vector<std::pair<std::uint32_t, std::size_t>> named;
+  std::size_t textBytes = 0;
+  for (std::size_t k = 0; k < hints.size(); ++k) {
+    const Hint& hint = hints[k];
     if (hint.kind != HintKind::Label) continue;
     auto found = std::lower_bound(map.labels.begin(), map.labels.end(), hint.start,
                                   [](const Label& label, std::uint32_t address) { return label.address < address; });
     if (found == map.labels.end() || found->address != hint.start) continue;  // inside an instruction: no label
-    const std::size_t length = std::min<std::size_t>(hint.text.size(), static_cast<std::size_t>(kMaxLabelLength));
-    std::copy_n(hint.text.begin(), length, found->nameBuffer.begin());
-    found->nameBuffer[length] = '\0';
-    found->nameLength = static_cast<std::int32_t>(length);
+    found->hinted = true;
+    named.emplace_back(hint.start, k);
+  }
+  std::sort(named.begin(), named.end());
+  for (std::size_t k = 0; k < named.size(); ++k) {
+    if (k + 1 < named.size() && named[k + 1].first == named[k].first) continue;
+    textBytes += std::min<std::size_t>(hints[named[k].second].text.size(), static_cast<std::size_t>(kMaxLabelLength));
+  }
+  map.hintedNameText.reserve(textBytes);
+  for (std::size_t k = 0; k < named.size(); ++k) {
+    if (k + 1 < named.size() && named[k + 1].first == named[k].first) continue;
+    const std::string& text = hints[named[k].second].text;
+    const std::size_t length = std::min<std::size_t>(text.size(), static_cast<std::size_t>(kMaxLabelLength));
+    map.hintedNames.push_back({named[k].first, static_cast<std::uint32_t>(map.hintedNameText.size()),
+                               static_cast<std::uint32_t>(length)});
+    map.hintedNameText.append(text, 0, length);
   }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // The code map's working state while it is being made: one byte of state and
-// one of label marks per image byte, the evidence of every instruction start
-// by word, the work lists and the jump tables found. Shared by the tracer,
-// the table reader and the region builder; nothing of it outlives MapCode.
+// one of label marks per image byte, the runs of code that the paths marked
+// with their evidence, the work lists and the jump tables found. Shared by
+// the tracer, the table reader and the region builder; nothing of it
+// outlives MapCode, and what is done with is given back on the way.
 
 #include <array>
 #include <cstdint>
@@ -142,7 +143,12 @@ struct MapBuilder {
 
   std::vector<std::uint8_t> state;          // ByteState per byte
   std::vector<std::uint8_t> marks;          // LabelMark bits per byte
-  std::vector<CodeRun> codeRuns;            // one for each path that marked code, in the order made
+  // The runs of code that the paths marked: the first sortedRuns sorted
+  // by start, with adjacent runs of one evidence made one, the rest in the
+  // order made; sorted again when they reach compactRunsAt (CompactCodeRuns).
+  std::vector<CodeRun> codeRuns;
+  std::size_t sortedRuns = 0;
+  std::size_t compactRunsAt = 0;
   std::vector<Evidence> evidences;
   std::vector<Task> work;                   // paths of the current strength
   std::vector<Task> tableWork;              // table targets, followed once the stronger paths are done
@@ -203,6 +209,12 @@ struct MapBuilder {
     return (std::uint32_t{WordAt(offset)} << 16) | WordAt(offset + 2);
   }
 };
+
+// Gives back a list's memory.
+template <typename Item>
+void Release(std::vector<Item>& items) {
+  std::vector<Item>().swap(items);
+}
 
 // The first offset from `offset` (up to `end`) whose byte differs from
 // `value`: eight bytes at a time.
@@ -284,8 +296,14 @@ void NameHintedLabels(MapBuilder& builder);
 // operand `operand` from 0, or a long of data) is, or null; `index` its
 // number.
 const Hint* HintedValue(const MapBuilder& builder, std::uint32_t address, int operand, std::int32_t* index);
-// The regions, instructions and labels of the finished state.
+// The code runs sorted by start, adjacent runs of one evidence made one;
+// the next compaction set for when an eighth as many again are added.
+void CompactCodeRuns(MapBuilder& builder);
+// The regions, labels and instructions of the finished state, in this
+// order: the instructions are listed once the per-byte marks and state
+// are given back.
 void BuildRegions(MapBuilder& builder);
 void BuildLabels(MapBuilder& builder);
+void BuildInstructions(MapBuilder& builder);
 
 }  // namespace varodine::code_map_internal

@@ -1,4 +1,5 @@
-// The texts of the code map: kinds, statuses, vector names and evidence.
+// The texts of the code map: kinds, statuses, vector names, label names and evidence.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
@@ -38,7 +39,59 @@ std::string FullAddress(std::int32_t offset, std::uint32_t base) {
   return text.data();
 }
 
+std::string_view LabelPrefix(LabelKind kind) {
+  switch (kind) {
+    case LabelKind::Vector: return "vec_";
+    case LabelKind::Entry: return "entry_";
+    case LabelKind::Call: return "sub_";
+    case LabelKind::Jump: return "loc_";
+    case LabelKind::Table: return "tbl_";
+    case LabelKind::String: return "str_";
+    case LabelKind::Data: return "dat_";
+  }
+  return "dat_";
+}
+
+// The name that the label's kind and address make: the prefix and the
+// vector's name (blanks as "_"), or the prefix and the address in
+// upper-case hexadecimal, six digits below $1000000 and eight above.
+void MakeLabelName(const Label& label, LabelText& name) {
+  constexpr std::string_view kDigits = "0123456789ABCDEF";
+  std::size_t length = 0;
+  auto put = [&](char c) {
+    if (length < static_cast<std::size_t>(kMaxLabelLength)) name.text[length++] = c;
+  };
+  for (const char c : LabelPrefix(label.kind)) put(c);
+  const std::string_view vectorName = label.kind == LabelKind::Vector ? VectorName(label.vector) : std::string_view();
+  if (!vectorName.empty()) {
+    for (const char c : vectorName) put(c == ' ' ? '_' : c);
+  } else {
+    const int digits = label.address < 0x1000000U ? 6 : 8;
+    for (int k = digits - 1; k >= 0; --k) put(kDigits[(label.address >> (4 * k)) & 0xF]);
+  }
+  name.text[length] = '\0';
+  name.length = static_cast<std::uint8_t>(length);
+}
+
 }  // namespace
+
+LabelText CodeMap::LabelName(const Label& label) const {
+  LabelText name;
+  if (label.hinted) {
+    const auto found = std::lower_bound(hintedNames.begin(), hintedNames.end(), label.address,
+                                        [](const HintedName& hinted, std::uint32_t address) { return hinted.address < address; });
+    if (found != hintedNames.end() && found->address == label.address &&
+        std::size_t{found->start} + found->length <= hintedNameText.size()) {
+      const std::size_t length = std::min<std::size_t>(found->length, static_cast<std::size_t>(kMaxLabelLength));
+      hintedNameText.copy(name.text.data(), length, found->start);
+      name.text[length] = '\0';
+      name.length = static_cast<std::uint8_t>(length);
+      return name;
+    }
+  }
+  MakeLabelName(label, name);
+  return name;
+}
 
 std::string_view RegionKindName(RegionKind kind) {
   switch (kind) {

@@ -1,12 +1,11 @@
 // The finished state read out as regions (code, tables, data by kind), the
 // ascending instruction starts and the labels.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <string>
-#include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "code_map/data_kinds.h"
 #include "code_map/map_builder.h"
@@ -54,8 +53,8 @@ void BuildRegions(MapBuilder& builder) {
   CodeMap& map = *builder.map;
   std::sort(builder.tables.begin(), builder.tables.end(),
             [](const JumpTable& a, const JumpTable& b) { return a.start < b.start; });
-  std::sort(builder.codeRuns.begin(), builder.codeRuns.end(),
-            [](const CodeRun& a, const CodeRun& b) { return a.start < b.start; });
+  CompactCodeRuns(builder);
+  builder.codeRuns.shrink_to_fit();  // (the room of runs merged since)
   auto nextTable = builder.tables.begin();
   auto nextRun = builder.codeRuns.begin();
   const std::uint8_t* state = builder.state.data();
@@ -113,44 +112,34 @@ void BuildRegions(MapBuilder& builder) {
                          return std::tie(a.to, a.from, a.kind) < std::tie(b.to, b.from, b.kind);
                        });
   }
+}
 
-  // Counted first, so that the list is made in one block of its size.
+void BuildInstructions(MapBuilder& builder) {
+  // The instruction starts (the runs cover them all) as a bit a byte of the
+  // code's span, so that the per-byte state is given back before the list
+  // is made.
+  Release(builder.marks);
+  const std::int32_t first = builder.codeRuns.empty() ? 0 : builder.codeRuns.front().start & ~63;
+  const std::int32_t last = builder.codeRuns.empty() ? 0 : builder.codeRuns.back().end;
+  std::vector<std::uint64_t> starts(static_cast<std::size_t>(last - first + 63) / 64, 0);
   std::size_t count = 0;
   for (const CodeRun& run : builder.codeRuns) {
-    count += static_cast<std::size_t>(std::count(state + run.start, state + run.end, kInstructionStart));
-  }
-  map.instructions.reserve(count);
-  for (const CodeRun& run : builder.codeRuns) {
     for (std::int32_t k = run.start; k < run.end; ++k) {
-      if (state[k] == kInstructionStart) map.instructions.push_back(k);
+      if (builder.state[static_cast<std::size_t>(k)] != kInstructionStart) continue;
+      starts[static_cast<std::size_t>(k - first) / 64] |= std::uint64_t{1} << ((k - first) % 64);
+      ++count;
+    }
+  }
+  Release(builder.state);
+  Release(builder.codeRuns);
+  CodeMap& map = *builder.map;
+  map.instructions.reserve(count);
+  for (std::size_t word = 0; word < starts.size(); ++word) {
+    for (std::uint64_t bits = starts[word]; bits != 0; bits &= bits - 1) {
+      map.instructions.push_back(first + static_cast<std::int32_t>(64 * word) + std::countr_zero(bits));
     }
   }
 }
-
-namespace {
-
-// The label's name: the prefix and the vector's name (blanks as "_"), or the
-// prefix and the address in upper-case hexadecimal, six digits below
-// $1000000 and eight above.
-void SetName(Label& label, std::string_view prefix, std::string_view vectorName) {
-  constexpr std::string_view kDigits = "0123456789ABCDEF";
-  auto& name = label.nameBuffer;
-  std::size_t length = 0;
-  auto put = [&](char c) {
-    if (length < static_cast<std::size_t>(kMaxLabelLength)) name[length++] = c;
-  };
-  for (char c : prefix) put(c);
-  if (!vectorName.empty()) {
-    for (char c : vectorName) put(c == ' ' ? '_' : c);
-  } else {
-    const int digits = label.address < 0x1000000U ? 6 : 8;
-    for (int k = digits - 1; k >= 0; --k) put(kDigits[(label.address >> (4 * k)) & 0xF]);
-  }
-  name[length] = '\0';
-  label.nameLength = static_cast<std::int32_t>(length);
-}
-
-}  // namespace
 
 void BuildLabels(MapBuilder& builder) {
   CodeMap& map = *builder.map;
@@ -178,29 +167,23 @@ void BuildLabels(MapBuilder& builder) {
         label.kind = LabelKind::Vector;
         auto vector = std::lower_bound(builder.vectorTargets.begin(), builder.vectorTargets.end(),
                                        std::pair<std::int32_t, int>{offset, 0});
-        SetName(label, "vec_", VectorName(vector->second));
+        label.vector = static_cast<std::uint8_t>(vector->second);
       } else if ((marks & kMarkEntry) != 0) {
         label.kind = LabelKind::Entry;
-        SetName(label, "entry_", {});
       } else if ((marks & kMarkCall) != 0) {
         label.kind = LabelKind::Call;
-        SetName(label, "sub_", {});
       } else {
         label.kind = LabelKind::Jump;
-        SetName(label, "loc_", {});
       }
     } else {
       if ((marks & (kMarkRead | kMarkTable)) == 0) continue;  // a path that did not become code
       const RegionKind kind = map.KindAt(offset);
       if (kind == RegionKind::JumpTable || kind == RegionKind::Pointers) {
         label.kind = LabelKind::Table;
-        SetName(label, "tbl_", {});
       } else if (kind == RegionKind::String) {
         label.kind = LabelKind::String;
-        SetName(label, "str_", {});
       } else {
         label.kind = LabelKind::Data;
-        SetName(label, "dat_", {});
       }
     }
     map.labels.push_back(label);

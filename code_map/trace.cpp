@@ -261,9 +261,20 @@ std::int32_t MarkInstruction(MapBuilder& builder, std::int32_t offset, std::int3
   return end;
 }
 
-// The path's instructions, contiguous from `start` to `end`, as one run.
+// The path's instructions, contiguous from `start` to `end`, as one run
+// (the last one made longer where it goes on from it with its evidence).
+// Compacted now and then, so that paths of an instruction or two each,
+// which fill the gaps between each other (a call to every other word),
+// take no more room than the code they mark.
 void AddCodeRun(MapBuilder& builder, std::int32_t start, std::int32_t end, std::int32_t evidence) {
-  if (start < end) builder.codeRuns.push_back({start, end, evidence});
+  if (start >= end) return;
+  auto& runs = builder.codeRuns;
+  if (!runs.empty() && runs.back().end == start && runs.back().evidence == evidence) {
+    runs.back().end = end;
+    return;
+  }
+  runs.push_back({start, end, evidence});
+  if (runs.size() >= builder.compactRunsAt) CompactCodeRuns(builder);
 }
 
 // Whether `offset` starts an entry of a table of branches: an instruction
@@ -358,6 +369,31 @@ void FollowPath(MapBuilder& builder, const Task& task) {
 }
 
 }  // namespace
+
+void CompactCodeRuns(MapBuilder& builder) {
+  auto& runs = builder.codeRuns;
+  const auto byStart = [](const CodeRun& a, const CodeRun& b) { return a.start < b.start; };
+  const auto sortedEnd = runs.begin() + static_cast<std::ptrdiff_t>(std::min(builder.sortedRuns, runs.size()));
+  std::sort(sortedEnd, runs.end(), byStart);
+  // Only the sorted runs past the new ones' first move.
+  auto from = sortedEnd;
+  if (sortedEnd != runs.end()) {
+    from = std::upper_bound(runs.begin(), sortedEnd, *sortedEnd, byStart);
+    std::inplace_merge(from, sortedEnd, runs.end(), byStart);
+  }
+  auto kept = from == runs.begin() ? from : from - 1;
+  for (auto run = kept; run != runs.end(); ++run) {
+    if (run != kept && kept->end == run->start && kept->evidence == run->evidence) {
+      kept->end = run->end;
+    } else if (run != kept) {
+      *++kept = *run;
+    }
+  }
+  if (kept != runs.end()) runs.erase(kept + 1, runs.end());
+  builder.sortedRuns = runs.size();
+  constexpr std::size_t kFewestAdded = 1024;
+  builder.compactRunsAt = runs.size() + std::max(kFewestAdded, runs.size() / 8);
+}
 
 void TraceWork(MapBuilder& builder) {
   while (!builder.work.empty()) {

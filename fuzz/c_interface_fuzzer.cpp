@@ -167,9 +167,9 @@ bool SameRegion(const varodine_region& c, const Region& region) {
          c.table_base == region.tableBase && c.table_form == static_cast<int>(region.tableForm);
 }
 
-bool SameLabel(const varodine_label& c, const Label& label) {
+bool SameLabel(const varodine_label& c, const CodeMap& map, const Label& label) {
   return c.address == label.address && c.offset == label.offset && c.kind == static_cast<int>(label.kind) &&
-         std::memchr(c.name, '\0', sizeof c.name) != nullptr && c.name == label.name();
+         std::memchr(c.name, '\0', sizeof c.name) != nullptr && c.name == map.LabelName(label).view();
 }
 
 bool SameValue(const varodine_typed_value& c, const TypedValue& value) {
@@ -218,7 +218,7 @@ std::string CompareMaps(const varodine_code_map* c, const CodeMap& map) {
   }
   for (std::size_t k = 0; k < map.labels.size(); ++k) {
     varodine_label label;
-    if (varodine_code_map_label(c, k, &label) != VARODINE_OK || !SameLabel(label, map.labels[k])) {
+    if (varodine_code_map_label(c, k, &label) != VARODINE_OK || !SameLabel(label, map, map.labels[k])) {
       return "label " + std::to_string(k) + " differs";
     }
   }

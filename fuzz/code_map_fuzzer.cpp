@@ -116,7 +116,9 @@ void CheckMap(const CodeMap& map, Image image, const MapOptions& options) {
     Check(k == 0 || map.labels[k - 1].address < label.address, "labels ascend and are unique", label.offset);
     Check(label.offset >= 0 && label.offset < size && label.address == map.base + static_cast<std::uint32_t>(label.offset),
           "a label names its offset", label.offset);
-    Check(label.nameLength > 0 && label.nameLength <= kMaxLabelLength, "a label has a name", label.offset);
+    const LabelText name = map.LabelName(label);
+    Check(name.length > 0 && name.length <= kMaxLabelLength && name.text[name.length] == '\0', "a label has a name",
+          label.offset);
     Check(map.LabelAt(label.address) == &label, "LabelAt finds the label", label.offset);
   }
   for (std::size_t k = 1; k < map.references.size(); ++k) {

@@ -86,7 +86,7 @@ bool Is(const Instruction& instruction, std::string_view mnemonic) { return inst
 void AppendRelativeAddress(SourceBuffer& out, std::uint32_t address, const Instruction& instruction,
                            const LabelLookup& labels) {
   if (const Label* label = labels.At(address)) {
-    out.Text(label->name());
+    labels.AppendName(out, *label);
     return;
   }
   const auto distance = static_cast<std::int32_t>(address - instruction.address);
@@ -387,11 +387,7 @@ std::string_view KeptFormText(int form) {
 
 const Label* LabelLookup::At(std::uint32_t address) const {
   if (map == nullptr || address - base >= static_cast<std::uint32_t>(imageSize)) return nullptr;
-  if (offsets.empty()) return map->LabelAt(address);
-  const auto offset = static_cast<std::int32_t>(address - base);
-  const auto found = std::lower_bound(offsets.begin(), offsets.end(), offset);
-  if (found == offsets.end() || *found != offset) return nullptr;
-  return &map->labels[static_cast<std::size_t>(order[static_cast<std::size_t>(found - offsets.begin())])];
+  return map->LabelAt(address);
 }
 
 std::vector<TypedValue>::const_iterator LabelLookup::ValuesFrom(std::int32_t at) const {
@@ -442,7 +438,7 @@ void AppendValue(SourceBuffer& out, const TypedValue* typed, std::uint32_t value
       return;
     }
     if (const Label* label = labels.At(typed->label)) {
-      out.Text(label->name());
+      labels.AppendName(out, *label);
       if (const std::uint32_t distance = value - typed->label; distance != 0) {
         out.Char('+');
         out.ShortHex(distance);

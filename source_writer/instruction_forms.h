@@ -6,7 +6,6 @@
 // listing's text beside it.
 
 #include <cstdint>
-#include <span>
 #include <string_view>
 #include <vector>
 
@@ -32,15 +31,13 @@ struct LabelLookup {
   const CodeMap* map = nullptr;
   std::uint32_t base = 0;
   std::int32_t imageSize = 0;
-  // The labels' offsets in ascending order and the index in map->labels of
-  // each (searched instead of the labels themselves when given).
-  std::span<const std::int32_t> offsets;
-  std::span<const std::int32_t> order;
   // Whether the platform's memory outside the image has names (equates
   // that the source defines).
   bool memoryNames = false;
   // The label of an address inside the image, or null.
   const Label* At(std::uint32_t address) const;
+  // Its name, as the map gives it.
+  void AppendName(SourceBuffer& out, const Label& label) const { out.Text(map->LabelName(label).view()); }
   // The typed value of the instruction at `instruction` in its operand
   // `operand`, or of the long in data at `at` (instruction -1), or null.
   const TypedValue* ValueOf(std::int32_t instruction, int operand) const;

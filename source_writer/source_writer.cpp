@@ -93,17 +93,13 @@ class SourceWriter {
     labels_.map = &map;
     labels_.base = map.base;
     labels_.imageSize = map.imageSize;
-    // The labels in image order (their addresses may wrap past 2^32).
-    labelOrder_.resize(map.labels.size());
-    for (std::size_t k = 0; k < labelOrder_.size(); ++k) labelOrder_[k] = static_cast<std::int32_t>(k);
-    std::stable_sort(labelOrder_.begin(), labelOrder_.end(), [&map](std::int32_t a, std::int32_t b) {
-      return map.labels[static_cast<std::size_t>(a)].offset < map.labels[static_cast<std::size_t>(b)].offset;
-    });
-    labelOffsets_.reserve(labelOrder_.size() + 1);
-    for (const std::int32_t k : labelOrder_) labelOffsets_.push_back(map.labels[static_cast<std::size_t>(k)].offset);
-    labelOffsets_.push_back(INT_MAX);
-    labels_.offsets = std::span<const std::int32_t>(labelOffsets_.data(), labelOrder_.size());
-    labels_.order = labelOrder_;
+    // The labels in image order: the map's, by address, from the first at
+    // the base or above (those below it lie where the addresses wrap past
+    // 2^32, after the others).
+    firstLabel_ = static_cast<std::size_t>(
+        std::lower_bound(map.labels.begin(), map.labels.end(), map.base,
+                         [](const Label& label, std::uint32_t address) { return label.address < address; }) -
+        map.labels.begin());
     labels_.memoryNames = map.platform == Platform::MegaDrive;
     const auto& hints = options.map.hints.hints;
     for (std::size_t k = 0; k < hints.size(); ++k) {
@@ -160,11 +156,16 @@ class SourceWriter {
     ++result.dataLines;
   }
 
+  // The label `k` in image order (k below the count of labels).
   const Label& LabelInOrder(std::size_t k) const {
-    return map_.labels[static_cast<std::size_t>(labelOrder_[k])];
+    const std::size_t at = k + firstLabel_;
+    return map_.labels[at < map_.labels.size() ? at : at - map_.labels.size()];
   }
   // The offset of the next label not yet written, or INT_MAX.
-  std::int32_t NextLabel() const { return labelOffsets_[nextLabel_]; }
+  std::int32_t NextLabel() const {
+    return nextLabel_ < map_.labels.size() ? LabelInOrder(nextLabel_).offset : INT_MAX;
+  }
+  void LabelName(const Label& label) { labels_.AppendName(out_, label); }
   // The labels of the bytes from `offset` to `offset + length`: the one at
   // `offset` on a line of its own, the ones inside (a data address in the
   // middle of an instruction or table entry) as equates of the location.
@@ -204,9 +205,8 @@ class SourceWriter {
   const CodeMap& map_;
   SourceBuffer& out_;
   LabelLookup labels_;
-  std::vector<std::int32_t> labelOrder_;
-  // Their offsets, in the same order, and INT_MAX after the last.
-  std::vector<std::int32_t> labelOffsets_;
+  // The index in map_.labels of the first label in image order.
+  std::size_t firstLabel_ = 0;
   std::size_t nextLabel_ = 0;
   std::size_t nextInstruction_ = 0;
   // The hints' comments by offset (in the order given at one place).
@@ -424,7 +424,7 @@ void SourceWriter::Body() {
     RegionBytes(region, region.start, region.end);
   }
   // Labels past the last region (none in a map that covers the image).
-  while (nextLabel_ < labelOrder_.size()) Labels(NextLabel(), 0);
+  while (nextLabel_ < map_.labels.size()) Labels(NextLabel(), 0);
   if (header) {
     out_.EndLine();
     out_.Text(kImageEnd);
@@ -555,7 +555,7 @@ void SourceWriter::RegionComment(const Region& region) {
 }
 
 void SourceWriter::LabelLine(const Label& label) {
-  out_.Text(label.name());
+  LabelName(label);
   ++result.labels;
   const auto& references = map_.references;
   const auto first = std::lower_bound(references.begin(), references.end(), label.address,
@@ -582,15 +582,17 @@ void SourceWriter::OtherNames(const Label& label) {
   // the label, so that each name can be used.
   const auto& hints = options_.map.hints.hints;
   const auto first = std::lower_bound(names_.begin(), names_.end(), std::pair<std::uint32_t, std::size_t>{label.address, 0});
+  if (first == names_.end() || first->first != label.address) return;
+  const LabelText taken = map_.LabelName(label);
   for (auto name = first; name != names_.end() && name->first == label.address; ++name) {
     const std::string& text = hints[name->second].text;
-    if (text == label.name() ||
+    if (text == taken.view() ||
         std::any_of(first, name, [&](const auto& earlier) { return hints[earlier.second].text == text; })) {
       continue;
     }
     out_.Text(text);
     out_.Text("\tequ ");
-    out_.Text(label.name());
+    out_.Text(taken.view());
     out_.EndLine();
   }
 }
@@ -609,14 +611,14 @@ void SourceWriter::Comments(std::int32_t offset, std::int32_t length) {
 void SourceWriter::Labels(std::int32_t offset, std::int32_t length) {
   Comments(offset, length);
   if (NextLabel() >= Ahead(offset, std::max(length, 1))) return;
-  while (nextLabel_ < labelOrder_.size()) {
+  while (nextLabel_ < map_.labels.size()) {
     const Label& label = LabelInOrder(nextLabel_);
     if (label.offset == offset) {
       LabelLine(label);
       OtherNames(label);
     } else if (label.offset < Ahead(offset, length)) {
       // Inside the line's bytes (or, in a map whose regions skip it, before them).
-      out_.Text(label.name());
+      LabelName(label);
       out_.Text("\tequ *");
       out_.Char(label.offset >= offset ? '+' : '-');
       out_.SignedHex(label.offset >= offset ? label.offset - offset : offset - label.offset);
@@ -879,9 +881,9 @@ void SourceWriter::WordOffsets(const Region& region) {
     const Label* label = labels_.At(target);
     out_.Text("\tdc.w ");
     if (base != nullptr && label != nullptr) {
-      out_.Text(label->name());
+      LabelName(*label);
       out_.Char('-');
-      out_.Text(base->name());
+      LabelName(*base);
     } else {
       out_.Hex(word, 4);
     }

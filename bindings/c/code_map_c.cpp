@@ -225,11 +225,11 @@ void ToC(const Region& region, varodine_region& c) {
 
 void ToC(std::int32_t offset, std::int32_t& c) { c = offset; }
 
+// (The name is the map's to give: see varodine_code_map_label.)
 void ToC(const Label& label, varodine_label& c) {
   c.address = label.address;
   c.offset = label.offset;
   c.kind = static_cast<int>(label.kind);
-  c_interface::CopyText(label.name(), c.name);
 }
 
 void ToC(const Reference& reference, varodine_reference& c) {
@@ -369,7 +369,11 @@ int varodine_code_map_instruction(const varodine_code_map* map, size_t index, in
   return varodine::ItemAt(map, &varodine::CodeMap::instructions, index, out);
 }
 int varodine_code_map_label(const varodine_code_map* map, size_t index, varodine_label* out) {
-  return varodine::ItemAt(map, &varodine::CodeMap::labels, index, out);
+  const int status = varodine::ItemAt(map, &varodine::CodeMap::labels, index, out);
+  if (status == VARODINE_OK) {
+    varodine::c_interface::CopyText(map->map.LabelName(map->map.labels[index]).view(), out->name);
+  }
+  return status;
 }
 int varodine_code_map_reference(const varodine_code_map* map, size_t index, varodine_reference* out) {
   return varodine::ItemAt(map, &varodine::CodeMap::references, index, out);

@@ -223,6 +223,7 @@ struct RegionObject {
 struct LabelObject {
   ObjectHead head;
   Label label;
+  LabelText name;  // the map's name of it
 };
 
 struct XrefObject {
@@ -622,7 +623,7 @@ const PyGetSetDef kRegionAttributes[] = {
 
 const Label& LabelOf(PyObject* self) { return Cast<LabelObject>(self).label; }
 
-PyObject* LabelName(PyObject* self, void*) { return AsciiText(LabelOf(self).name()); }
+PyObject* LabelName(PyObject* self, void*) { return AsciiText(Cast<LabelObject>(self).name.view()); }
 PyObject* LabelKindAttribute(PyObject* self, void*) {
   return NameOf(TypesOf(self).labelKindNames, static_cast<std::uint8_t>(LabelOf(self).kind));
 }
@@ -632,14 +633,15 @@ PyObject* LabelOffset(PyObject* self, void*) { return Int(LabelOf(self).offset);
 PyObject* LabelRepr(PyObject* self) {
   return Repr([self] {
     const Label& label = LabelOf(self);
-    return "Label(address=" + Hex(label.address) + ", name='" + std::string(label.name()) + "', kind='" +
+    return "Label(address=" + Hex(label.address) + ", name='" + std::string(Cast<LabelObject>(self).name.view()) +
+           "', kind='" +
            kLabelKindNames[static_cast<std::size_t>(label.kind)] + "')";
   });
 }
 
 PyObject* LabelCompare(PyObject* self, PyObject* other, int operation) {
   return CompareItems<LabelObject>(self, other, operation, [](const LabelObject& object) {
-    return std::tuple(object.label.address, object.label.offset, object.label.kind, object.label.name());
+    return std::tuple(object.label.address, object.label.offset, object.label.kind, object.name.view());
   });
 }
 
@@ -936,6 +938,7 @@ PyObject* CodeMapLabels(PyObject* self, void*) {
     for (const Label& label : map.map.labels) {
       PyObject* address = PyLong_FromUnsignedLong(label.address);
       PyObject* item = address == nullptr ? nullptr : NewItem(map.head.types->label, map.head, label, &LabelObject::label);
+      if (item != nullptr) new (&Cast<LabelObject>(item).name) LabelText(map.map.LabelName(label));
       const int stored = item == nullptr ? -1 : PyDict_SetItem(labels, address, item);
       Py_XDECREF(address);
       Py_XDECREF(item);

@@ -98,15 +98,36 @@ enum class LabelKind : std::uint8_t {
 // Room for the longest name ("vec_privilege_violation", an 8-digit address).
 inline constexpr int kMaxLabelLength = 31;
 
-// A name for an address inside the image. The name's digits are the address
-// in upper-case hexadecimal: six of them below $1000000, eight above.
+// A name for an address inside the image. Its name is not stored in it:
+// CodeMap::LabelName gives it, either the name that a hint gives the place
+// or one made from the kind and the address ("sub_0001F0"), whose digits
+// are the address in upper-case hexadecimal: six of them below $1000000,
+// eight above.
 struct Label {
   std::uint32_t address = 0;
   std::int32_t offset = 0;
   LabelKind kind = LabelKind::Data;
-  std::int32_t nameLength = 0;
-  std::array<char, kMaxLabelLength + 1> nameBuffer{};
-  std::string_view name() const { return {nameBuffer.data(), static_cast<std::size_t>(nameLength)}; }
+  // Vector: the number of the exception vector that the place is the
+  // target of (the lowest, if several are), which its made name says.
+  std::uint8_t vector = 0;
+  // Whether a hint names it (CodeMap::hintedNames holds the name).
+  bool hinted = false;
+};
+
+// A label's name as a value: the text and its length. view() points into
+// it, and must not outlive it.
+struct LabelText {
+  std::array<char, kMaxLabelLength + 1> text{};  // NUL-terminated
+  std::uint8_t length = 0;
+  std::string_view view() const { return {text.data(), length}; }
+};
+
+// The name that a hint gives a label: `length` characters from `start` of
+// CodeMap::hintedNameText.
+struct HintedName {
+  std::uint32_t address = 0;
+  std::uint32_t start = 0;
+  std::uint32_t length = 0;
 };
 
 enum class ReferenceKind : std::uint8_t {
@@ -264,6 +285,10 @@ struct CodeMap {
   std::vector<Region> regions;            // in image order, covering the whole image
   std::vector<std::int32_t> instructions; // the offsets of the instructions called code, ascending
   std::vector<Label> labels;              // ascending by address
+  // The names that hints give labels (the labels whose `hinted` is set),
+  // ascending by address, their texts one after another in hintedNameText.
+  std::vector<HintedName> hintedNames;
+  std::string hintedNameText;
   std::vector<Reference> references;      // ascending by `to`, then by `from`
   std::vector<Conflict> conflicts;        // ascending by offset
   // The values of the code's operands (long immediates, absolute operands)
@@ -278,6 +303,10 @@ struct CodeMap {
   RegionKind KindAt(std::int32_t offset) const;
   // The label of `address`, or nullptr.
   const Label* LabelAt(std::uint32_t address) const;
+  // The label's name: the hint's, else the one its kind and address make
+  // ("vec_reset", "entry_000000", "sub_0001F0", "loc_", "tbl_", "str_",
+  // "dat_").
+  LabelText LabelName(const Label& label) const;
   // Whether an instruction that the map calls code starts at `offset`.
   bool IsInstructionStart(std::int32_t offset) const;
   // The first value whose bytes start at `offset` or after, or values.end().

@@ -87,7 +87,7 @@ TEST(CodeMapLinear, DecodesTheRangeLikeTheListing) {
   // The branch target gets a label; the whole range is one region of code.
   const Label* label = map.LabelAt(0x0C);
   ASSERT_NE(label, nullptr);
-  EXPECT_EQ(label->name(), "loc_00000C");
+  EXPECT_EQ(map.LabelName(*label).view(), "loc_00000C");
   EXPECT_EQ(label->kind, LabelKind::Jump);
 }
 
@@ -154,7 +154,7 @@ TEST(CodeMapTrace, FollowsTheVectorsAndTheCalls) {
       std::snprintf(digits, sizeof digits, "%06X", static_cast<unsigned>(fixture.Address(expected.symbol)));
       name += digits;
     }
-    EXPECT_EQ(label->name(), name);
+    EXPECT_EQ(map.LabelName(*label).view(), name);
   }
   EXPECT_TRUE(map.conflicts.empty());
 

@@ -179,7 +179,7 @@ TEST(CodeMapData, EachKind) {
     const Label* label = map.LabelAt(fixture.Address(expected.symbol));
     EXPECT_EQ(label != nullptr, expected.prefix != nullptr);
     if (label != nullptr && expected.prefix != nullptr) {
-      EXPECT_TRUE(label->name().starts_with(expected.prefix));
+      EXPECT_TRUE(map.LabelName(*label).view().starts_with(expected.prefix));
     }
   }
   // The pointer table's entries refer to what they point at.
@@ -201,11 +201,11 @@ TEST(CodeMapBase, NearTheTopOfTheAddressSpace) {
   ExpectWellFormed(map, fixture.image());
   const Label* routine = map.LabelAt(fixture.Address("routine"));
   ASSERT_NE(routine, nullptr);
-  EXPECT_EQ(routine->name(), "sub_" + Hex8(fixture.Address("routine")));
+  EXPECT_EQ(map.LabelName(*routine).view(), "sub_" + Hex8(fixture.Address("routine")));
   EXPECT_EQ(routine->offset, fixture.Offset("routine"));
   const Label* table = map.LabelAt(fixture.Address("table"));
   ASSERT_NE(table, nullptr);
-  EXPECT_EQ(table->name(), "tbl_" + Hex8(fixture.Address("table")));
+  EXPECT_EQ(map.LabelName(*table).view(), "tbl_" + Hex8(fixture.Address("table")));
   // The branch past the top goes to address $20, outside: a reference, no label.
   const std::uint32_t wrapped = fixture.Address("start") + 0x120;
   EXPECT_EQ(wrapped, 0x20U);

@@ -55,7 +55,7 @@ TEST(CodeMapHints, NumbersAddressesAndNames) {
   EXPECT_NE(hinted.LabelAt(address->label), nullptr);
   const Label* named = hinted.LabelAt(fixture.Address("helper"));
   ASSERT_NE(named, nullptr);
-  EXPECT_EQ(named->name(), "play_sound");
+  EXPECT_EQ(hinted.LabelName(*named).view(), "play_sound");
   const auto lone = hinted.ValuesFrom(fixture.Offset("lone"));
   ASSERT_NE(lone, hinted.values.end());
   EXPECT_EQ(lone->type, ValueType::Address);
@@ -63,6 +63,43 @@ TEST(CodeMapHints, NumbersAddressesAndNames) {
   // Nothing else moved.
   EXPECT_EQ(hinted.instructions, plain.instructions);
   EXPECT_EQ(hinted.values.size(), plain.values.size());
+}
+
+// Names that hints give stand in for the made ones, the later of two at a
+// place winning; every other label keeps the name its kind and address make.
+TEST(CodeMapHints, NamesStandInForMadeOnes) {
+  // A vector table (stack, reset = $FC0008), then bsr.w $FC000E; bra.s *; rts.
+  const std::vector<std::uint8_t> rom = {0x00, 0xFF, 0xFE, 0x00, 0x00, 0xFC, 0x00, 0x08,
+                                         0x61, 0x00, 0x00, 0x04, 0x60, 0xFE, 0x4E, 0x75};
+  MapOptions options;
+  options.base = 0xFC0000;
+  const CodeMap plain = MapCode(rom, options);
+  ASSERT_EQ(plain.status, MapStatus::Ok);
+  std::map<std::uint32_t, std::string> names;
+  for (const Label& label : plain.labels) names[label.address] = std::string(plain.LabelName(label).view());
+  EXPECT_EQ(names, (std::map<std::uint32_t, std::string>{
+                       {0xFC0008, "vec_reset"}, {0xFC000C, "loc_FC000C"}, {0xFC000E, "sub_FC000E"}}));
+
+  options.hints.files.push_back({"test.hints", HintSource::Hints});
+  options.hints.hints = {Place(HintKind::Label, 0xFC0008, 0, "boot"), Place(HintKind::Label, 0xFC000E, 0, "first"),
+                         Place(HintKind::Label, 0xFC000E, 0, "second"),
+                         // Inside the bsr.w: no label there, and no name kept.
+                         Place(HintKind::Label, 0xFC000A, 0, "inside")};
+  const CodeMap hinted = MapCode(rom, options);
+  ASSERT_EQ(hinted.status, MapStatus::Ok);
+  names[0xFC0008] = "boot";
+  names[0xFC000E] = "second";
+  ASSERT_EQ(hinted.labels.size(), plain.labels.size());
+  for (std::size_t k = 0; k < hinted.labels.size(); ++k) {
+    const Label& label = hinted.labels[k];
+    const LabelText name = hinted.LabelName(label);
+    EXPECT_EQ(name.view(), names[label.address]);
+    EXPECT_EQ(name.text[name.length], '\0');
+    EXPECT_EQ(label.hinted, label.address != 0xFC000C);
+    EXPECT_EQ(label.kind, plain.labels[k].kind);
+  }
+  EXPECT_EQ(hinted.hintedNames.size(), 2u);
+  EXPECT_EQ(hinted.hintedNameText, "bootsecond");
 }
 
 TEST(CodeMapHints, CodeAndData) {

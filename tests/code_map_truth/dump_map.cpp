@@ -214,7 +214,7 @@ int Run(int argc, char** argv) {
   }
   for (const std::int32_t offset : map.instructions) std::printf("instruction %d\n", static_cast<int>(offset));
   for (const Label& label : map.labels) {
-    const std::string name(label.name());
+    const std::string name(map.LabelName(label).view());
     std::printf("label 0x%08X %d %s %s\n", static_cast<unsigned>(label.address), static_cast<int>(label.offset),
                 LabelKindWord(label.kind), name.empty() ? "-" : name.c_str());
   }

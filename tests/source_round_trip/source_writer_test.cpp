@@ -201,9 +201,9 @@ TEST(SourceWriter, KeptWordsNameTheirAddresses) {
   const Label* written = map.LabelAt(0x14);
   ASSERT_NE(read, nullptr);
   ASSERT_NE(written, nullptr);
-  for (const std::string& lines : {"\tdc.w $203C\t; move.l #$00000012,d0\n\tdc.l " + std::string(read->name()) + "\n",
+  for (const std::string& lines : {"\tdc.w $203C\t; move.l #$00000012,d0\n\tdc.l " + std::string(map.LabelName(*read).view()) + "\n",
                                   "\tdc.w $13FC,$1234\t; move.b #$34,$00000014.l\n\tdc.l " +
-                                      std::string(written->name()) + "\n"}) {
+                                      std::string(map.LabelName(*written).view()) + "\n"}) {
     EXPECT_NE(text.find(lines), std::string::npos) << lines << text;
   }
   EXPECT_EQ(result.keptWords, 2);
@@ -256,7 +256,8 @@ TEST(SourceWriter, ArbitraryImagesAndOptions) {
     const CodeMap map = MapCode(image, options.map);
     EXPECT_EQ(result.labels, static_cast<std::int64_t>(map.labels.size())) << "round " << round;
     for (const Label& label : map.labels) {
-      EXPECT_NE(text.find("\n" + std::string(label.name())), std::string::npos) << label.name();
+      const std::string name(map.LabelName(label).view());
+      EXPECT_NE(text.find("\n" + name), std::string::npos) << name;
     }
   }
 }
