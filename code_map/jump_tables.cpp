@@ -345,7 +345,7 @@ std::optional<std::int32_t> LoopCount(const MapBuilder& builder, const RecentIns
   const std::uint32_t loopStart = recent.Back(readBack).address;
   std::int32_t offset = dispatch.offset + dispatch.length;
   for (int k = 0; k < kLoopLookahead && offset < builder.size; ++k) {
-    const Instruction next = Decode(builder.image, offset, builder.base);
+    const Instruction next = DecodeFields(builder.image, offset, builder.base);
     if (!Executes(next)) return std::nullopt;
     if (next.operation == Operation::Dbcc && next.condition == Condition::F && next.target &&
         *next.target <= loopStart) {
@@ -372,7 +372,7 @@ std::optional<std::uint32_t> EntryTarget(const MapBuilder& builder, const Pendin
       return dispatch.base + SignExtendWord(builder.WordAt(position));
     case Region::TableForm::BranchInstructions: {
       if (BranchEntrySize(builder.WordAt(position)) != dispatch.entrySize) return std::nullopt;
-      const Instruction branch = Decode(builder.image, position, builder.base);
+      const Instruction branch = DecodeFields(builder.image, position, builder.base);
       if (!Executes(branch) || branch.length != dispatch.entrySize || !branch.target) return std::nullopt;
       return *branch.target;
     }

@@ -152,7 +152,7 @@ bool LooksLikeCode(const MapBuilder& builder, std::int32_t offset, std::int32_t*
     if (state == kInstructionStart && count > 0) return true;  // joins code already traced
     if (state != kUnknown) return false;
     if (budget != nullptr && --*budget < 0) return false;
-    const Instruction instruction = Decode(builder.image, offset, builder.base);
+    const Instruction instruction = DecodeFields(builder.image, offset, builder.base);
     if (!Executes(instruction)) return false;
     for (std::int32_t k = 1; k < instruction.length; ++k) {
       if (builder.state[static_cast<std::size_t>(offset + k)] != kUnknown) return false;

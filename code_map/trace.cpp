@@ -307,7 +307,7 @@ void WalkPath(MapBuilder& builder, const Task& task, std::int32_t& marked) {
       return;
     }
     Instruction& instruction = builder.recent.Next();
-    instruction = Decode(builder.image, offset, builder.base);
+    instruction = DecodeFields(builder.image, offset, builder.base);
     if (!Executes(instruction)) {
       builder.AddConflict(offset, from, ConflictKind::InvalidWord);
       builder.recent.DropNewest();
@@ -435,7 +435,7 @@ void MarkLinear(MapBuilder& builder, std::int32_t start, std::int32_t end, std::
   while (offset < end) {
     // Up to bytes that something else holds already.
     if (builder.state[static_cast<std::size_t>(offset)] != kUnknown) break;
-    const Instruction instruction = Decode(builder.image, offset, builder.base);
+    const Instruction instruction = DecodeFields(builder.image, offset, builder.base);
     if (!BodyFree(builder, offset, std::min(instruction.length, builder.size - offset))) break;
     marked = MarkInstruction(builder, offset, instruction.length);
     if (Executes(instruction)) {

@@ -262,7 +262,7 @@ Typing ValueTyper::UseOf(std::int32_t next, int reg) const {
   if (reg == kNoRegister) return {};
   for (int n = 0; n < kUseWindow && next >= 0 && next < b_.size; ++n) {
     if (b_.state[static_cast<std::size_t>(next)] != kInstructionStart) break;
-    const Instruction instruction = Decode(b_.image, next, b_.base);
+    const Instruction instruction = DecodeFields(b_.image, next, b_.base);
     bool names = false;
     for (const varodine::Operand& operand : instruction.operands()) {
       if (AddressesThrough(operand, reg)) return {ValueType::Address, ValueEvidence::Dereferenced, next};
@@ -310,7 +310,7 @@ std::int32_t ValueTyper::InstructionBefore(std::int32_t offset) const {
 std::optional<std::uint32_t> ValueTyper::HeldAddress(std::int32_t around, int reg, int depth) const {
   std::int32_t at = around;
   for (int n = 0; n < kHeldWindow && (at = InstructionBefore(at)) >= 0; ++n) {
-    const Instruction instruction = Decode(b_.image, at, b_.base);
+    const Instruction instruction = DecodeFields(b_.image, at, b_.base);
     if (!Writes(instruction, reg)) continue;
     // The register's last load: lea x.l,an; movea.l #x,an; or from another
     // register that holds one (lea d(am),an; movea.l am,an).
@@ -361,11 +361,11 @@ bool ValueTyper::PointerNearby(std::int32_t around, int reg) const {
   };
   std::int32_t at = around;
   for (int n = 0; n < kUseWindow && (at = InstructionBefore(at)) >= 0; ++n) {
-    if (pointerUse(Decode(b_.image, at, b_.base))) return true;
+    if (pointerUse(DecodeFields(b_.image, at, b_.base))) return true;
   }
   at = around;
   for (int n = 0; n < kUseWindow && at < b_.size && b_.state[static_cast<std::size_t>(at)] == kInstructionStart; ++n) {
-    const Instruction instruction = Decode(b_.image, at, b_.base);
+    const Instruction instruction = DecodeFields(b_.image, at, b_.base);
     if (pointerUse(instruction)) return true;
     at += std::max(instruction.length, 2);
   }
@@ -516,7 +516,7 @@ void ValueTyper::CodeValues() {
   holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
   for (const std::int32_t offset : holders) {
     if (b_.state[static_cast<std::size_t>(offset)] != kInstructionStart) continue;
-    const Instruction instruction = Decode(b_.image, offset, b_.base);
+    const Instruction instruction = DecodeFields(b_.image, offset, b_.base);
     const std::array<std::int32_t, kMaxOperands> fields = ExtensionOffsets(instruction);
     for (int k = 0; k < instruction.operandCount; ++k) Operand(instruction, k, offset + fields[static_cast<std::size_t>(k)]);
     if (First(instruction).kind == OperandKind::PostIncrement) Walk(instruction);
@@ -550,7 +550,7 @@ void ValueTyper::Walk(const Instruction& instruction) {
   for (int n = 0; !pointers && n < kWalkWindow && at < b_.size &&
                   b_.state[static_cast<std::size_t>(at)] == kInstructionStart;
        ++n) {
-    const Instruction next = Decode(b_.image, at, b_.base);
+    const Instruction next = DecodeFields(b_.image, at, b_.base);
     if ((next.operation == Operation::Move || next.operation == Operation::Movea) && next.size == 'l' &&
         Names(First(next), RegisterOf(destination)) && Last(next).kind == OperandKind::AddressRegister) {
       pointers = true;
@@ -603,7 +603,7 @@ bool ValueTyper::RoutineStart(std::int32_t start) const {
   // call (of a routine that does not come back).
   for (std::int32_t back = 2; back <= kMaxInstructionBytes && start - back >= 0; back += 2) {
     if (b_.state[static_cast<std::size_t>(start - back)] != kInstructionStart) continue;
-    const Instruction before = Decode(b_.image, start - back, b_.base);
+    const Instruction before = DecodeFields(b_.image, start - back, b_.base);
     return before.length == back &&
            (before.flow == Flow::Return || before.flow == Flow::Jump || before.flow == Flow::Call || EndsFlow(before));
   }
@@ -726,7 +726,7 @@ void ValueTyper::DataValues() {
     if (region.kind == RegionKind::JumpTable && region.tableForm == Region::TableForm::BranchInstructions) {
       // jmp $dddd.w and jmp $dddddddd.l entries: their targets.
       for (std::int32_t at = region.start; at + region.entrySize <= region.end; at += region.entrySize) {
-        const Instruction entry = Decode(b_.image, at, b_.base);
+        const Instruction entry = DecodeFields(b_.image, at, b_.base);
         const varodine::Operand& operand = First(entry);
         if (entry.operation != Operation::Jmp || b_.OffsetOf(operand.address) < 0) continue;
         const auto size = static_cast<std::uint8_t>(operand.kind == OperandKind::AbsoluteShort ? 2 : 4);

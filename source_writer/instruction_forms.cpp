@@ -74,11 +74,11 @@ constexpr std::array<CutForm, kOperandForms.size()> kCutForms = [] {
 }();
 static_assert(kCutForms[static_cast<std::size_t>(OperandKind::Indexed)].count == 4);
 
-// Mnemonics that the assembler refuses with a size suffix, though the
+// Instructions that the assembler refuses with a size suffix, though the
 // listing shows one.
-constexpr std::array<std::string_view, 3> kMnemonicsWithoutSize = {"exg", "abcd", "sbcd"};
+constexpr std::array<Operation, 3> kWithoutSize = {Operation::Exg, Operation::Abcd, Operation::Sbcd};
 
-bool Is(const Instruction& instruction, std::string_view mnemonic) { return instruction.mnemonic() == mnemonic; }
+bool Is(const Instruction& instruction, Operation operation) { return instruction.operation == operation; }
 
 // An address as the source names it: the label, else an expression that the
 // assembler takes as that address: "*+$12" from the instruction's own
@@ -112,8 +112,8 @@ std::uint16_t WordAt(const Instruction& instruction, int at) {
                                     instruction.bytes[static_cast<std::size_t>(at) + 1]);
 }
 
-bool IsOneOf(const Instruction& instruction, std::initializer_list<std::string_view> mnemonics) {
-  return std::find(mnemonics.begin(), mnemonics.end(), instruction.mnemonic()) != mnemonics.end();
+bool IsOneOf(const Instruction& instruction, std::initializer_list<Operation> operations) {
+  return std::find(operations.begin(), operations.end(), instruction.operation) != operations.end();
 }
 
 // A byte immediate, and the bit number of a bit instruction, fill a word of
@@ -121,7 +121,7 @@ bool IsOneOf(const Instruction& instruction, std::initializer_list<std::string_v
 // and a negative number as $FFxx. Such an immediate is always the first
 // operand, in the word after the instruction's.
 bool IsByteField(const Instruction& instruction) {
-  return instruction.size == 'b' || IsOneOf(instruction, {"btst", "bchg", "bclr", "bset"});
+  return instruction.size == 'b' || IsOneOf(instruction, {Operation::Btst, Operation::Bchg, Operation::Bclr, Operation::Bset});
 }
 
 void AppendByteField(SourceBuffer& out, const Instruction& instruction) {
@@ -148,7 +148,7 @@ void AppendImmediate(SourceBuffer& out, const Operand& operand, const Instructio
       return;
     default:
       // Unsized: link's displacement is signed, stop's word is not.
-      if (Is(instruction, "link")) {
+      if (Is(instruction, Operation::Link)) {
         out.SignedHex(static_cast<std::int16_t>(operand.value & 0xFFFF));
       } else {
         out.ShortHex(operand.value);
@@ -158,9 +158,9 @@ void AppendImmediate(SourceBuffer& out, const Operand& operand, const Instructio
 }
 
 void AppendQuick(SourceBuffer& out, const Operand& operand, const Instruction& instruction) {
-  if (Is(instruction, "moveq")) {
+  if (Is(instruction, Operation::Moveq)) {
     out.SignedHex(static_cast<std::int8_t>(operand.value & 0xFF));
-  } else if (Is(instruction, "trap")) {
+  } else if (Is(instruction, Operation::Trap)) {
     out.Decimal(operand.value);
   } else {
     out.ShortHex(operand.value);
@@ -337,12 +337,13 @@ constexpr std::array<KeptFormRow, kKeptFormCount> kKeptForms = {{
     {"add, sub, and, or, cmp of an immediate to a data register: the assembler takes the immediate form "
      "(addi, subi, andi, ori, cmpi; addq, subq for 1 to 8)",
      [](const Instruction& in) {
-       return FirstOperandIs(in, OperandKind::Immediate) && IsOneOf(in, {"add", "sub", "and", "or", "cmp"});
+       return FirstOperandIs(in, OperandKind::Immediate) &&
+              IsOneOf(in, {Operation::Add, Operation::Sub, Operation::And, Operation::Or, Operation::Cmp});
      }},
     {"move.l of an immediate from -128 to 127 to a data register: the assembler takes moveq",
      [](const Instruction& in) {
        if (in.size != 'l' || !FirstOperandIs(in, OperandKind::Immediate) ||
-           !SecondOperandIs(in, OperandKind::DataRegister) || !Is(in, "move")) {
+           !SecondOperandIs(in, OperandKind::DataRegister) || !Is(in, Operation::Move)) {
          return false;
        }
        const auto value = static_cast<std::int32_t>(in.operandList[0].value);
@@ -451,8 +452,8 @@ void AppendValue(SourceBuffer& out, const TypedValue* typed, std::uint32_t value
 
 void AppendInstruction(SourceBuffer& out, const Instruction& instruction, const LabelLookup& labels) {
   out.Text(instruction.mnemonic());
-  if (instruction.size != 0 && std::find(kMnemonicsWithoutSize.begin(), kMnemonicsWithoutSize.end(),
-                                         instruction.mnemonic()) == kMnemonicsWithoutSize.end()) {
+  if (instruction.size != 0 &&
+      std::find(kWithoutSize.begin(), kWithoutSize.end(), instruction.operation) == kWithoutSize.end()) {
     out.Char('.');
     out.Char(instruction.size);
   }
