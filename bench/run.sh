@@ -138,4 +138,12 @@ for input in code cartridge; do
 done
 rm -f "${data}/map_listing.asm" "${code}" "${cartridge}"
 
+# The worst case of memory: 2 MiB where every word is a call (a label, a
+# reference and an instruction a word), its map and its whole source.
+echo "== memory of the map and the source where every word is a call"
+calls=$(( smoke ? 64 << 10 : 2 << 20 ))
+"${build}/bench/varodine_map_bench" --calls "${calls}"
+"${build}/bench/varodine_map_bench" --calls "${calls}" --source "${data}/calls.s"
+rm -f "${data}/calls.s"
+
 BUILD_DIR="${build}" SLICE_BYTES=$(( smoke ? 64 << 10 : 1 << 20 )) bash bench/instruction_counts.sh "${data}"
