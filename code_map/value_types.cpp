@@ -514,6 +514,7 @@ void ValueTyper::CodeValues() {
   auto& holders = b_.valueHolders;
   std::sort(holders.begin(), holders.end());
   holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
+  map_.values.reserve(map_.values.size() + holders.size());  // a value each, mostly
   for (const std::int32_t offset : holders) {
     if (b_.state[static_cast<std::size_t>(offset)] != kInstructionStart) continue;
     const Instruction instruction = DecodeFields(b_.image, offset, b_.base);
