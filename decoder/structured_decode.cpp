@@ -195,44 +195,72 @@ void FillOperand(Operand& operand, const OperandForm& form, const std::uint8_t* 
   }
 }
 
+// The listing's table of word texts, fetched once for each call.
+WordTextTable& Texts() {
+  static WordTextTable& texts = WordTexts();
+  return texts;
+}
+
+// The text of a word whose template has a register list or several holes,
+// or of a word not held: the first in the room of a line and copied from
+// it, the second decoded by the handlers straight into the instruction's
+// text. Apart from the common path, whose registers they would crowd.
+[[gnu::noinline]] std::int32_t WriteOtherText(Instruction& instruction, const WordText* held,
+                                              const TextHole* holes, Image image) {
+  char* out = instruction.textBuffer.data();
+  if (held != nullptr) {
+    char storage[kLineRoom];
+    const WrittenText written = WriteWordText(storage, *held, holes, CheckedBytes{image}, instruction.offset);
+    const auto length = static_cast<std::int32_t>(std::min<std::ptrdiff_t>(written.end - storage, kMaxTextLength));
+    std::memcpy(out, storage, static_cast<std::size_t>(length));
+    return length;
+  }
+  TextBuffer line(out, instruction.textBuffer.size());
+  std::int32_t lineCursor = instruction.offset;
+  AppendInstructionText(image, lineCursor, line);
+  return static_cast<std::int32_t>(line.size());
+}
+
 // The text, by the listing's template of the word where it holds one;
 // `at` is where the instruction's bytes are read (the image's or a copy).
-void WriteText(Instruction& instruction, const WordForm& form, Image image, const std::uint8_t* at,
-               std::size_t available) {
-  WordTextTable& texts = WordTexts();
+void WriteText(Instruction& instruction, const WordForm& form, WordTextTable& texts, Image image,
+               const std::uint8_t* at, std::size_t available) {
   const std::size_t slot = SlotAt(at);
   const WordText* held = texts.HeldAt(slot);
-  char* out = instruction.textBuffer.data();
-  const std::int64_t cursor = instruction.offset;
   std::int32_t length = 0;
-  if (held != nullptr && !held->general) {
+  if (held != nullptr && !held->general) [[likely]] {
     // A template and its one hole reach no further than the template's room.
     static_assert(kMaxTemplateText <= kMaxTextLength + 1);
+    char* out = instruction.textBuffer.data();
+    const std::int64_t cursor = instruction.offset;
     length = held->length;
-    if (available >= kBytesReadBehind) {
+    if (available >= kBytesReadBehind) [[likely]] {
       WriteCommonWordText(out, *held, BytesInside{image.data()}, cursor);
     } else {
       WriteCommonWordText(out, *held, CheckedBytes{image}, cursor);
     }
-  } else if (held != nullptr) {
-    // A register list or several holes: the room of a line, and the text
-    // copied from it.
-    char storage[kLineRoom];
-    const WrittenText written = WriteWordText(storage, *held, texts.GeneralHolesAt(slot), CheckedBytes{image}, cursor);
-    length = static_cast<std::int32_t>(std::min<std::ptrdiff_t>(written.end - storage, kMaxTextLength));
-    std::memcpy(out, storage, static_cast<std::size_t>(length));
   } else {
-    TextBuffer line(out, instruction.textBuffer.size());
-    std::int32_t lineCursor = instruction.offset;
-    AppendInstructionText(image, lineCursor, line);
-    length = static_cast<std::int32_t>(line.size());
+    length = WriteOtherText(instruction, held, texts.GeneralHolesAt(slot), image);
   }
   instruction.textLength = (form.flags & WordForm::kValid) != 0 ? length : kInvalidWordText;
   instruction.mnemonicLength = form.mnemonicLength;
 }
 
+// A word without a form, decoded by the handlers each time.
+template <bool kText>
+[[gnu::noinline]] void DecodeWithoutForm(Instruction& instruction, Image image, std::int32_t offset,
+                                         std::uint32_t base) {
+  instruction = DecodeByHandlers(image, offset, base);
+  if constexpr (!kText) {
+    instruction.textLength = 0;
+    instruction.mnemonicLength = 0;
+    instruction.textBuffer.fill('\0');
+  }
+}
+
 template <bool kText>
 Instruction DecodeByForm(Image image, std::int32_t offset, std::uint32_t base) {
+  // Every return returns this one, so that it is the caller's own.
   Instruction instruction;
   instruction.offset = offset;
   instruction.address = base + static_cast<std::uint32_t>(offset);
@@ -250,23 +278,21 @@ Instruction DecodeByForm(Image image, std::int32_t offset, std::uint32_t base) {
   const std::uint16_t word = BigEndianWordAt(at);
   const std::uint8_t length = table.lengths[word];
   if (length == 0) [[unlikely]] {
-    instruction = DecodeByHandlers(image, offset, base);
-    if constexpr (!kText) {
-      instruction.textLength = 0;
-      instruction.mnemonicLength = 0;
-      instruction.textBuffer.fill('\0');
-    }
+    DecodeWithoutForm<kText>(instruction, image, offset, base);
     return instruction;
   }
 
   instruction.length = length;
+  // The text's table, fetched once; DecodeFields never needs it.
+  [[maybe_unused]] WordTextTable* texts = nullptr;
+  if constexpr (kText) texts = &Texts();
 #if defined(__GNUC__)
   // A walk decodes the instruction behind this one next: its form, and its
   // text's template, are fetched meanwhile.
   if (available >= std::size_t{length} + 2) {
     const std::uint8_t* next = at + length;
     __builtin_prefetch(&table.forms[BigEndianWordAt(next)]);
-    if constexpr (kText) __builtin_prefetch(WordTexts().EntryAt(SlotAt(next)));
+    if constexpr (kText) __builtin_prefetch(texts->EntryAt(SlotAt(next)));
   }
 #endif
   const WordForm& form = table.forms[word];
@@ -289,7 +315,7 @@ Instruction DecodeByForm(Image image, std::int32_t offset, std::uint32_t base) {
   if (const unsigned target = (form.flags & WordForm::kTargetBits) >> WordForm::kTargetShift; target != 0) {
     instruction.target = instruction.operandList[target - 1].address;
   }
-  if constexpr (kText) WriteText(instruction, form, image, at, available);
+  if constexpr (kText) WriteText(instruction, form, *texts, image, at, available);
   return instruction;
 }
 

@@ -85,6 +85,23 @@ void ToC(const Instruction& instruction, varodine_instruction& c) {
   for (std::size_t k = 0; k < instruction.operands().size(); ++k) ToC(instruction.operands()[k], c.operands[k]);
 }
 
+// varodine_decode and varodine_decode_fields: `decode` is Decode or
+// DecodeFields, whose empty text leaves text and mnemonic empty strings.
+int DecodeInto(Instruction (*decode)(Image, std::int32_t, std::uint32_t), const std::uint8_t* image,
+               std::size_t image_size, std::int32_t offset, std::uint32_t base, varodine_instruction* out) {
+  if (out == nullptr) return VARODINE_ERROR_NULL;
+  // Every byte, padding too, so that a caller may compare whole structures.
+  std::memset(out, 0, sizeof *out);
+  if (image == nullptr && image_size > 0) return VARODINE_ERROR_NULL;
+  if (offset < 0 || static_cast<std::uint64_t>(offset) >= image_size) return VARODINE_ERROR_OFFSET;
+  try {
+    ToC(decode(Image(image, image_size), offset, base), *out);
+  } catch (...) {
+    return VARODINE_ERROR_MEMORY;
+  }
+  return out->length;
+}
+
 }  // namespace
 
 }  // namespace varodine
@@ -121,17 +138,12 @@ const char* varodine_error_text(int code) {
 
 int varodine_decode(const uint8_t* image, size_t image_size, int32_t offset, uint32_t base,
                     varodine_instruction* out) {
-  if (out == nullptr) return VARODINE_ERROR_NULL;
-  // Every byte, padding too, so that a caller may compare whole structures.
-  std::memset(out, 0, sizeof *out);
-  if (image == nullptr && image_size > 0) return VARODINE_ERROR_NULL;
-  if (offset < 0 || static_cast<std::uint64_t>(offset) >= image_size) return VARODINE_ERROR_OFFSET;
-  try {
-    varodine::ToC(varodine::Decode(varodine::Image(image, image_size), offset, base), *out);
-  } catch (...) {
-    return VARODINE_ERROR_MEMORY;
-  }
-  return out->length;
+  return varodine::DecodeInto(varodine::Decode, image, image_size, offset, base, out);
+}
+
+int varodine_decode_fields(const uint8_t* image, size_t image_size, int32_t offset, uint32_t base,
+                           varodine_instruction* out) {
+  return varodine::DecodeInto(varodine::DecodeFields, image, image_size, offset, base, out);
 }
 
 int varodine_listing(const uint8_t* image, size_t image_size, int32_t start, int32_t end, char* buffer,

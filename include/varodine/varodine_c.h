@@ -160,6 +160,15 @@ int varodine_decode(const uint8_t* image, size_t image_size, int32_t offset, uin
                     varodine_instruction* out);
 
 /*
+ * The same instruction without its text, for a caller that reads the fields
+ * alone: the same arguments, results and errors as varodine_decode, every
+ * field as it gives it, but text and mnemonic are empty strings. No text is
+ * made, which makes it the faster of the two.
+ */
+int varodine_decode_fields(const uint8_t* image, size_t image_size, int32_t offset, uint32_t base,
+                           varodine_instruction* out);
+
+/*
  * The listing of the image from `start` on, byte for byte what the varodine
  * program writes to its listing file: one line per instruction, each a tab,
  * the instruction's text, a tab, "; offset $" and eight hexadecimal digits,

@@ -91,19 +91,52 @@ static void TestBytesPastTheEndReadAsZero(void) {
   CHECK(move.operands[0].kind == VARODINE_OPERAND_IMMEDIATE && move.operands[0].value == 0x12340000u);
 }
 
-static void TestDecodeErrors(void) {
+/* The errors of varodine_decode and of varodine_decode_fields, the same. */
+typedef int (*DecodeCall)(const uint8_t*, size_t, int32_t, uint32_t, varodine_instruction*);
+
+static void TestDecodeErrors(DecodeCall decode) {
   varodine_instruction out;
   memset(&out, 0x5A, sizeof out);
-  CHECK(varodine_decode(NULL, 4, 0, 0, &out) == VARODINE_ERROR_NULL && IsZeroed(&out));
-  CHECK(varodine_decode(kCode, sizeof kCode, 0, 0, NULL) == VARODINE_ERROR_NULL);
+  CHECK(decode(NULL, 4, 0, 0, &out) == VARODINE_ERROR_NULL && IsZeroed(&out));
+  CHECK(decode(kCode, sizeof kCode, 0, 0, NULL) == VARODINE_ERROR_NULL);
   memset(&out, 0x5A, sizeof out);
-  CHECK(varodine_decode(kCode, sizeof kCode, -1, 0, &out) == VARODINE_ERROR_OFFSET && IsZeroed(&out));
+  CHECK(decode(kCode, sizeof kCode, -1, 0, &out) == VARODINE_ERROR_OFFSET && IsZeroed(&out));
   memset(&out, 0x5A, sizeof out);
-  CHECK(varodine_decode(kCode, sizeof kCode, (int32_t)sizeof kCode, 0, &out) == VARODINE_ERROR_OFFSET &&
-        IsZeroed(&out));
-  CHECK(varodine_decode(NULL, 0, 0, 0, &out) == VARODINE_ERROR_OFFSET && IsZeroed(&out));
+  CHECK(decode(kCode, sizeof kCode, (int32_t)sizeof kCode, 0, &out) == VARODINE_ERROR_OFFSET && IsZeroed(&out));
+  CHECK(decode(NULL, 0, 0, 0, &out) == VARODINE_ERROR_OFFSET && IsZeroed(&out));
   /* The last byte of the image is still an offset in it. */
-  CHECK(varodine_decode(kCode, sizeof kCode, (int32_t)sizeof kCode - 1, 0, &out) == 2);
+  CHECK(decode(kCode, sizeof kCode, (int32_t)sizeof kCode - 1, 0, &out) == 2);
+}
+
+static void TestDecodeFieldsIsDecodeWithoutText(const uint8_t* image, size_t size) {
+  varodine_instruction full;
+  varodine_instruction fields;
+  int32_t offset;
+  int all_same = 1;
+  for (offset = 0; (size_t)offset < size; ++offset) {
+    const int full_result = varodine_decode(image, size, offset, 0x4000, &full);
+    const int fields_result = varodine_decode_fields(image, size, offset, 0x4000, &fields);
+    if (full_result < 2 || fields_result != full_result || fields.text[0] != '\0' || fields.mnemonic[0] != '\0') {
+      all_same = 0;
+      break;
+    }
+    memset(full.text, 0, sizeof full.text);
+    memset(full.mnemonic, 0, sizeof full.mnemonic);
+    if (memcmp(&full, &fields, sizeof full) != 0) {
+      all_same = 0;
+      break;
+    }
+  }
+  CHECK(all_same);
+  if (!all_same) fprintf(stderr, "varodine_decode_fields differs at offset %d\n", (int)offset);
+}
+
+static void TestDecodeFieldsOfLea(void) {
+  varodine_instruction out;
+  /* lea $0012(pc),a0 at $1002: its target from its bytes, without its text. */
+  CHECK(varodine_decode_fields(kCode, sizeof kCode, 2, 0x1000, &out) == 4);
+  CHECK(out.text[0] == '\0' && out.mnemonic[0] == '\0' && out.size == 'l' && out.has_target == 1 &&
+        out.target == 0x1012 && out.operands[0].displacement == 14);
 }
 
 static void TestErrorTexts(void) {
@@ -773,6 +806,7 @@ static void TestWholeListing(const char* imagePath, const char* listingPath) {
   if (listing == NULL) goto done;
   CHECK(varodine_listing((const uint8_t*)image, imageSize, 0, 0, listing, length + 1, &length) == VARODINE_OK);
   CHECK(length == expectedSize && memcmp(listing, expected, expectedSize) == 0 && listing[length] == '\0');
+  TestDecodeFieldsIsDecodeWithoutText((const uint8_t*)image, imageSize);
 
 done:
   free(listing);
@@ -790,7 +824,10 @@ int main(int argc, char** argv) {
   TestInvalidWord();
   TestBsrIsACallWithTarget();
   TestBytesPastTheEndReadAsZero();
-  TestDecodeErrors();
+  TestDecodeErrors(varodine_decode);
+  TestDecodeErrors(varodine_decode_fields);
+  TestDecodeFieldsIsDecodeWithoutText(kCode, sizeof kCode);
+  TestDecodeFieldsOfLea();
   TestErrorTexts();
   TestListingBuffers();
   TestListingErrors();
