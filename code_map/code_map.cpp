@@ -163,7 +163,11 @@ CodeMap MapCode(Image image, const MapOptions& options) {
   builder.work.reserve(1024);
   builder.tableWork.reserve(256);
   builder.evidences.reserve(options.entries.size() + 128);
-  map.references.reserve(size / 8 + 64);
+  // About a reference for every three bytes of compiled code decoded one
+  // instruction after another; an eighth as many where paths are traced.
+  const std::int32_t linearBytes =
+      options.linear ? (options.linearEnd <= 0 ? builder.size : options.linearEnd) - options.linearStart : 0;
+  map.references.reserve(size / 8 + static_cast<std::size_t>(linearBytes) / 3 + 64);
 
   if (options.linear) code_map_internal::MarkLinearRange(builder);
   code_map_internal::MarkHintedData(builder);

@@ -61,6 +61,9 @@ void QueueHintedCode(MapBuilder& builder) {
 }
 
 void ClearHintedData(MapBuilder& builder) {
+  // Only a data hint marks bytes so.
+  const auto& hints = builder.options->hints.hints;
+  if (std::none_of(hints.begin(), hints.end(), [](const Hint& hint) { return hint.kind == HintKind::Data; })) return;
   std::replace(builder.state.begin(), builder.state.end(), static_cast<std::uint8_t>(kHintedData),
                static_cast<std::uint8_t>(kUnknown));
 }

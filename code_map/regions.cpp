@@ -26,6 +26,19 @@ std::int32_t RunEnd(const std::uint8_t* bytes, std::int32_t offset, std::int32_t
   return offset;
 }
 
+namespace {
+
+// The top bit of each of the word's eight bytes (in memory order, the
+// machine's byte order) that is `value`, the other bits clear.
+std::uint64_t BytesOf(std::uint64_t word, std::uint8_t value) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const std::uint64_t x = word ^ (kOnes * value);
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+}  // namespace
+
 std::int32_t FindMasked(const std::uint8_t* bytes, std::int32_t offset, std::int32_t end, std::uint8_t mask) {
   constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
   const std::uint64_t pattern = kOnes * mask;
@@ -123,11 +136,24 @@ void BuildInstructions(MapBuilder& builder) {
   const std::int32_t last = builder.codeRuns.empty() ? 0 : builder.codeRuns.back().end;
   std::vector<std::uint64_t> starts(static_cast<std::size_t>(last - first + 63) / 64, 0);
   std::size_t count = 0;
+  const std::uint8_t* state = builder.state.data();
   for (const CodeRun& run : builder.codeRuns) {
-    for (std::int32_t k = run.start; k < run.end; ++k) {
-      if (builder.state[static_cast<std::size_t>(k)] != kInstructionStart) continue;
+    const auto mark = [&](std::int32_t k) {
       starts[static_cast<std::size_t>(k - first) / 64] |= std::uint64_t{1} << ((k - first) % 64);
       ++count;
+    };
+    std::int32_t k = run.start;
+    // Eight bytes at a time, the starts among them found at once (the
+    // first byte the word's lowest on a little-endian machine).
+    for (; std::endian::native == std::endian::little && k + 8 <= run.end; k += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, state + k, sizeof word);
+      for (std::uint64_t found = BytesOf(word, kInstructionStart); found != 0; found &= found - 1) {
+        mark(k + std::countr_zero(found) / 8);
+      }
+    }
+    for (; k < run.end; ++k) {
+      if (state[k] == kInstructionStart) mark(k);
     }
   }
   Release(builder.state);

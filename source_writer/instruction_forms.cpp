@@ -80,6 +80,42 @@ constexpr std::array<Operation, 3> kWithoutSize = {Operation::Exg, Operation::Ab
 
 bool Is(const Instruction& instruction, Operation operation) { return instruction.operation == operation; }
 
+bool WithoutSize(const Instruction& instruction) {
+  return std::find(kWithoutSize.begin(), kWithoutSize.end(), instruction.operation) != kWithoutSize.end();
+}
+
+// Whether an operand of the kind is written as the listing writes it, from
+// the fields of its form: a register number always (so the register modes
+// and ccr, sr, usp, whose forms have no other field); an immediate where it
+// is a word's (IsWordImmediate); a quick number but moveq's and trap's
+// (QuickAsListed); every other field never (displacements the source signs
+// and keeps as "$0.w", addresses and targets that may be names, register
+// lists as ranges).
+enum class AsListed : std::uint8_t { Always, WordImmediate, QuickNumber, Never };
+constexpr AsListed FieldAsListed(char field) {
+  switch (field) {
+    case 0:
+    case 'N': return AsListed::Always;
+    case 'I': return AsListed::WordImmediate;
+    case 'Q': return AsListed::QuickNumber;
+    default: return AsListed::Never;
+  }
+}
+constexpr std::array<AsListed, kOperandForms.size()> kAsListed = [] {
+  std::array<AsListed, kOperandForms.size()> listed{};
+  for (std::size_t kind = 0; kind < kOperandForms.size(); ++kind) {
+    AsListed form = AsListed::Always;
+    for (int k = 0; k < kCutForms[kind].count; ++k) {
+      const AsListed field = FieldAsListed(kCutForms[kind].parts[static_cast<std::size_t>(k)].field);
+      if (field != AsListed::Always) form = form == AsListed::Always ? field : AsListed::Never;
+    }
+    listed[kind] = form;
+  }
+  return listed;
+}();
+static_assert(kAsListed[static_cast<std::size_t>(OperandKind::Usp)] == AsListed::Always);
+static_assert(kAsListed[static_cast<std::size_t>(OperandKind::Indexed)] == AsListed::Never);
+
 // An address as the source names it: the label, else an expression that the
 // assembler takes as that address: "*+$12" from the instruction's own
 // address (for pc-relative and branch fields), else the number.
@@ -133,6 +169,9 @@ void AppendByteField(SourceBuffer& out, const Instruction& instruction) {
   }
 }
 
+// An immediate of a word: four digits, as the listing writes it.
+bool IsWordImmediate(const Instruction& instruction) { return instruction.size == 'w' && !IsByteField(instruction); }
+
 void AppendImmediate(SourceBuffer& out, const Operand& operand, const Instruction& instruction,
                      const LabelLookup& labels) {
   if (IsByteField(instruction)) {
@@ -157,13 +196,19 @@ void AppendImmediate(SourceBuffer& out, const Operand& operand, const Instructio
   }
 }
 
+// A quick number as the listing writes it, "$n": all but moveq's (signed)
+// and trap's (the vector's number in decimal).
+bool QuickAsListed(const Instruction& instruction) {
+  return !Is(instruction, Operation::Moveq) && !Is(instruction, Operation::Trap);
+}
+
 void AppendQuick(SourceBuffer& out, const Operand& operand, const Instruction& instruction) {
-  if (Is(instruction, Operation::Moveq)) {
-    out.SignedHex(static_cast<std::int8_t>(operand.value & 0xFF));
-  } else if (Is(instruction, Operation::Trap)) {
-    out.Decimal(operand.value);
-  } else {
+  if (QuickAsListed(instruction)) {
     out.ShortHex(operand.value);
+  } else if (Is(instruction, Operation::Moveq)) {
+    out.SignedHex(static_cast<std::int8_t>(operand.value & 0xFF));
+  } else {
+    out.Decimal(operand.value);
   }
 }
 
@@ -324,24 +369,35 @@ bool SecondOperandIs(const Instruction& instruction, OperandKind kind) {
 // The kept-word table: each row a form that the assembler would encode to
 // other bytes (or refuse), and the field it would choose otherwise.
 
+// The operand kinds that a row looks at, one bit each; a row of none
+// looks at every instruction.
+constexpr std::uint32_t Kinds(std::initializer_list<OperandKind> kinds) {
+  std::uint32_t bits = 0;
+  for (const OperandKind kind : kinds) bits |= 1u << static_cast<unsigned>(kind);
+  return bits;
+}
+constexpr std::uint32_t kEveryInstruction = 0;
+
 struct KeptFormRow {
   std::string_view reason;
+  // The row applies only to an instruction with an operand of these kinds.
+  std::uint32_t kinds;
   bool (*applies)(const Instruction& instruction);
 };
 
 constexpr std::array<KeptFormRow, kKeptFormCount> kKeptForms = {{
     {"an instruction at an odd address: the assembler aligns instructions to a word (written as dc.b)",
-     [](const Instruction& in) { return (in.address & 1) != 0; }},
-    {"not a 68000 instruction (the decoder renders its bit fields; legal is false)",
+     kEveryInstruction, [](const Instruction& in) { return (in.address & 1) != 0; }},
+    {"not a 68000 instruction (the decoder renders its bit fields; legal is false)", kEveryInstruction,
      [](const Instruction& in) { return !in.valid || !in.legal; }},
     {"add, sub, and, or, cmp of an immediate to a data register: the assembler takes the immediate form "
      "(addi, subi, andi, ori, cmpi; addq, subq for 1 to 8)",
-     [](const Instruction& in) {
+     Kinds({OperandKind::Immediate}), [](const Instruction& in) {
        return FirstOperandIs(in, OperandKind::Immediate) &&
               IsOneOf(in, {Operation::Add, Operation::Sub, Operation::And, Operation::Or, Operation::Cmp});
      }},
     {"move.l of an immediate from -128 to 127 to a data register: the assembler takes moveq",
-     [](const Instruction& in) {
+     Kinds({OperandKind::Immediate}), [](const Instruction& in) {
        if (in.size != 'l' || !FirstOperandIs(in, OperandKind::Immediate) ||
            !SecondOperandIs(in, OperandKind::DataRegister) || !Is(in, Operation::Move)) {
          return false;
@@ -352,21 +408,24 @@ constexpr std::array<KeptFormRow, kKeptFormCount> kKeptForms = {{
     {"an extension word with bits that the 68000 ignores (a byte immediate or bit number whose high byte is "
      "neither $00 nor $FF, or whose word is $FF00, bits 10 to 8 of an index word): the assembler writes them "
      "from the number",
-     [](const Instruction& in) { return !ExtensionWordsAsEncoded(in); }},
+     // The only operands whose extension words can differ from their text
+     // (ExtensionAsEncoded); the other kinds' words, and the length, are
+     // what the text encodes to.
+     Kinds({OperandKind::Indexed, OperandKind::PcIndexed, OperandKind::Immediate}), [](const Instruction& in) { return !ExtensionWordsAsEncoded(in); }},
     {"a byte branch of displacement -1 (the byte $FF): the assembler refuses it (a long branch on later "
      "processors)",
-     [](const Instruction& in) {
+     Kinds({OperandKind::BranchTarget}), [](const Instruction& in) {
        return in.size == 'b' && FirstOperandIs(in, OperandKind::BranchTarget) && in.operandList[0].displacement == -1;
      }},
     {"a pc-relative index operand of displacement 0 or -1: the assembler refuses them (as it refuses a byte "
      "branch's)",
-     [](const Instruction& in) {
+     Kinds({OperandKind::PcIndexed}), [](const Instruction& in) {
        return std::any_of(in.operands().begin(), in.operands().end(), [](const Operand& operand) {
          return operand.kind == OperandKind::PcIndexed && (operand.displacement == 0 || operand.displacement == -1);
        });
      }},
     {"movem with an empty register list: no text names it (only movem has a register list)",
-     [](const Instruction& in) {
+     Kinds({OperandKind::RegisterList}), [](const Instruction& in) {
        return std::any_of(in.operands().begin(), in.operands().end(), [](const Operand& operand) {
                 return operand.kind == OperandKind::RegisterList && operand.registers == 0;
               });
@@ -376,22 +435,73 @@ constexpr std::array<KeptFormRow, kKeptFormCount> kKeptForms = {{
 }  // namespace
 
 int KeptForm(const Instruction& instruction) {
+  std::uint32_t kinds = 0;
+  for (const Operand& operand : instruction.operands()) kinds |= 1u << static_cast<unsigned>(operand.kind);
+  for (int form = 0; form < kKeptFormCount; ++form) {
+    const KeptFormRow& row = kKeptForms[static_cast<std::size_t>(form)];
+    if ((row.kinds == kEveryInstruction || (row.kinds & kinds) != 0) && row.applies(instruction)) return form;
+  }
+  return -1;
+}
+
+int KeptFormOfEveryRow(const Instruction& instruction) {
   for (int form = 0; form < kKeptFormCount; ++form) {
     if (kKeptForms[static_cast<std::size_t>(form)].applies(instruction)) return form;
   }
   return -1;
 }
 
+bool TextAsListed(const Instruction& instruction) {
+  if (instruction.size != 0 && WithoutSize(instruction)) return false;
+  for (const Operand& operand : instruction.operands()) {
+    switch (kAsListed[static_cast<std::size_t>(operand.kind)]) {
+      case AsListed::Always:
+        break;
+      case AsListed::WordImmediate:
+        if (!IsWordImmediate(instruction)) return false;
+        break;
+      case AsListed::QuickNumber:
+        if (!QuickAsListed(instruction)) return false;
+        break;
+      case AsListed::Never:
+        return false;
+    }
+  }
+  return true;
+}
+
 std::string_view KeptFormText(int form) {
   return form >= 0 && form < kKeptFormCount ? kKeptForms[static_cast<std::size_t>(form)].reason : std::string_view();
 }
 
-const Label* LabelLookup::At(std::uint32_t address) const {
-  if (map == nullptr || address - base >= static_cast<std::uint32_t>(imageSize)) return nullptr;
-  return map->LabelAt(address);
+void LabelLookup::IndexLabels() {
+  firstInBlock.assign(static_cast<std::size_t>(imageSize / kLabelBlock) + 1, 0);
+  const std::size_t count = map->labels.size();
+  std::size_t k = 0;
+  for (std::size_t block = 0; block < firstInBlock.size(); ++block) {
+    const auto start = static_cast<std::int32_t>(block) * kLabelBlock;
+    while (k < count && InOrder(k).offset < start) ++k;
+    firstInBlock[block] = static_cast<std::uint32_t>(k);
+  }
 }
 
-std::vector<TypedValue>::const_iterator LabelLookup::ValuesFrom(std::int32_t at) const {
+const Label* LabelLookup::At(std::uint32_t address) const {
+  const std::uint32_t offset = address - base;
+  if (map == nullptr || offset >= static_cast<std::uint32_t>(imageSize)) return nullptr;
+  if (firstInBlock.empty()) return map->LabelAt(address);
+  // The labels in image order stand in ascending offsets: from the first
+  // of the block on to the offset.
+  const std::size_t count = map->labels.size();
+  for (std::size_t k = firstInBlock[offset / kLabelBlock]; k < count; ++k) {
+    const Label& label = InOrder(k);
+    if (static_cast<std::uint32_t>(label.offset) >= offset) {
+      return static_cast<std::uint32_t>(label.offset) == offset ? &label : nullptr;
+    }
+  }
+  return nullptr;
+}
+
+std::vector<TypedValue>::const_iterator LabelLookup::SeekValues(std::int32_t at) const {
   const auto& values = map->values;
   constexpr std::size_t kWalked = 16;  // further ahead than this: searched
   if (valueCursor > values.size() || (valueCursor > 0 && values[valueCursor - 1].at >= at)) {
@@ -452,8 +562,7 @@ void AppendValue(SourceBuffer& out, const TypedValue* typed, std::uint32_t value
 
 void AppendInstruction(SourceBuffer& out, const Instruction& instruction, const LabelLookup& labels) {
   out.Text(instruction.mnemonic());
-  if (instruction.size != 0 &&
-      std::find(kWithoutSize.begin(), kWithoutSize.end(), instruction.operation) == kWithoutSize.end()) {
+  if (instruction.size != 0 && !WithoutSize(instruction)) {
     out.Char('.');
     out.Char(instruction.size);
   }

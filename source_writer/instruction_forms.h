@@ -20,8 +20,12 @@ namespace varodine::source_internal {
 inline constexpr int kKeptFormCount = 8;
 
 // The row of the kept-word table that applies to the instruction, or -1 when
-// it is written as an instruction.
+// it is written as an instruction. Each row is tried only where the
+// instruction has an operand of a kind that the row looks at.
 int KeptForm(const Instruction& instruction);
+// The same, every row tried whatever the operands' kinds: what KeptForm
+// must agree with.
+int KeptFormOfEveryRow(const Instruction& instruction);
 
 // The reason of a row: "not a 68000 instruction", ...
 std::string_view KeptFormText(int form);
@@ -34,6 +38,21 @@ struct LabelLookup {
   // Whether the platform's memory outside the image has names (equates
   // that the source defines).
   bool memoryNames = false;
+  // The index in map->labels of the first label in image order (at the
+  // base or above; those below it lie where the addresses wrap, after the
+  // others).
+  std::size_t firstLabel = 0;
+  // For each block of kLabelBlock bytes of the image, the number in image
+  // order of the first label at or after its start (IndexLabels makes it;
+  // empty, At searches the map).
+  static constexpr std::int32_t kLabelBlock = 64;
+  std::vector<std::uint32_t> firstInBlock;
+  void IndexLabels();
+  // The label `k` in image order (k below the count of labels).
+  const Label& InOrder(std::size_t k) const {
+    const std::size_t at = k + firstLabel;
+    return map->labels[at < map->labels.size() ? at : at - map->labels.size()];
+  }
   // The label of an address inside the image, or null.
   const Label* At(std::uint32_t address) const;
   // Its name, as the map gives it.
@@ -44,7 +63,17 @@ struct LabelLookup {
   const TypedValue* DataValueAt(std::int32_t at) const;
   // The first typed value at `at` or after: the writer asks in ascending
   // order, so the search goes on from where the last one ended.
-  std::vector<TypedValue>::const_iterator ValuesFrom(std::int32_t at) const;
+  std::vector<TypedValue>::const_iterator ValuesFrom(std::int32_t at) const {
+    // Most often the cursor stands there already (asked again for the same
+    // instruction, or the next one holds no value).
+    const auto& values = map->values;
+    if (valueCursor <= values.size() && (valueCursor == values.size() || values[valueCursor].at >= at) &&
+        (valueCursor == 0 || values[valueCursor - 1].at < at)) {
+      return values.begin() + static_cast<std::ptrdiff_t>(valueCursor);
+    }
+    return SeekValues(at);
+  }
+  std::vector<TypedValue>::const_iterator SeekValues(std::int32_t at) const;
   mutable std::size_t valueCursor = 0;
 };
 
@@ -61,5 +90,11 @@ void AppendMemoryName(SourceBuffer& out, std::uint32_t value);
 // "lea.l str_0012A0(pc),a0", "moveq.l #-$10,d0". Only for instructions for
 // which KeptForm is -1.
 void AppendInstruction(SourceBuffer& out, const Instruction& instruction, const LabelLookup& labels);
+
+// Whether AppendInstruction writes the instruction (one for which KeptForm
+// is -1) as the listing's text, Instruction::text(): its operands are all of
+// kinds whose text carries no number that the source signs, names or sizes
+// otherwise, and its mnemonic takes the size suffix.
+bool TextAsListed(const Instruction& instruction);
 
 }  // namespace varodine::source_internal

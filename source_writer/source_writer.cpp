@@ -96,10 +96,11 @@ class SourceWriter {
     // The labels in image order: the map's, by address, from the first at
     // the base or above (those below it lie where the addresses wrap past
     // 2^32, after the others).
-    firstLabel_ = static_cast<std::size_t>(
+    labels_.firstLabel = static_cast<std::size_t>(
         std::lower_bound(map.labels.begin(), map.labels.end(), map.base,
                          [](const Label& label, std::uint32_t address) { return label.address < address; }) -
         map.labels.begin());
+    labels_.IndexLabels();
     labels_.memoryNames = map.platform == Platform::MegaDrive;
     const auto& hints = options.map.hints.hints;
     for (std::size_t k = 0; k < hints.size(); ++k) {
@@ -156,11 +157,7 @@ class SourceWriter {
     ++result.dataLines;
   }
 
-  // The label `k` in image order (k below the count of labels).
-  const Label& LabelInOrder(std::size_t k) const {
-    const std::size_t at = k + firstLabel_;
-    return map_.labels[at < map_.labels.size() ? at : at - map_.labels.size()];
-  }
+  const Label& LabelInOrder(std::size_t k) const { return labels_.InOrder(k); }
   // The offset of the next label not yet written, or INT_MAX.
   std::int32_t NextLabel() const {
     return nextLabel_ < map_.labels.size() ? LabelInOrder(nextLabel_).offset : INT_MAX;
@@ -205,9 +202,10 @@ class SourceWriter {
   const CodeMap& map_;
   SourceBuffer& out_;
   LabelLookup labels_;
-  // The index in map_.labels of the first label in image order.
-  std::size_t firstLabel_ = 0;
   std::size_t nextLabel_ = 0;
+  // The first reference to the last label written or after: the labels
+  // come in ascending addresses (but where they wrap past 2^32).
+  std::size_t referenceCursor_ = 0;
   std::size_t nextInstruction_ = 0;
   // The hints' comments by offset (in the order given at one place).
   std::vector<std::pair<std::int32_t, std::size_t>> comments_;
@@ -558,10 +556,28 @@ void SourceWriter::LabelLine(const Label& label) {
   LabelName(label);
   ++result.labels;
   const auto& references = map_.references;
-  const auto first = std::lower_bound(references.begin(), references.end(), label.address,
-                                      [](const Reference& r, std::uint32_t to) { return r.to < to; });
-  const auto last = std::upper_bound(first, references.end(), label.address,
-                                     [](std::uint32_t to, const Reference& r) { return to < r.to; });
+  const auto before = [](const Reference& r, std::uint32_t to) { return r.to < to; };
+  // On from the last label's references, a few steps walked, else searched.
+  constexpr std::size_t kWalked = 16;
+  std::size_t at = referenceCursor_;
+  if (at > references.size() || (at > 0 && references[at - 1].to >= label.address)) at = 0;
+  for (std::size_t step = 0; at < references.size() && references[at].to < label.address; ++step, ++at) {
+    if (step == kWalked) {
+      at = static_cast<std::size_t>(std::lower_bound(references.begin() + static_cast<std::ptrdiff_t>(at),
+                                                     references.end(), label.address, before) -
+                                    references.begin());
+      break;
+    }
+  }
+  referenceCursor_ = at;
+  const auto first = references.begin() + static_cast<std::ptrdiff_t>(at);
+  // Most labels have a few references: walked, and searched past those.
+  auto last = first;
+  while (last != references.end() && last - first < std::ptrdiff_t{kWalked} && last->to == label.address) ++last;
+  if (last != references.end() && last->to == label.address) {
+    last = std::upper_bound(last, references.end(), label.address,
+                            [](std::uint32_t to, const Reference& r) { return to < r.to; });
+  }
   const auto shownEnd = last - first > kReferencesShown ? first + kReferencesShown : last;
   for (auto reference = first; reference != shownEnd; ++reference) {
     out_.Text(reference == first ? "\t; " : ", ");
@@ -658,9 +674,15 @@ void SourceWriter::InstructionLine(const Instruction& instruction) {
   const int form = KeptForm(instruction);
   out_.Char('\t');
   if (form < 0) {
-    AppendInstruction(out_, instruction, labels_);
+    if (source_internal::TextAsListed(instruction)) {
+      out_.Text(instruction.text());
+    } else {
+      AppendInstruction(out_, instruction, labels_);
+    }
     ++result.codeLines;
-    for (int k = 0; k < instruction.operandCount; ++k) {
+    const auto values = labels_.ValuesFrom(instruction.offset);
+    const bool holds = values != map_.values.end() && values->at < instruction.offset + kMaxInstructionBytes;
+    for (int k = 0; holds && k < instruction.operandCount; ++k) {
       const TypedValue* typed = labels_.ValueOf(instruction.offset, k);
       if (typed == nullptr || typed->type != ValueType::Ambiguous) continue;
       out_.Text("\t; address or number? ");

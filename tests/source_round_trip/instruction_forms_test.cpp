@@ -1,0 +1,56 @@
+// The source writer's shortcuts against what they stand for, over every
+// first word with each pattern of extension words: the listing's text
+// taken where TextAsListed says the source's own forms write the same, and
+// the kept-word rows tried only where the instruction has an operand of a
+// kind they look at.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "source_writer/instruction_forms.h"
+#include "source_writer/source_buffer.h"
+#include "tests/support/every_word.h"
+#include "varodine/instruction.h"
+
+namespace varodine::source_internal {
+namespace {
+
+TEST(InstructionForms, ListedTextWhereTheFormsWriteIt) {
+  int listed = 0;
+  int written = 0;
+  const LabelLookup noLabels;
+  ForEveryWordAndPattern([&](Image image, int) {
+    const Instruction instruction = Decode(image, 0, 0x1000);
+    if (instruction.length == 0 || KeptForm(instruction) >= 0) return true;
+    ++written;
+    if (!TextAsListed(instruction)) return true;
+    ++listed;
+    SourceBuffer out(nullptr, 256);
+    AppendInstruction(out, instruction, noLabels);
+    const std::string text = out.Take();
+    EXPECT_EQ(text, instruction.text());
+    return text == instruction.text();
+  });
+  // Most of what is written as an instruction is of registers alone.
+  EXPECT_GT(listed, written / 4);
+  EXPECT_LT(listed, written);
+}
+
+TEST(InstructionForms, KeptRowsByOperandKind) {
+  // At an even address and an odd one (where every instruction is kept).
+  for (const std::uint32_t base : {0x1000u, 0x1001u}) {
+    int kept = 0;
+    ForEveryWordAndPattern([&](Image image, int) {
+      const Instruction instruction = Decode(image, 0, base);
+      const int form = KeptForm(instruction);
+      if (form >= 0) ++kept;
+      EXPECT_EQ(form, KeptFormOfEveryRow(instruction)) << instruction.text();
+      return form == KeptFormOfEveryRow(instruction);
+    });
+    EXPECT_GT(kept, 0);
+  }
+}
+
+}  // namespace
+}  // namespace varodine::source_internal
