@@ -1,6 +1,8 @@
 // MapCode: the options checked, the entry points and the vector table queued,
 // the paths traced, then the regions, instructions and labels made.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <tuple>
 
@@ -101,20 +103,74 @@ void QueueEntries(MapBuilder& builder) {
   }
 }
 
+// References by target, then source (one 64-bit key), then kind.
+std::uint64_t ReferenceKey(const Reference& reference) {
+  return (std::uint64_t{reference.to} << 32) | static_cast<std::uint32_t>(reference.from);
+}
+bool ReferenceBefore(const Reference& a, const Reference& b) {
+  const std::uint64_t left = ReferenceKey(a);
+  const std::uint64_t right = ReferenceKey(b);
+  return left < right || (left == right && a.kind < b.kind);
+}
+
+// Sorts the references in place, by the key's bytes from the highest in
+// which they differ (a byte that all of them share is skipped), each
+// byte's run of references in turn, down to runs that a comparison sort
+// takes. A reference for every three bytes of code: no room beside them.
+void SortReferences(Reference* first, Reference* last) {
+  constexpr std::ptrdiff_t kCompared = 64;
+  if (last - first <= kCompared) {
+    std::sort(first, last, ReferenceBefore);
+    return;
+  }
+  std::uint64_t any = 0;
+  std::uint64_t every = ~std::uint64_t{0};
+  for (const Reference* reference = first; reference != last; ++reference) {
+    const std::uint64_t key = ReferenceKey(*reference);
+    any |= key;
+    every &= key;
+  }
+  if (any == every) {  // one key: by kind
+    std::sort(first, last, ReferenceBefore);
+    return;
+  }
+  const int shift = (63 - std::countl_zero(any ^ every)) / 8 * 8;
+  auto digit = [shift](const Reference& reference) {
+    return static_cast<std::size_t>((ReferenceKey(reference) >> shift) & 0xFF);
+  };
+  std::array<std::size_t, 256> next{};
+  for (const Reference* reference = first; reference != last; ++reference) ++next[digit(*reference)];
+  std::array<std::size_t, 256> end{};
+  std::size_t at = 0;
+  for (std::size_t d = 0; d < 256; ++d) {
+    const std::size_t count = next[d];
+    next[d] = at;
+    at += count;
+    end[d] = at;
+  }
+  // Each place filled with a reference of its byte's run, the one taken
+  // from it carried on to its own run.
+  for (std::size_t d = 0; d < 256; ++d) {
+    while (next[d] < end[d]) {
+      Reference carried = first[next[d]];
+      for (std::size_t own = digit(carried); own != d; own = digit(carried)) {
+        std::swap(carried, first[next[own]++]);
+      }
+      first[next[d]++] = carried;
+    }
+  }
+  std::size_t start = 0;
+  for (std::size_t d = 0; d < 256; ++d) {
+    if (end[d] - start > 1) SortReferences(first + start, first + end[d]);
+    start = end[d];
+  }
+}
+
 void SortAndUnique(CodeMap& map) {
-  // By target, then source (one 64-bit key), then kind.
-  auto key = [](const Reference& reference) {
-    return (std::uint64_t{reference.to} << 32) | static_cast<std::uint32_t>(reference.from);
-  };
-  auto referenceOrder = [&key](const Reference& a, const Reference& b) {
-    const std::uint64_t left = key(a);
-    const std::uint64_t right = key(b);
-    return left < right || (left == right && a.kind < b.kind);
-  };
   auto referenceSame = [](const Reference& a, const Reference& b) {
     return a.to == b.to && a.from == b.from && a.kind == b.kind;
   };
-  std::sort(map.references.begin(), map.references.end(), referenceOrder);
+  SortReferences(map.references.data(), map.references.data() + map.references.size());
   map.references.erase(std::unique(map.references.begin(), map.references.end(), referenceSame),
                        map.references.end());
   auto conflictOrder = [](const Conflict& a, const Conflict& b) {
