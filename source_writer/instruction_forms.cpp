@@ -411,7 +411,8 @@ constexpr std::array<KeptFormRow, kKeptFormCount> kKeptForms = {{
      // The only operands whose extension words can differ from their text
      // (ExtensionAsEncoded); the other kinds' words, and the length, are
      // what the text encodes to.
-     Kinds({OperandKind::Indexed, OperandKind::PcIndexed, OperandKind::Immediate}), [](const Instruction& in) { return !ExtensionWordsAsEncoded(in); }},
+     Kinds({OperandKind::Indexed, OperandKind::PcIndexed, OperandKind::Immediate}),
+     [](const Instruction& in) { return !ExtensionWordsAsEncoded(in); }},
     {"a byte branch of displacement -1 (the byte $FF): the assembler refuses it (a long branch on later "
      "processors)",
      Kinds({OperandKind::BranchTarget}), [](const Instruction& in) {
