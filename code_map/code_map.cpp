@@ -233,6 +233,7 @@ CodeMap MapCode(Image image, const MapOptions& options) {
   // The user's entries and code before everything else.
   code_map_internal::QueueHintedCode(builder);
   code_map_internal::TraceAll(builder);
+  code_map_internal::FollowListedSymbols(builder);
   if (options.pointerScan) code_map_internal::PointerPass(builder);
   // The paths are all followed: their lists' room is given back before the
   // map's own lists are made.

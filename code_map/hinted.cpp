@@ -24,6 +24,12 @@ std::pair<std::int32_t, std::int32_t> RangeOf(const MapBuilder& builder, const H
 
 }  // namespace
 
+bool FromSymbolList(const MapBuilder& builder, const Hint& hint) {
+  const auto& files = builder.options->hints.files;
+  const auto file = static_cast<std::size_t>(hint.file);
+  return hint.file >= 0 && file < files.size() && files[file].source == HintSource::Symbols;
+}
+
 void MarkHintedData(MapBuilder& builder) {
   for (const Hint& hint : builder.options->hints.hints) {
     if (hint.kind != HintKind::Data) continue;
@@ -52,6 +58,7 @@ void QueueHintedCode(MapBuilder& builder) {
   for (std::size_t k = hints.size(); k-- > 0;) {
     const Hint& hint = hints[k];
     if (hint.kind != HintKind::Entry && !(hint.kind == HintKind::Code && !hint.range)) continue;
+    if (FromSymbolList(builder, hint)) continue;  // followed after the map's own paths
     const std::int32_t offset = builder.OffsetOf(hint.start);
     if (offset < 0) continue;  // code that a symbol list or an emulator places in RAM
     const std::int32_t evidence = builder.AddEvidence({EvidenceKind::Hint, -1, static_cast<std::int32_t>(k)});

@@ -289,6 +289,13 @@ void IndexHintedValues(MapBuilder& builder);
 // The table that the hint `number` gives, read with exactly its entries.
 void ReadHintedTable(MapBuilder& builder, const Hint& hint, std::int32_t number);
 void QueueHintedCode(MapBuilder& builder);
+// Whether the hint comes from a symbol list.
+bool FromSymbolList(const MapBuilder& builder, const Hint& hint);
+// The text symbols of a symbol list, once the map's own paths and tables
+// are followed: nm tells a symbol's section, not whether it is a routine or
+// a table, a font or a palette in it, so each is followed only where
+// nothing holds or reads its bytes and they read as a routine.
+void FollowListedSymbols(MapBuilder& builder);
 void ClearHintedData(MapBuilder& builder);
 void MarkHintedLabels(MapBuilder& builder);
 void NameHintedLabels(MapBuilder& builder);

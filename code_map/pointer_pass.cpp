@@ -180,6 +180,20 @@ bool LooksLikeCode(const MapBuilder& builder, std::int32_t offset, std::int32_t*
   return false;
 }
 
+void FollowListedSymbols(MapBuilder& builder) {
+  const auto& hints = builder.options->hints.hints;
+  GatherDataUses(builder);
+  for (std::size_t k = 0; k < hints.size(); ++k) {
+    const Hint& hint = hints[k];
+    if (hint.kind != HintKind::Entry || !FromSymbolList(builder, hint)) continue;
+    const std::int32_t offset = builder.OffsetOf(hint.start);
+    if (!Candidate(builder, offset) || InsidePrologue(builder, offset) || !LooksLikeCode(builder, offset)) continue;
+    builder.marks[static_cast<std::size_t>(offset)] |= kMarkEntry;
+    builder.work.push_back({offset, -1, builder.AddEvidence({EvidenceKind::Hint, -1, static_cast<std::int32_t>(k)})});
+    TraceAll(builder);
+  }
+}
+
 void PointerPass(MapBuilder& builder) {
   std::vector<Holder> found;
   found.reserve(256);

@@ -91,7 +91,9 @@ struct HintsError {
 // Reads `text` (the whole of one file named `name`) of the kind `source`
 // and adds its hints to `hints`. On an error `hints` is left as it was.
 // Symbols: lines as nm prints them ("00000200 T main"): text symbols (T, t)
-// become entries and labels, the others labels; symbols that are no name an
+// become entries and labels, the others labels (the map follows such an
+// entry after its own paths, where the bytes read as a routine: nm does not
+// tell a routine from a table in the text section); symbols that are no name an
 // assembler takes ($d, .L1) are left out. Executed: one hexadecimal address
 // a line ("0x" or "$" before it allowed): entries.
 HintsError ReadHints(std::string_view text, std::string_view name, HintSource source, Hints& hints);

@@ -10,7 +10,11 @@ BASE) is assembled, linked and cut as its header says. Every function of the
 ELF (an FUNC symbol, as nm -n prints T or t, without the assembler's local
 labels) must be a label of the source: the label's line, or an equate of a
 label where two names share an address. The source must give the image
-back. Exit 1 on any name left out or a failed round trip; 77 without
+back. Linked $1000 higher, against the ELF's relocations, it must write no
+number as a label (false) and keep no address as a number that the source
+without the list writes as one (lost): nm prints the tables, fonts and
+palettes of the text section as text symbols too. Exit 1 on any name left
+out, lost or false address, or a failed round trip; 77 without
 m68k-linux-gnu-as.
 """
 
@@ -50,7 +54,7 @@ def main():
     if not relocations.Assembles():
         return SKIPPED
     failed = False
-    print("%-22s %9s %9s" % ("image", "functions", "unnamed"))
+    print("%-22s %9s %9s %9s %9s" % ("image", "functions", "unnamed", "lost", "false"))
     for name, path, elf, base in relocations.Images(arguments.images):
         folder = os.path.join(arguments.work, name + (".pointer" if arguments.pointer_scan else ""))
         os.makedirs(folder, exist_ok=True)
@@ -71,8 +75,25 @@ def main():
             continue
         functions = Functions(elf)
         unnamed = sorted(functions - Named(source))
-        print("%-22s %9d %9d %s" % (name, len(functions), len(unnamed), " ".join(unnamed[:5])))
-        failed |= bool(unnamed)
+        # The list names tables, fonts and palettes of the text section as
+        # well: against the linker's relocations, it may make no number a
+        # label and keep no address as a number that the source without it
+        # writes as one.
+        image = open(path, "rb").read()
+        plain = os.path.join(folder, "plain.s")
+        relocations.Run([arguments.program, path, plain] + options[:2] + options[4:])
+        fields = relocations.Fields(elf, base, len(image))
+        moved = {}
+        for which, text in (("plain", plain), ("listed", source)):
+            linked = os.path.join(folder, which)
+            os.makedirs(linked, exist_ok=True)
+            moved[which] = relocations.Compare(image, relocations.Linked(text, linked, base + 0x1000), fields, base,
+                                               0x1000)
+        lost = sorted(set(moved["listed"][0]) - set(moved["plain"][0]))
+        false = moved["listed"][1]
+        print("%-22s %9d %9d %9d %9d %s" % (name, len(functions), len(unnamed), len(lost), len(false),
+                                           " ".join(unnamed[:5])))
+        failed |= bool(unnamed) or bool(lost) or bool(false)
     return 1 if failed else 0
 
 
