@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "code_map/instruction_facts.h"
+#include "decoder/word_forms.h"
 #include "code_map/map_builder.h"
 #include "varodine/code_map.h"
 
@@ -42,6 +43,25 @@ void AddDataUse(MapBuilder& builder, std::uint32_t address) {
   if (target >= 0) builder.dataUses.push_back(target);
 }
 
+// Whether RecordOperandReferences notes anything of an operand of this
+// kind in an instruction of this operation and size: an address read,
+// written or taken, a value for the typing, a walk through a table of longs.
+bool NotedOperand(OperandKind kind, Operation operation, char size) {
+  switch (kind) {
+    case OperandKind::AbsoluteShort:
+    case OperandKind::AbsoluteLong:
+    case OperandKind::PcDisplacement:
+    case OperandKind::PcIndexed:
+      return true;
+    case OperandKind::Immediate:
+      return size == 'l';
+    case OperandKind::PostIncrement:
+      return size == 'l' && (operation == Operation::Move || operation == Operation::Movea);
+    default:
+      return false;
+  }
+}
+
 // The addresses that an instruction reads, writes or takes, as references;
 // inside the image they are marked for a data label, and those it reads or
 // writes are kept as data uses.
@@ -51,6 +71,7 @@ void RecordOperandReferences(MapBuilder& builder, const Instruction& instruction
   const bool takes = TakesAddress(instruction);
   const ReferenceKind kind = takes ? ReferenceKind::AddressTaken : ReferenceKind::Read;
   for (const Operand& operand : instruction.operands()) {
+    if (!NotedOperand(operand.kind, instruction.operation, instruction.size)) continue;
     // The values that the typing looks at afterwards, and the walks
     // through tables of longs (move.l (an)+,rn).
     if (operand.kind == OperandKind::AbsoluteShort || operand.kind == OperandKind::AbsoluteLong ||
@@ -253,6 +274,19 @@ bool BodyFree(const MapBuilder& builder, std::int32_t offset, std::int32_t lengt
   return true;
 }
 
+// The advance of the instruction at `offset` where its word's form says that
+// nothing of it is noted but its bytes: no target, no operand that
+// RecordOperandReferences notes. Otherwise 0, and it is decoded.
+std::int32_t UnnotedLength(const MapBuilder& builder, std::int32_t offset) {
+  if (offset + 2 > builder.size) return 0;
+  const WordForm& form = WordForms().forms[builder.WordAt(offset)];
+  if (form.length == 0 || (form.flags & WordForm::kTargetBits) != 0) return 0;
+  for (std::size_t k = 0; k < form.operandCount; ++k) {
+    if (NotedOperand(form.operands[k].kind, form.operation, form.size)) return 0;
+  }
+  return form.length;
+}
+
 // Marks the instruction's bytes; gives the offset past them.
 std::int32_t MarkInstruction(MapBuilder& builder, std::int32_t offset, std::int32_t length) {
   const std::int32_t end = std::min(builder.size, offset + length);
@@ -435,6 +469,12 @@ void MarkLinear(MapBuilder& builder, std::int32_t start, std::int32_t end, std::
   while (offset < end) {
     // Up to bytes that something else holds already.
     if (builder.state[static_cast<std::size_t>(offset)] != kUnknown) break;
+    if (const std::int32_t length = UnnotedLength(builder, offset); length > 0) {
+      if (!BodyFree(builder, offset, std::min(length, builder.size - offset))) break;
+      marked = MarkInstruction(builder, offset, length);
+      offset += length;
+      continue;
+    }
     const Instruction instruction = DecodeFields(builder.image, offset, builder.base);
     if (!BodyFree(builder, offset, std::min(instruction.length, builder.size - offset))) break;
     marked = MarkInstruction(builder, offset, instruction.length);

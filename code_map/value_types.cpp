@@ -122,6 +122,14 @@ bool IndexesWith(const Operand& operand, int reg) {
   return (operand.kind == OperandKind::Indexed || operand.kind == OperandKind::PcIndexed) && IndexOf(operand) == reg;
 }
 
+// The values by the place of their bytes (no two share one). Those of the
+// code come in the order of the instructions, and those of data after them
+// in the order of the regions: mostly in order already.
+void SortByPlace(std::vector<TypedValue>& values) {
+  const auto before = [](const TypedValue& a, const TypedValue& c) { return a.at < c.at; };
+  if (!std::is_sorted(values.begin(), values.end(), before)) std::sort(values.begin(), values.end(), before);
+}
+
 class ValueTyper {
  public:
   explicit ValueTyper(MapBuilder& builder) : b_(builder), map_(*builder.map) {
@@ -512,7 +520,8 @@ void ValueTyper::Operand(const Instruction& instruction, int k, std::int32_t at)
 
 void ValueTyper::CodeValues() {
   auto& holders = b_.valueHolders;
-  std::sort(holders.begin(), holders.end());
+  // Traced in the order of the paths; a linear range gives them in order.
+  if (!std::is_sorted(holders.begin(), holders.end())) std::sort(holders.begin(), holders.end());
   holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
   map_.values.reserve(map_.values.size() + holders.size());  // a value each, mostly
   for (const std::int32_t offset : holders) {
@@ -790,7 +799,7 @@ void ValueTyper::DataValues() {
     }
   }
   // Longs of data that a hint names and that nothing above took.
-  std::sort(map_.values.begin(), map_.values.end(), [](const TypedValue& a, const TypedValue& c) { return a.at < c.at; });
+  SortByPlace(map_.values);
   const std::size_t typed = map_.values.size();
   for (const Hint& hint : b_.options->hints.hints) {
     if (hint.kind != HintKind::Number && hint.kind != HintKind::Address) continue;
@@ -806,7 +815,7 @@ void ValueTyper::DataValues() {
     if (std::any_of(end, map_.values.end(), [at](const TypedValue& value) { return value.at == at; })) continue;
     Add(at, -1, 0, 4, b_.LongAt(at), {}, false);
   }
-  std::sort(map_.values.begin(), map_.values.end(), [](const TypedValue& a, const TypedValue& c) { return a.at < c.at; });
+  SortByPlace(map_.values);
 }
 
 }  // namespace

@@ -20,21 +20,22 @@ inline std::string Hex(std::uint32_t value) {
 // "entry $200", "code $1000-$1200", "table $2000 longs 4", "number $224 0",
 // "label $200 main", "comment $200 Start here".
 inline std::string Shown(const Hint& hint) {
-  std::string text = std::string(HintKindName(hint.kind)) + " " + Hex(hint.start);
-  if (hint.range) text += "-" + Hex(hint.end);
+  std::string text(HintKindName(hint.kind));
+  text.append(" ").append(Hex(hint.start));
+  if (hint.range) text.append("-").append(Hex(hint.end));
   switch (hint.kind) {
     case HintKind::Table: {
       static constexpr const char* kForms[] = {"words", "longs", "branches"};
-      text += std::string(" ") + kForms[static_cast<int>(hint.form)] + " " + std::to_string(hint.count);
+      text.append(" ").append(kForms[static_cast<int>(hint.form)]).append(" ").append(std::to_string(hint.count));
       break;
     }
     case HintKind::Number:
     case HintKind::Address:
-      text += " " + std::to_string(hint.operand);
+      text.append(" ").append(std::to_string(hint.operand));
       break;
     case HintKind::Label:
     case HintKind::Comment:
-      text += " " + hint.text;
+      text.append(" ").append(hint.text);
       break;
     default:
       break;
