@@ -107,6 +107,9 @@ void QueueEntries(MapBuilder& builder) {
 std::uint64_t ReferenceKey(const Reference& reference) {
   return (std::uint64_t{reference.to} << 32) | static_cast<std::uint32_t>(reference.from);
 }
+Reference ReferenceOfKey(std::uint64_t key, ReferenceKind kind) {
+  return {static_cast<std::int32_t>(static_cast<std::uint32_t>(key)), static_cast<std::uint32_t>(key >> 32), kind};
+}
 bool ReferenceBefore(const Reference& a, const Reference& b) {
   const std::uint64_t left = ReferenceKey(a);
   const std::uint64_t right = ReferenceKey(b);
@@ -149,14 +152,22 @@ void SortReferences(Reference* first, Reference* last) {
     end[d] = at;
   }
   // Each place filled with a reference of its byte's run, the one taken
-  // from it carried on to its own run.
+  // from it carried on to its own run. The one carried is held as its key
+  // and kind, in registers: written to memory and read back at once, as a
+  // whole it would wait for its parts.
   for (std::size_t d = 0; d < 256; ++d) {
     while (next[d] < end[d]) {
-      Reference carried = first[next[d]];
-      for (std::size_t own = digit(carried); own != d; own = digit(carried)) {
-        std::swap(carried, first[next[own]++]);
+      std::uint64_t key = ReferenceKey(first[next[d]]);
+      ReferenceKind kind = first[next[d]].kind;
+      for (std::size_t own = (key >> shift) & 0xFF; own != d; own = (key >> shift) & 0xFF) {
+        Reference& place = first[next[own]++];
+        const std::uint64_t placeKey = ReferenceKey(place);
+        const ReferenceKind placeKind = place.kind;
+        place = ReferenceOfKey(key, kind);
+        key = placeKey;
+        kind = placeKind;
       }
-      first[next[d]++] = carried;
+      first[next[d]++] = ReferenceOfKey(key, kind);
     }
   }
   std::size_t start = 0;

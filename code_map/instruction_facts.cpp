@@ -14,6 +14,30 @@ int RegisterOf(const Operand& operand) {
 
 int IndexOf(const Operand& operand) { return (operand.index.address ? kFirstAddressRegister : 0) + operand.index.reg; }
 
+bool NotedOperand(OperandKind kind, Operation operation, char size) {
+  switch (kind) {
+    case OperandKind::AbsoluteShort:
+    case OperandKind::AbsoluteLong:
+    case OperandKind::PcDisplacement:
+    case OperandKind::PcIndexed:
+      return true;
+    case OperandKind::Immediate:
+      return size == 'l';
+    case OperandKind::PostIncrement:
+      return size == 'l' && (operation == Operation::Move || operation == Operation::Movea);
+    default:
+      return false;
+  }
+}
+
+bool Unnoted(const WordForm& form) {
+  if (form.length == 0 || (form.flags & WordForm::kTargetBits) != 0) return false;
+  for (std::size_t k = 0; k < form.operandCount; ++k) {
+    if (NotedOperand(form.operands[k].kind, form.operation, form.size)) return false;
+  }
+  return true;
+}
+
 bool IsCompare(Operation operation) {
   return operation == Operation::Cmp || operation == Operation::Cmpi || operation == Operation::Cmpa ||
          operation == Operation::Cmpm;

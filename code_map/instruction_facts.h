@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "decoder/word_forms.h"
 #include "varodine/instruction.h"
 
 namespace varodine::code_map_internal {
@@ -25,6 +26,15 @@ inline const Operand& First(const Instruction& instruction) { return instruction
 inline const Operand& Last(const Instruction& instruction) {
   return instruction.operandList[static_cast<std::size_t>(instruction.operandCount > 1 ? 1 : 0)];
 }
+
+// Whether the map notes anything of an operand of this kind, in an
+// instruction of this operation and size, beyond the instruction's bytes:
+// an address read, written or taken, a value for the typing, a walk through
+// a table of longs.
+bool NotedOperand(OperandKind kind, Operation operation, char size);
+// Whether nothing of any instruction of the word's form is noted but its
+// bytes: it has a form, no target, and no operand that is noted.
+bool Unnoted(const WordForm& form);
 
 bool IsCompare(Operation operation);
 // ori, andi, subi, addi, eori or cmpi of an operand in memory or a data register.

@@ -43,25 +43,6 @@ void AddDataUse(MapBuilder& builder, std::uint32_t address) {
   if (target >= 0) builder.dataUses.push_back(target);
 }
 
-// Whether RecordOperandReferences notes anything of an operand of this
-// kind in an instruction of this operation and size: an address read,
-// written or taken, a value for the typing, a walk through a table of longs.
-bool NotedOperand(OperandKind kind, Operation operation, char size) {
-  switch (kind) {
-    case OperandKind::AbsoluteShort:
-    case OperandKind::AbsoluteLong:
-    case OperandKind::PcDisplacement:
-    case OperandKind::PcIndexed:
-      return true;
-    case OperandKind::Immediate:
-      return size == 'l';
-    case OperandKind::PostIncrement:
-      return size == 'l' && (operation == Operation::Move || operation == Operation::Movea);
-    default:
-      return false;
-  }
-}
-
 // The addresses that an instruction reads, writes or takes, as references;
 // inside the image they are marked for a data label, and those it reads or
 // writes are kept as data uses.
@@ -275,16 +256,13 @@ bool BodyFree(const MapBuilder& builder, std::int32_t offset, std::int32_t lengt
 }
 
 // The advance of the instruction at `offset` where its word's form says that
-// nothing of it is noted but its bytes: no target, no operand that
-// RecordOperandReferences notes. Otherwise 0, and it is decoded.
+// nothing of it is noted but its bytes (Unnoted). Otherwise 0, and it is
+// decoded.
 std::int32_t UnnotedLength(const MapBuilder& builder, std::int32_t offset) {
+  static const WordFormBits unnoted(Unnoted);
   if (offset + 2 > builder.size) return 0;
-  const WordForm& form = WordForms().forms[builder.WordAt(offset)];
-  if (form.length == 0 || (form.flags & WordForm::kTargetBits) != 0) return 0;
-  for (std::size_t k = 0; k < form.operandCount; ++k) {
-    if (NotedOperand(form.operands[k].kind, form.operation, form.size)) return 0;
-  }
-  return form.length;
+  const std::uint16_t word = builder.WordAt(offset);
+  return unnoted[word] ? WordForms().lengths[word] : 0;
 }
 
 // Marks the instruction's bytes; gives the offset past them.

@@ -117,6 +117,17 @@ namespace {
 // a copy followed by zeros, as the bytes past the image's end read.
 constexpr std::size_t kReadRoom = std::max<std::size_t>(2 * kMaxInstructionBytes, kBytesReadBehind);
 
+// Where the instruction's bytes are read from: the image itself where the
+// room lies inside it, else `padded`, the bytes left and zeros behind them.
+[[gnu::always_inline]] inline const std::uint8_t* BytesToRead(Image image, std::int32_t offset, std::size_t available,
+                                std::array<std::uint8_t, kReadRoom>& padded) {
+  const std::uint8_t* at = image.data() + offset;
+  if (available >= kReadRoom) [[likely]] return at;
+  padded.fill(0);
+  std::memcpy(padded.data(), at, available);
+  return padded.data();
+}
+
 // Masks that keep the first n of sixteen bytes, in memory order.
 constexpr std::array<std::array<std::uint8_t, 16>, kMaxInstructionBytes + 1> KeptByteMasks() {
   std::array<std::array<std::uint8_t, 16>, kMaxInstructionBytes + 1> masks{};
@@ -203,45 +214,48 @@ WordTextTable& Texts() {
 
 // The text of a word whose template has a register list or several holes,
 // or of a word not held: the first in the room of a line and copied from
-// it, the second decoded by the handlers straight into the instruction's
-// text. Apart from the common path, whose registers they would crowd.
-[[gnu::noinline]] std::int32_t WriteOtherText(Instruction& instruction, const WordText* held,
+// it, the second decoded by the handlers straight into `out`. Apart from
+// the common path, whose registers they would crowd.
+[[gnu::noinline]] std::int32_t WriteOtherText(char* out, std::int32_t offset, const WordText* held,
                                               const TextHole* holes, Image image) {
-  char* out = instruction.textBuffer.data();
   if (held != nullptr) {
     char storage[kLineRoom];
-    const WrittenText written = WriteWordText(storage, *held, holes, CheckedBytes{image}, instruction.offset);
+    const WrittenText written = WriteWordText(storage, *held, holes, CheckedBytes{image}, offset);
     const auto length = static_cast<std::int32_t>(std::min<std::ptrdiff_t>(written.end - storage, kMaxTextLength));
     std::memcpy(out, storage, static_cast<std::size_t>(length));
     return length;
   }
-  TextBuffer line(out, instruction.textBuffer.size());
-  std::int32_t lineCursor = instruction.offset;
+  TextBuffer line(out, kMaxTextLength + 1);
+  std::int32_t lineCursor = offset;
   AppendInstructionText(image, lineCursor, line);
   return static_cast<std::int32_t>(line.size());
 }
 
-// The text, by the listing's template of the word where it holds one;
-// `at` is where the instruction's bytes are read (the image's or a copy).
-void WriteText(Instruction& instruction, const WordForm& form, WordTextTable& texts, Image image,
-               const std::uint8_t* at, std::size_t available) {
+// The listing's text of the instruction at `offset` written at `out` (room
+// for kMaxTextLength + 1 characters), by the template of its word where it
+// holds one; its length. `at` is where the instruction's bytes are read (the
+// image's or a copy), `available` the image's bytes from `offset`.
+[[gnu::always_inline]] inline std::int32_t WriteTemplateText(char* out, std::int32_t offset, WordTextTable& texts, Image image,
+                               const std::uint8_t* at, std::size_t available) {
   const std::size_t slot = SlotAt(at);
   const WordText* held = texts.HeldAt(slot);
-  std::int32_t length = 0;
   if (held != nullptr && !held->general) [[likely]] {
     // A template and its one hole reach no further than the template's room.
     static_assert(kMaxTemplateText <= kMaxTextLength + 1);
-    char* out = instruction.textBuffer.data();
-    const std::int64_t cursor = instruction.offset;
-    length = held->length;
     if (available >= kBytesReadBehind) [[likely]] {
-      WriteCommonWordText(out, *held, BytesInside{image.data()}, cursor);
+      WriteCommonWordText(out, *held, BytesInside{image.data()}, offset);
     } else {
-      WriteCommonWordText(out, *held, CheckedBytes{image}, cursor);
+      WriteCommonWordText(out, *held, CheckedBytes{image}, offset);
     }
-  } else {
-    length = WriteOtherText(instruction, held, texts.GeneralHolesAt(slot), image);
+    return held->length;
   }
+  return WriteOtherText(out, offset, held, texts.GeneralHolesAt(slot), image);
+}
+
+// The instruction's text and mnemonic.
+void WriteText(Instruction& instruction, const WordForm& form, WordTextTable& texts, Image image,
+               const std::uint8_t* at, std::size_t available) {
+  const std::int32_t length = WriteTemplateText(instruction.textBuffer.data(), instruction.offset, texts, image, at, available);
   instruction.textLength = (form.flags & WordForm::kValid) != 0 ? length : kInvalidWordText;
   instruction.mnemonicLength = form.mnemonicLength;
 }
@@ -267,13 +281,8 @@ Instruction DecodeByForm(Image image, std::int32_t offset, std::uint32_t base) {
   if (offset < 0 || static_cast<std::uint64_t>(offset) >= image.size()) return instruction;
 
   const std::size_t available = image.size() - static_cast<std::size_t>(offset);
-  const std::uint8_t* at = image.data() + offset;
-  std::uint8_t padded[kReadRoom];
-  if (available < kReadRoom) [[unlikely]] {
-    std::memset(padded, 0, sizeof padded);
-    std::memcpy(padded, at, available);
-    at = padded;
-  }
+  std::array<std::uint8_t, kReadRoom> padded;
+  const std::uint8_t* at = BytesToRead(image, offset, available, padded);
   const WordFormTable& table = WordForms();
   const std::uint16_t word = BigEndianWordAt(at);
   const std::uint8_t length = table.lengths[word];
@@ -327,6 +336,13 @@ Instruction Decode(Image image, std::int32_t offset, std::uint32_t base) {
 
 Instruction DecodeFields(Image image, std::int32_t offset, std::uint32_t base) {
   return DecodeByForm<false>(image, offset, base);
+}
+
+std::int32_t ListedText(Image image, std::int32_t offset, char* out) {
+  const std::size_t available = image.size() - static_cast<std::size_t>(offset);
+  std::array<std::uint8_t, kReadRoom> padded;
+  const std::uint8_t* at = BytesToRead(image, offset, available, padded);
+  return WriteTemplateText(out, offset, Texts(), image, at, available);
 }
 
 }  // namespace varodine

@@ -76,4 +76,28 @@ inline const WordFormTable& WordForms() {
   return table;
 }
 
+// One bit for each word: whether its form meets a caller's test, made from
+// the forms once, so that a walk that asks it of each instruction reads 8
+// KiB and not the forms.
+class WordFormBits {
+ public:
+  template <class Test>
+  explicit WordFormBits(Test test) {
+    const WordFormTable& table = WordForms();
+    for (std::size_t word = 0; word < table.forms.size(); ++word) {
+      if (test(table.forms[word])) bits_[word / 64] |= std::uint64_t{1} << (word % 64);
+    }
+  }
+  bool operator[](std::uint16_t word) const { return ((bits_[word / 64] >> (word % 64)) & 1) != 0; }
+
+ private:
+  std::array<std::uint64_t, 0x10000 / 64> bits_{};
+};
+
+// The listing's text of the instruction at `offset` (inside the image),
+// without its trailer, written at `out`, which has room for
+// kMaxTextLength + 1 characters; its length. Decode's text() of a valid
+// instruction, made without the rest of the instruction.
+std::int32_t ListedText(Image image, std::int32_t offset, char* out);
+
 }  // namespace varodine

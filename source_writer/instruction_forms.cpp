@@ -80,8 +80,8 @@ constexpr std::array<Operation, 3> kWithoutSize = {Operation::Exg, Operation::Ab
 
 bool Is(const Instruction& instruction, Operation operation) { return instruction.operation == operation; }
 
-bool WithoutSize(const Instruction& instruction) {
-  return std::find(kWithoutSize.begin(), kWithoutSize.end(), instruction.operation) != kWithoutSize.end();
+bool WithoutSize(Operation operation) {
+  return std::find(kWithoutSize.begin(), kWithoutSize.end(), operation) != kWithoutSize.end();
 }
 
 // Whether an operand of the kind is written as the listing writes it, from
@@ -433,6 +433,13 @@ constexpr std::array<KeptFormRow, kKeptFormCount> kKeptForms = {{
      }},
 }};
 
+// The kinds that the rows of some kinds look at.
+constexpr std::uint32_t kKindsOfKeptRows = [] {
+  std::uint32_t kinds = 0;
+  for (const KeptFormRow& row : kKeptForms) kinds |= row.kinds;
+  return kinds;
+}();
+
 }  // namespace
 
 int KeptForm(const Instruction& instruction) {
@@ -453,7 +460,7 @@ int KeptFormOfEveryRow(const Instruction& instruction) {
 }
 
 bool TextAsListed(const Instruction& instruction) {
-  if (instruction.size != 0 && WithoutSize(instruction)) return false;
+  if (instruction.size != 0 && WithoutSize(instruction.operation)) return false;
   for (const Operand& operand : instruction.operands()) {
     switch (kAsListed[static_cast<std::size_t>(operand.kind)]) {
       case AsListed::Always:
@@ -467,6 +474,17 @@ bool TextAsListed(const Instruction& instruction) {
       case AsListed::Never:
         return false;
     }
+  }
+  return true;
+}
+
+bool FormListedAsIs(const WordForm& form) {
+  constexpr std::uint8_t kValidAndLegal = WordForm::kValid | WordForm::kLegal;
+  if ((form.flags & kValidAndLegal) != kValidAndLegal) return false;
+  if (form.size != 0 && WithoutSize(form.operation)) return false;
+  for (std::size_t k = 0; k < form.operandCount; ++k) {
+    const auto kind = static_cast<unsigned>(form.operands[k].kind);
+    if (kAsListed[kind] != AsListed::Always || ((kKindsOfKeptRows >> kind) & 1) != 0) return false;
   }
   return true;
 }
@@ -563,7 +581,7 @@ void AppendValue(SourceBuffer& out, const TypedValue* typed, std::uint32_t value
 
 void AppendInstruction(SourceBuffer& out, const Instruction& instruction, const LabelLookup& labels) {
   out.Text(instruction.mnemonic());
-  if (instruction.size != 0 && !WithoutSize(instruction)) {
+  if (instruction.size != 0 && !WithoutSize(instruction.operation)) {
     out.Char('.');
     out.Char(instruction.size);
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "decoder/word_forms.h"
 #include "source_writer/source_buffer.h"
 #include "varodine/code_map.h"
 #include "varodine/instruction.h"
@@ -96,5 +97,13 @@ void AppendInstruction(SourceBuffer& out, const Instruction& instruction, const 
 // kinds whose text carries no number that the source signs, names or sizes
 // otherwise, and its mnemonic takes the size suffix.
 bool TextAsListed(const Instruction& instruction);
+
+// Whether every instruction of the word's form is written as the listing's
+// text, whatever its extension words hold, when it lies at an even address
+// and whole in the image: it is legal, its size is one that its mnemonic
+// takes, and its operands are all of kinds whose text is always as listed
+// and that no row of the kept-word table looks at. (KeptForm is then -1 and
+// TextAsListed true.)
+bool FormListedAsIs(const WordForm& form);
 
 }  // namespace varodine::source_internal

@@ -31,6 +31,14 @@ class SourceBuffer {
     cursor_ += text.size();
   }
 
+  // Room for `bytes` characters written at the cursor it gives; Advance
+  // moves past those written.
+  char* Reserve(std::size_t bytes) {
+    if (bytes > Room()) MakeRoom(bytes);
+    return cursor_;
+  }
+  void Advance(std::size_t bytes) { cursor_ += bytes; }
+
   // "$" and `digits` upper-case hexadecimal digits.
   void Hex(std::uint32_t value, int digits) {
     *cursor_++ = '$';

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "decoder/word_forms.h"
 #include "platform/mega_drive.h"
 #include "source_writer/instruction_forms.h"
 #include "source_writer/source_buffer.h"
@@ -180,6 +181,8 @@ class SourceWriter {
   void Code(std::int32_t start, std::int32_t end);
   // One instruction of the map, decoded: as an instruction or kept words.
   void InstructionLine(const Instruction& instruction);
+  std::int32_t ListedLength(std::int32_t offset, std::int32_t end) const;
+  void ListedLine(std::int32_t offset, std::int32_t length);
   void KeptWords(const Instruction& instruction);
   const TypedValue* NamedField(const Instruction& instruction, std::int32_t at) const;
   void Bytes(std::int32_t start, std::int32_t end);
@@ -654,6 +657,11 @@ void SourceWriter::Code(std::int32_t start, std::int32_t end) {
     while (nextInstruction_ < starts.size() && starts[nextInstruction_] < offset) ++nextInstruction_;
     if (nextInstruction_ < starts.size() && starts[nextInstruction_] == offset) {
       ++nextInstruction_;
+      if (const std::int32_t length = ListedLength(offset, end); length > 0) {
+        ListedLine(offset, length);
+        offset += length;
+        continue;
+      }
       const Instruction instruction = Decode(image_, offset, map_.base);
       if (instruction.length > 0 && instruction.bytesInImage == instruction.length &&
           Ahead(offset, instruction.length) <= end) {
@@ -667,6 +675,35 @@ void SourceWriter::Code(std::int32_t start, std::int32_t end) {
     Bytes(offset, std::max(next, offset + 1));
     offset = std::max(next, offset + 1);
   }
+}
+
+// The advance of the instruction at `offset` where its line is the
+// listing's text as it stands, which needs no more of it than the text: a
+// form listed as is (FormListedAsIs), at an even address, whole in the image
+// and up to `end`, holding no typed value. Otherwise 0, and it is decoded.
+std::int32_t SourceWriter::ListedLength(std::int32_t offset, std::int32_t end) const {
+  static const WordFormBits listed(source_internal::FormListedAsIs);
+  if (OddAddress(offset) || offset + 2 > map_.imageSize) return 0;
+  const auto at = static_cast<std::size_t>(offset);
+  const auto word = static_cast<std::uint16_t>(image_[at] << 8 | image_[at + 1]);
+  const std::int32_t length = WordForms().lengths[word];
+  if (!listed[word] || Ahead(offset, length) > std::min(end, map_.imageSize)) return 0;
+  const auto values = labels_.ValuesFrom(offset);
+  if (values != map_.values.end() && values->at < offset + length) return 0;
+  return length;
+}
+
+// The line InstructionLine writes of such an instruction.
+void SourceWriter::ListedLine(std::int32_t offset, std::int32_t length) {
+  static const WordFormBits endsBlock(
+      [](const WordForm& form) { return form.flow == Flow::Return || form.flow == Flow::Jump; });
+  Labels(offset, length);
+  out_.Char('\t');
+  out_.Advance(static_cast<std::size_t>(ListedText(image_, offset, out_.Reserve(kMaxTextLength + 1))));
+  ++result.codeLines;
+  out_.EndLine();
+  const auto at = static_cast<std::size_t>(offset);
+  if (endsBlock[static_cast<std::uint16_t>(image_[at] << 8 | image_[at + 1])]) out_.EndLine();
 }
 
 void SourceWriter::InstructionLine(const Instruction& instruction) {

@@ -2,7 +2,8 @@
 // first word with each pattern of extension words: the listing's text
 // taken where TextAsListed says the source's own forms write the same, and
 // the kept-word rows tried only where the instruction has an operand of a
-// kind they look at.
+// kind they look at, and the forms whose instructions are all written with
+// the listing's text.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -50,6 +51,26 @@ TEST(InstructionForms, KeptRowsByOperandKind) {
     });
     EXPECT_GT(kept, 0);
   }
+}
+
+// A form listed as is: each of its instructions at an even address, whole
+// in the image, is written as an instruction with the listing's text,
+// whatever its extension words; and most of the instructions written with
+// that text are of such forms.
+TEST(InstructionForms, FormsListedAsIs) {
+  int ofForms = 0;
+  int asListed = 0;
+  ForEveryWordAndPattern([&](Image image, int) {
+    const Instruction instruction = Decode(image, 0, 0x1000);
+    if (instruction.length == 0 || instruction.bytesInImage != instruction.length) return true;
+    const bool listed = KeptForm(instruction) < 0 && TextAsListed(instruction);
+    const bool ofForm = FormListedAsIs(WordForms().forms[static_cast<std::size_t>(image[0] << 8 | image[1])]);
+    asListed += listed ? 1 : 0;
+    ofForms += ofForm ? 1 : 0;
+    EXPECT_TRUE(listed || !ofForm) << instruction.text();
+    return listed || !ofForm;
+  });
+  EXPECT_GT(ofForms, asListed / 2);
 }
 
 }  // namespace

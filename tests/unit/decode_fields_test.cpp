@@ -5,14 +5,16 @@
 // bits and random bytes, at several bases and offsets, and where the image
 // ends inside the instruction or inside its first word. Decode gives every
 // field as the handlers do, text included; DecodeFields gives the same
-// without the text.
+// without the text, and ListedText the text of a valid one alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "decoder/word_forms.h"
@@ -119,13 +121,18 @@ void CheckEveryWord(Pattern pattern) {
       const Instruction truth = DecodeByHandlers(image, placement.lead, placement.base);
       const Instruction decoded = Decode(image, placement.lead, placement.base);
       const Instruction fields = DecodeFields(image, placement.lead, placement.base);
+      std::array<char, kMaxTextLength + 1> listed{};
+      const std::string_view listedText(listed.data(),
+                                        static_cast<std::size_t>(ListedText(image, placement.lead, listed.data())));
       const bool same = SameFields(decoded, truth) && decoded.text() == truth.text() &&
-                        decoded.mnemonicLength == truth.mnemonicLength && SameFields(fields, truth) && NoText(fields);
+                        decoded.mnemonicLength == truth.mnemonicLength && SameFields(fields, truth) && NoText(fields) &&
+                        (!truth.valid || listedText == truth.text());
       if (!same) {
         ++failures;
         ADD_FAILURE() << "word " << std::hex << word << std::dec << " lead " << placement.lead << " behind "
                       << placement.behind << " base " << placement.base << "\n handlers: " << Describe(truth)
-                      << "\n Decode:   " << Describe(decoded) << "\n fields:   " << Describe(fields);
+                      << "\n Decode:   " << Describe(decoded) << "\n fields:   " << Describe(fields)
+                      << "\n ListedText: \"" << listedText << '"';
       }
     }
   }
