@@ -66,8 +66,10 @@ void MakeLabelName(const Label& label, LabelText& name) {
   if (!vectorName.empty()) {
     for (const char c : vectorName) put(c == ' ' ? '_' : c);
   } else {
+    // The longest prefix and eight digits fit: no test for each digit.
+    static_assert(std::string_view("entry_").size() + 8 <= kMaxLabelLength);
     const int digits = label.address < 0x1000000U ? 6 : 8;
-    for (int k = digits - 1; k >= 0; --k) put(kDigits[(label.address >> (4 * k)) & 0xF]);
+    for (int k = digits - 1; k >= 0; --k) name.text[length++] = kDigits[(label.address >> (4 * k)) & 0xF];
   }
   name.text[length] = '\0';
   name.length = static_cast<std::uint8_t>(length);

@@ -259,10 +259,10 @@ bool BodyFree(const MapBuilder& builder, std::int32_t offset, std::int32_t lengt
 // nothing of it is noted but its bytes (Unnoted). Otherwise 0, and it is
 // decoded.
 std::int32_t UnnotedLength(const MapBuilder& builder, std::int32_t offset) {
-  static const WordFormBits unnoted(Unnoted);
+  static constinit WordFormBits unnoted(Unnoted);
   if (offset + 2 > builder.size) return 0;
   const std::uint16_t word = builder.WordAt(offset);
-  return unnoted[word] ? WordForms().lengths[word] : 0;
+  return unnoted(word) ? WordForms().Length(word) : 0;
 }
 
 // Marks the instruction's bytes; gives the offset past them.

@@ -283,9 +283,9 @@ Instruction DecodeByForm(Image image, std::int32_t offset, std::uint32_t base) {
   const std::size_t available = image.size() - static_cast<std::size_t>(offset);
   std::array<std::uint8_t, kReadRoom> padded;
   const std::uint8_t* at = BytesToRead(image, offset, available, padded);
-  const WordFormTable& table = WordForms();
+  WordFormTable& table = WordForms();
   const std::uint16_t word = BigEndianWordAt(at);
-  const std::uint8_t length = table.lengths[word];
+  const std::uint8_t length = table.Length(word);
   if (length == 0) [[unlikely]] {
     DecodeWithoutForm<kText>(instruction, image, offset, base);
     return instruction;
@@ -300,11 +300,11 @@ Instruction DecodeByForm(Image image, std::int32_t offset, std::uint32_t base) {
   // text's template, are fetched meanwhile.
   if (available >= std::size_t{length} + 2) {
     const std::uint8_t* next = at + length;
-    __builtin_prefetch(&table.forms[BigEndianWordAt(next)]);
+    __builtin_prefetch(table.Place(BigEndianWordAt(next)));
     if constexpr (kText) __builtin_prefetch(texts->EntryAt(SlotAt(next)));
   }
 #endif
-  const WordForm& form = table.forms[word];
+  const WordForm& form = table.Form(word);
   instruction.valid = (form.flags & WordForm::kValid) != 0;
   instruction.bytesInImage = static_cast<std::int32_t>(std::min<std::size_t>(available, length));
   CopyBytes(instruction, at, length);

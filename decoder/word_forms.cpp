@@ -69,18 +69,15 @@ WordForm FormOf(std::uint16_t word) {
 
 }  // namespace
 
-const WordFormTable& MakeWordFormTable() {
-  // Once per process (the caller's static waits for it on every other
-  // thread); never freed, then only read.
-  static const std::unique_ptr<WordFormTable> table = [] {
-    auto made = std::make_unique<WordFormTable>();
-    for (std::size_t word = 0; word < 0x10000; ++word) {
-      made->forms[word] = FormOf(static_cast<std::uint16_t>(word));
-      made->lengths[word] = made->forms[word].length;
-    }
-    return made;
-  }();
-  return *table;
+std::uint8_t WordFormTable::Make(std::uint16_t word) {
+  std::uint8_t expected = kNotMade;
+  if (!lengths_[word].compare_exchange_strong(expected, kNoForm, std::memory_order_acquire)) {
+    return expected >= kMade ? expected : 0;
+  }
+  forms_[word] = FormOf(word);
+  const std::uint8_t length = forms_[word].length;
+  if (length != 0) lengths_[word].store(length, std::memory_order_release);
+  return length;
 }
 
 }  // namespace varodine

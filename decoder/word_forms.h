@@ -8,6 +8,7 @@
 // that the forms say what the handlers do and nothing else.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "varodine/instruction.h"
@@ -60,38 +61,74 @@ struct WordForm {
 };
 static_assert(sizeof(WordForm) == 16, "four forms to a cache line");
 
-// The forms of all words, by the word's value, and apart from them each
-// word's length (its form's), in a table small enough for the nearest
-// caches: a walk from one instruction to the next waits for the length
-// alone, and the form arrives meanwhile.
-struct WordFormTable {
-  std::array<WordForm, 0x10000> forms;
-  std::array<std::uint8_t, 0x10000> lengths;
+// The forms of all words, by the word's value, each made at the first
+// decoding of its word (compiled code uses a few thousand of the 65,536), and
+// apart from them each word's length (its form's), in a table small enough
+// for the nearest caches: a walk from one instruction to the next waits for
+// the length alone, and the form arrives meanwhile. Threads share it: a
+// form is made by the thread that first claims its word, and published by
+// its length; another thread that meets the word meanwhile is told that
+// it has none yet, and decodes the word by the handlers, which give the
+// same.
+class WordFormTable {
+ public:
+  // The word's advance, its form made first where it is not yet; 0 for a
+  // word without a form (or one that another thread is making now).
+  std::uint8_t Length(std::uint16_t word) {
+    const std::uint8_t length = lengths_[word].load(std::memory_order_acquire);
+    if (length >= kMade) [[likely]] return length;
+    return length == kNotMade ? Make(word) : 0;
+  }
+  // The form of a word whose Length was not 0.
+  const WordForm& Form(std::uint16_t word) const { return forms_[word]; }
+  // Where the form of a word lies, made or not: for a fetch ahead of it.
+  const void* Place(std::uint16_t word) const { return &forms_[word]; }
+
+ private:
+  // The lengths' states below the advances, which are 2 to 10.
+  static constexpr std::uint8_t kNotMade = 0;
+  static constexpr std::uint8_t kNoForm = 1;  // being made by a thread, or made and none
+  static constexpr std::uint8_t kMade = 2;    // this or more: made, the advance
+  [[gnu::cold, gnu::noinline]] std::uint8_t Make(std::uint16_t word);
+
+  alignas(64) std::array<WordForm, 0x10000> forms_{};
+  std::array<std::atomic<std::uint8_t>, 0x10000> lengths_{};
+
+ public:
+  constexpr WordFormTable() = default;
 };
 
-// Made at the first call, then only read.
-const WordFormTable& MakeWordFormTable();
-inline const WordFormTable& WordForms() {
-  static const WordFormTable& table = MakeWordFormTable();
+// The table that every decoder shares: all zeros until words are decoded,
+// so that there is nothing to make before the first, and the memory of the
+// words never decoded is never touched.
+inline WordFormTable& WordForms() {
+  static constinit WordFormTable table;
   return table;
 }
 
-// One bit for each word: whether its form meets a caller's test, made from
-// the forms once, so that a walk that asks it of each instruction reads 8
-// KiB and not the forms.
+// One bit for each word: whether its form meets a test (a plain function of
+// the form), found at the word's first asking and kept, so that a walk that
+// asks it of each instruction reads a small table and not the forms. A word
+// without a form (or one being made) meets no test.
 class WordFormBits {
  public:
-  template <class Test>
-  explicit WordFormBits(Test test) {
-    const WordFormTable& table = WordForms();
-    for (std::size_t word = 0; word < table.forms.size(); ++word) {
-      if (test(table.forms[word])) bits_[word / 64] |= std::uint64_t{1} << (word % 64);
-    }
+  explicit constexpr WordFormBits(bool (*test)(const WordForm&)) : test_(test) {}
+  bool operator()(std::uint16_t word) {
+    const std::uint8_t known = answers_[word].load(std::memory_order_relaxed);
+    if (known != kUnknown) [[likely]] return known == kYes;
+    WordFormTable& table = WordForms();
+    if (table.Length(word) == 0) return false;
+    const bool yes = test_(table.Form(word));
+    answers_[word].store(yes ? kYes : kNo, std::memory_order_relaxed);
+    return yes;
   }
-  bool operator[](std::uint16_t word) const { return ((bits_[word / 64] >> (word % 64)) & 1) != 0; }
 
  private:
-  std::array<std::uint64_t, 0x10000 / 64> bits_{};
+  static constexpr std::uint8_t kUnknown = 0;
+  static constexpr std::uint8_t kNo = 1;
+  static constexpr std::uint8_t kYes = 2;
+  bool (*test_)(const WordForm&);
+  std::array<std::atomic<std::uint8_t>, 0x10000> answers_{};
 };
 
 // The listing's text of the instruction at `offset` (inside the image),

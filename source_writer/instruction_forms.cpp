@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace varodine::source_internal {
 
@@ -442,14 +443,30 @@ constexpr std::uint32_t kKindsOfKeptRows = [] {
 
 }  // namespace
 
+namespace {
+
+// Whether the row `k` applies, tried only where the instruction has an
+// operand of a kind that it looks at; each row's test is known where it is
+// called, so that the rows are tried in line, without a call each.
+template <std::size_t k>
+bool RowApplies(const Instruction& instruction, std::uint32_t kinds) {
+  constexpr KeptFormRow row = kKeptForms[k];
+  return (row.kinds == kEveryInstruction || (row.kinds & kinds) != 0) && row.applies(instruction);
+}
+
+template <std::size_t... k>
+int FirstRowThatApplies(const Instruction& instruction, std::uint32_t kinds, std::index_sequence<k...>) {
+  int form = -1;
+  static_cast<void>(((RowApplies<k>(instruction, kinds) && (form = static_cast<int>(k), true)) || ...));
+  return form;
+}
+
+}  // namespace
+
 int KeptForm(const Instruction& instruction) {
   std::uint32_t kinds = 0;
   for (const Operand& operand : instruction.operands()) kinds |= 1u << static_cast<unsigned>(operand.kind);
-  for (int form = 0; form < kKeptFormCount; ++form) {
-    const KeptFormRow& row = kKeptForms[static_cast<std::size_t>(form)];
-    if ((row.kinds == kEveryInstruction || (row.kinds & kinds) != 0) && row.applies(instruction)) return form;
-  }
-  return -1;
+  return FirstRowThatApplies(instruction, kinds, std::make_index_sequence<kKeptFormCount>());
 }
 
 int KeptFormOfEveryRow(const Instruction& instruction) {

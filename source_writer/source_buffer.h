@@ -26,9 +26,23 @@ class SourceBuffer {
   // numbers write without a check, Text (of any length) checks.
   void Char(char c) { *cursor_++ = c; }
   void Text(std::string_view text) {
-    if (text.size() > Room()) MakeRoom(text.size());
-    std::memcpy(cursor_, text.data(), text.size());
-    cursor_ += text.size();
+    const std::size_t size = text.size();
+    if (size > Room()) MakeRoom(size);
+    const char* from = text.data();
+    // Most texts are a few characters: two copies of fixed size that
+    // overlap, inside the text, rather than a call.
+    if (size >= 8 && size <= 16) {
+      std::memcpy(cursor_, from, 8);
+      std::memcpy(cursor_ + size - 8, from + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+      std::memcpy(cursor_, from, 4);
+      std::memcpy(cursor_ + size - 4, from + size - 4, 4);
+    } else if (size < 4) {
+      for (std::size_t k = 0; k < size; ++k) cursor_[k] = from[k];
+    } else {
+      std::memcpy(cursor_, from, size);
+    }
+    cursor_ += size;
   }
 
   // Room for `bytes` characters written at the cursor it gives; Advance

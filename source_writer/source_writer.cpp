@@ -168,6 +168,7 @@ class SourceWriter {
   // `offset` on a line of its own, the ones inside (a data address in the
   // middle of an instruction or table entry) as equates of the location.
   void Labels(std::int32_t offset, std::int32_t length);
+  void WriteLabels(std::int32_t offset, std::int32_t length);
   void LabelLine(const Label& label);
 
   void RegionComment(const Region& region);
@@ -215,6 +216,9 @@ class SourceWriter {
   // The hints' names by address, with the hint's number.
   std::vector<std::pair<std::uint32_t, std::size_t>> names_;
   std::size_t nextComment_ = 0;
+  // The first offset at which a label or a comment is still to be written
+  // (INT_MIN: not yet known).
+  std::int32_t nextStop_ = INT_MIN;
 };
 
 void SourceWriter::Header() {
@@ -628,7 +632,14 @@ void SourceWriter::Comments(std::int32_t offset, std::int32_t length) {
 }
 
 void SourceWriter::Labels(std::int32_t offset, std::int32_t length) {
+  // Most lines have neither a label nor a comment: one test for them.
+  if (nextStop_ >= Ahead(offset, std::max(length, 1))) return;
   Comments(offset, length);
+  WriteLabels(offset, length);
+  nextStop_ = std::min(NextLabel(), nextComment_ < comments_.size() ? comments_[nextComment_].first : INT_MAX);
+}
+
+void SourceWriter::WriteLabels(std::int32_t offset, std::int32_t length) {
   if (NextLabel() >= Ahead(offset, std::max(length, 1))) return;
   while (nextLabel_ < map_.labels.size()) {
     const Label& label = LabelInOrder(nextLabel_);
@@ -682,12 +693,13 @@ void SourceWriter::Code(std::int32_t start, std::int32_t end) {
 // form listed as is (FormListedAsIs), at an even address, whole in the image
 // and up to `end`, holding no typed value. Otherwise 0, and it is decoded.
 std::int32_t SourceWriter::ListedLength(std::int32_t offset, std::int32_t end) const {
-  static const WordFormBits listed(source_internal::FormListedAsIs);
+  static constinit WordFormBits listed(source_internal::FormListedAsIs);
   if (OddAddress(offset) || offset + 2 > map_.imageSize) return 0;
   const auto at = static_cast<std::size_t>(offset);
   const auto word = static_cast<std::uint16_t>(image_[at] << 8 | image_[at + 1]);
-  const std::int32_t length = WordForms().lengths[word];
-  if (!listed[word] || Ahead(offset, length) > std::min(end, map_.imageSize)) return 0;
+  if (!listed(word)) return 0;
+  const std::int32_t length = WordForms().Length(word);
+  if (Ahead(offset, length) > std::min(end, map_.imageSize)) return 0;
   const auto values = labels_.ValuesFrom(offset);
   if (values != map_.values.end() && values->at < offset + length) return 0;
   return length;
@@ -695,15 +707,14 @@ std::int32_t SourceWriter::ListedLength(std::int32_t offset, std::int32_t end) c
 
 // The line InstructionLine writes of such an instruction.
 void SourceWriter::ListedLine(std::int32_t offset, std::int32_t length) {
-  static const WordFormBits endsBlock(
-      [](const WordForm& form) { return form.flow == Flow::Return || form.flow == Flow::Jump; });
+  static constinit WordFormBits endsBlock([](const WordForm& form) { return form.flow == Flow::Return || form.flow == Flow::Jump; });
   Labels(offset, length);
   out_.Char('\t');
   out_.Advance(static_cast<std::size_t>(ListedText(image_, offset, out_.Reserve(kMaxTextLength + 1))));
   ++result.codeLines;
   out_.EndLine();
   const auto at = static_cast<std::size_t>(offset);
-  if (endsBlock[static_cast<std::uint16_t>(image_[at] << 8 | image_[at + 1])]) out_.EndLine();
+  if (endsBlock(static_cast<std::uint16_t>(image_[at] << 8 | image_[at + 1]))) out_.EndLine();
 }
 
 void SourceWriter::InstructionLine(const Instruction& instruction) {

@@ -22,7 +22,7 @@ TEST(UnnotedForms, NothingOfTheirInstructionsIsNoted) {
     for (const Operand& operand : instruction.operands()) {
       notes = notes || NotedOperand(operand.kind, instruction.operation, instruction.size);
     }
-    const bool skipped = Unnoted(WordForms().forms[static_cast<std::size_t>(image[0] << 8 | image[1])]);
+    const bool skipped = Unnoted(WordForms().Form(static_cast<std::uint16_t>(image[0] << 8 | image[1])));
     unnoted += skipped ? 1 : 0;
     noted += notes ? 1 : 0;
     EXPECT_FALSE(skipped && notes) << std::hex << (image[0] << 8 | image[1]);

@@ -109,4 +109,33 @@ TEST(Threads, ListingsOnSeveralThreadsAtOnceMatchTheSequentialOnes) {
   }
 }
 
+// Threads that are the first in the process to decode make the decoder's
+// shared forms together, several of them the same words at once: each
+// thread's instructions as data are those that one thread gives afterwards.
+TEST(Threads, DecodingThreadsThatMakeTheFormsMatchOneThread) {
+  std::vector<std::vector<std::uint8_t>> images = {
+      ReadBytes(std::string(VARODINE_TEST_DATA_DIR) + "/all_families.bin"),
+  };
+  for (std::uint32_t seed = 11; seed <= 16; ++seed) images.push_back(GeneratedImage(seed, 16 * 1024 + seed));
+  images.push_back(images[1]);
+
+  const std::size_t count = images.size();
+  std::vector<std::string> decoded(count);
+  std::latch start(static_cast<std::ptrdiff_t>(count));
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < count; ++i) {
+    threads.emplace_back([&, i] {
+      start.arrive_and_wait();
+      decoded[i] = DescribeByDecode(images[i]);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+
+  for (std::size_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_FALSE(decoded[i].empty());
+    EXPECT_EQ(decoded[i], DescribeByDecode(images[i]));
+  }
+}
+
 }  // namespace

@@ -64,7 +64,7 @@ TEST(InstructionForms, FormsListedAsIs) {
     const Instruction instruction = Decode(image, 0, 0x1000);
     if (instruction.length == 0 || instruction.bytesInImage != instruction.length) return true;
     const bool listed = KeptForm(instruction) < 0 && TextAsListed(instruction);
-    const bool ofForm = FormListedAsIs(WordForms().forms[static_cast<std::size_t>(image[0] << 8 | image[1])]);
+    const bool ofForm = FormListedAsIs(WordForms().Form(static_cast<std::uint16_t>(image[0] << 8 | image[1])));
     asListed += listed ? 1 : 0;
     ofForms += ofForm ? 1 : 0;
     EXPECT_TRUE(listed || !ofForm) << instruction.text();

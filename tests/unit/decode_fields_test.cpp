@@ -146,9 +146,11 @@ TEST(DecodeFields, EveryWordWithRandomBytesBehind) { CheckEveryWord(Pattern::Ran
 // Every word has a form: none falls back to decoding by the handlers each
 // time.
 TEST(DecodeFields, EveryWordHasAForm) {
-  const WordFormTable& table = WordForms();
+  WordFormTable& table = WordForms();
   int without = 0;
-  for (std::size_t word = 0; word < 0x10000; ++word) without += table.forms[word].length == 0 ? 1 : 0;
+  for (std::uint32_t word = 0; word < 0x10000; ++word) {
+    without += table.Length(static_cast<std::uint16_t>(word)) == 0 ? 1 : 0;
+  }
   EXPECT_EQ(without, 0);
 }
 
