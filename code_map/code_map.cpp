@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "code_map/map_builder.h"
+#include "listing/large_pages.h"
 #include "platform/mega_drive.h"
 #include "varodine/code_map.h"
 
@@ -224,6 +225,8 @@ CodeMap MapCode(Image image, const MapOptions& options) {
                                                      : Platform::Flat;
 
   const auto size = static_cast<std::size_t>(builder.size);
+  ReserveOnLargePages(builder.state, size);
+  ReserveOnLargePages(builder.marks, size);
   builder.state.assign(size, code_map_internal::kUnknown);
   builder.marks.assign(size, 0);
   builder.codeRuns.reserve(1024);
@@ -234,7 +237,7 @@ CodeMap MapCode(Image image, const MapOptions& options) {
   // instruction after another; an eighth as many where paths are traced.
   const std::int32_t linearBytes =
       options.linear ? (options.linearEnd <= 0 ? builder.size : options.linearEnd) - options.linearStart : 0;
-  map.references.reserve(size / 8 + static_cast<std::size_t>(linearBytes) / 3 + 64);
+  ReserveOnLargePages(map.references, size / 8 + static_cast<std::size_t>(linearBytes) / 3 + 64);
 
   if (options.linear) code_map_internal::MarkLinearRange(builder);
   code_map_internal::MarkHintedData(builder);

@@ -9,6 +9,7 @@
 
 #include "code_map/data_kinds.h"
 #include "code_map/map_builder.h"
+#include "listing/large_pages.h"
 #include "varodine/code_map.h"
 
 namespace varodine::code_map_internal {
@@ -159,7 +160,7 @@ void BuildInstructions(MapBuilder& builder) {
   Release(builder.state);
   Release(builder.codeRuns);
   CodeMap& map = *builder.map;
-  map.instructions.reserve(count);
+  ReserveOnLargePages(map.instructions, count);
   for (std::size_t word = 0; word < starts.size(); ++word) {
     for (std::uint64_t bits = starts[word]; bits != 0; bits &= bits - 1) {
       map.instructions.push_back(first + static_cast<std::int32_t>(64 * word) + std::countr_zero(bits));

@@ -19,6 +19,7 @@
 
 #include "code_map/instruction_facts.h"
 #include "code_map/map_builder.h"
+#include "listing/large_pages.h"
 #include "platform/mega_drive.h"
 #include "varodine/code_map.h"
 
@@ -523,7 +524,7 @@ void ValueTyper::CodeValues() {
   // Traced in the order of the paths; a linear range gives them in order.
   if (!std::is_sorted(holders.begin(), holders.end())) std::sort(holders.begin(), holders.end());
   holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
-  map_.values.reserve(map_.values.size() + holders.size());  // a value each, mostly
+  ReserveOnLargePages(map_.values, map_.values.size() + holders.size());  // a value each, mostly
   for (const std::int32_t offset : holders) {
     if (b_.state[static_cast<std::size_t>(offset)] != kInstructionStart) continue;
     const Instruction instruction = DecodeFields(b_.image, offset, b_.base);

@@ -48,6 +48,19 @@ void* MapLargePages(std::size_t bytes) {
 #endif
 }
 
+void AdviseLargePages(void* memory, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const auto begin = reinterpret_cast<std::uintptr_t>(memory);
+  if (memory == nullptr || bytes < kLargePageBytes || begin > UINTPTR_MAX - bytes) return;
+  const std::uintptr_t first = (begin + kLargePageBytes - 1) & ~(kLargePageBytes - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(kLargePageBytes - 1);
+  if (last > first) static_cast<void>(madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE));
+#else
+  static_cast<void>(memory);
+  static_cast<void>(bytes);
+#endif
+}
+
 void UnmapLargePages(void* memory, std::size_t bytes) {
 #ifdef __linux__
   if (memory != nullptr) munmap(memory, bytes);

@@ -17,6 +17,21 @@ inline constexpr std::size_t kLargePageBytes = std::size_t{2} << 20;
 void* MapLargePages(std::size_t bytes);
 void UnmapLargePages(void* memory, std::size_t bytes);
 
+// A hint that the system put the large pages that lie whole inside the
+// memory from `memory` to `memory + bytes` (of the caller's, mapped
+// already, not yet touched) on large pages: one fault for each 2 MiB first
+// touched there instead of 512. Nothing where the system has no such hint
+// or the memory holds no whole large page.
+void AdviseLargePages(void* memory, std::size_t bytes);
+
+// `items` with room for `count` (reserve), the room advised onto large
+// pages: for the lists of a large image, filled once.
+template <class Items>
+void ReserveOnLargePages(Items& items, std::size_t count) {
+  items.reserve(count);
+  AdviseLargePages(items.data(), items.capacity() * sizeof(*items.data()));
+}
+
 // A buffer of `bytes` on large pages (MapLargePages), or on the heap where
 // there are none; freed when it goes.
 class LargePageBuffer {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "listing/large_pages.h"
 
@@ -79,6 +80,28 @@ TEST(LargePages, BufferKeepsItsBytesWhenMoved) {
   LargePageBuffer other(16);
   other = std::move(moved);
   EXPECT_EQ(other.data()[kBytes - 1], 'z');
+}
+
+// Advising memory changes none of its bytes, whatever its place and size
+// (less than a large page, not at a boundary of one, none at all), and a
+// list reserved on large pages has its room and keeps what is put in it.
+TEST(LargePages, AdvisedMemoryKeepsItsBytes) {
+  AdviseLargePages(nullptr, 0);
+  AdviseLargePages(nullptr, 4 * kLargePageBytes);
+  std::vector<std::uint8_t> bytes(3 * kLargePageBytes + 5, 0x5A);
+  for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{4095}}) {
+    for (const std::size_t count : {std::size_t{0}, std::size_t{100}, kLargePageBytes, 2 * kLargePageBytes + 3}) {
+      AdviseLargePages(bytes.data() + at, count);
+    }
+  }
+  EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte == 0x5A; }));
+
+  std::vector<std::uint32_t> items;
+  ReserveOnLargePages(items, kLargePageBytes);
+  EXPECT_GE(items.capacity(), kLargePageBytes);
+  for (std::uint32_t k = 0; k < kLargePageBytes; ++k) items.push_back(k * 3);
+  EXPECT_EQ(items[kLargePageBytes - 1], (kLargePageBytes - 1) * 3);
+  EXPECT_TRUE(std::all_of(items.begin(), items.end(), [k = 0u](std::uint32_t item) mutable { return item == 3 * k++; }));
 }
 
 }  // namespace
