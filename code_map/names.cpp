@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "code_map/label_names.h"
 #include "varodine/code_map.h"
 
 namespace varodine {
@@ -52,46 +53,55 @@ std::string_view LabelPrefix(LabelKind kind) {
   return "dat_";
 }
 
-// The name that the label's kind and address make: the prefix and the
-// vector's name (blanks as "_"), or the prefix and the address in
-// upper-case hexadecimal, six digits below $1000000 and eight above.
-void MakeLabelName(const Label& label, LabelText& name) {
+// The name that the label's kind and address make, written at `out` (room
+// for kMaxLabelLength characters): the prefix and the vector's name (blanks
+// as "_"), or the prefix and the address in upper-case hexadecimal, six
+// digits below $1000000 and eight above. Its length.
+std::size_t WriteMadeName(const Label& label, char* out) {
   constexpr std::string_view kDigits = "0123456789ABCDEF";
-  std::size_t length = 0;
-  auto put = [&](char c) {
-    if (length < static_cast<std::size_t>(kMaxLabelLength)) name.text[length++] = c;
-  };
-  for (const char c : LabelPrefix(label.kind)) put(c);
+  const std::string_view prefix = LabelPrefix(label.kind);
+  std::copy(prefix.begin(), prefix.end(), out);
+  std::size_t length = prefix.size();
   const std::string_view vectorName = label.kind == LabelKind::Vector ? VectorName(label.vector) : std::string_view();
   if (!vectorName.empty()) {
-    for (const char c : vectorName) put(c == ' ' ? '_' : c);
-  } else {
-    // The longest prefix and eight digits fit: no test for each digit.
-    static_assert(std::string_view("entry_").size() + 8 <= kMaxLabelLength);
-    const int digits = label.address < 0x1000000U ? 6 : 8;
-    for (int k = digits - 1; k >= 0; --k) name.text[length++] = kDigits[(label.address >> (4 * k)) & 0xF];
+    for (const char c : vectorName) {
+      if (length < static_cast<std::size_t>(kMaxLabelLength)) out[length++] = c == ' ' ? '_' : c;
+    }
+    return length;
   }
-  name.text[length] = '\0';
-  name.length = static_cast<std::uint8_t>(length);
+  // The longest prefix and eight digits fit: no test for each digit.
+  static_assert(std::string_view("entry_").size() + 8 <= kMaxLabelLength);
+  const int digits = label.address < 0x1000000U ? 6 : 8;
+  for (int k = digits / 2 - 1; k >= 0; --k) {
+    const std::uint32_t byte = (label.address >> (8 * k)) & 0xFF;
+    out[length++] = kDigits[byte >> 4];
+    out[length++] = kDigits[byte & 0xF];
+  }
+  return length;
 }
 
 }  // namespace
 
-LabelText CodeMap::LabelName(const Label& label) const {
-  LabelText name;
+std::size_t WriteLabelName(const CodeMap& map, const Label& label, char* out) {
   if (label.hinted) {
-    const auto found = std::lower_bound(hintedNames.begin(), hintedNames.end(), label.address,
+    const auto& names = map.hintedNames;
+    const auto found = std::lower_bound(names.begin(), names.end(), label.address,
                                         [](const HintedName& hinted, std::uint32_t address) { return hinted.address < address; });
-    if (found != hintedNames.end() && found->address == label.address &&
-        std::size_t{found->start} + found->length <= hintedNameText.size()) {
+    if (found != names.end() && found->address == label.address &&
+        std::size_t{found->start} + found->length <= map.hintedNameText.size()) {
       const std::size_t length = std::min<std::size_t>(found->length, static_cast<std::size_t>(kMaxLabelLength));
-      hintedNameText.copy(name.text.data(), length, found->start);
-      name.text[length] = '\0';
-      name.length = static_cast<std::uint8_t>(length);
-      return name;
+      map.hintedNameText.copy(out, length, found->start);
+      return length;
     }
   }
-  MakeLabelName(label, name);
+  return WriteMadeName(label, out);
+}
+
+LabelText CodeMap::LabelName(const Label& label) const {
+  LabelText name;
+  const std::size_t length = WriteLabelName(*this, label, name.text.data());
+  name.text[length] = '\0';
+  name.length = static_cast<std::uint8_t>(length);
   return name;
 }
 

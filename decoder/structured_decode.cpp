@@ -338,6 +338,18 @@ Instruction DecodeFields(Image image, std::int32_t offset, std::uint32_t base) {
   return DecodeByForm<false>(image, offset, base);
 }
 
+std::string_view ListedMnemonic(Image image, std::int32_t offset) {
+  const std::size_t available = image.size() - static_cast<std::size_t>(offset);
+  std::array<std::uint8_t, kReadRoom> padded;
+  const std::uint8_t* at = BytesToRead(image, offset, available, padded);
+  const std::uint16_t word = BigEndianWordAt(at);
+  WordFormTable& forms = WordForms();
+  if (forms.Length(word) == 0) return {};
+  const WordText* held = Texts().HeldAt(SlotAt(at));
+  if (held == nullptr) return {};
+  return {held->text, forms.Form(word).mnemonicLength};
+}
+
 std::int32_t ListedText(Image image, std::int32_t offset, char* out) {
   const std::size_t available = image.size() - static_cast<std::size_t>(offset);
   std::array<std::uint8_t, kReadRoom> padded;

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 
 #include "varodine/instruction.h"
 
@@ -136,5 +137,11 @@ class WordFormBits {
 // kMaxTextLength + 1 characters; its length. Decode's text() of a valid
 // instruction, made without the rest of the instruction.
 std::int32_t ListedText(Image image, std::int32_t offset, char* out);
+
+// The mnemonic of the listing's text of the instruction at `offset` (inside
+// the image), read from its word's template without
+// making the text: Decode's mnemonic(). Empty where the word has no
+// template (a text too long for one), whose text must be made to know it.
+std::string_view ListedMnemonic(Image image, std::int32_t offset);
 
 }  // namespace varodine

@@ -597,7 +597,12 @@ void AppendValue(SourceBuffer& out, const TypedValue* typed, std::uint32_t value
 }
 
 void AppendInstruction(SourceBuffer& out, const Instruction& instruction, const LabelLookup& labels) {
-  out.Text(instruction.mnemonic());
+  AppendInstruction(out, instruction, instruction.mnemonic(), labels);
+}
+
+void AppendInstruction(SourceBuffer& out, const Instruction& instruction, std::string_view mnemonic,
+                       const LabelLookup& labels) {
+  out.Text(mnemonic);
   if (instruction.size != 0 && !WithoutSize(instruction.operation)) {
     out.Char('.');
     out.Char(instruction.size);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "code_map/label_names.h"
 #include "decoder/word_forms.h"
 #include "source_writer/source_buffer.h"
 #include "varodine/code_map.h"
@@ -57,7 +58,9 @@ struct LabelLookup {
   // The label of an address inside the image, or null.
   const Label* At(std::uint32_t address) const;
   // Its name, as the map gives it.
-  void AppendName(SourceBuffer& out, const Label& label) const { out.Text(map->LabelName(label).view()); }
+  void AppendName(SourceBuffer& out, const Label& label) const {
+    out.Advance(WriteLabelName(*map, label, out.Reserve(kMaxLabelLength)));
+  }
   // The typed value of the instruction at `instruction` in its operand
   // `operand`, or of the long in data at `at` (instruction -1), or null.
   const TypedValue* ValueOf(std::int32_t instruction, int operand) const;
@@ -91,6 +94,9 @@ void AppendMemoryName(SourceBuffer& out, std::uint32_t value);
 // "lea.l str_0012A0(pc),a0", "moveq.l #-$10,d0". Only for instructions for
 // which KeptForm is -1.
 void AppendInstruction(SourceBuffer& out, const Instruction& instruction, const LabelLookup& labels);
+// The same for an instruction decoded without its text, given its mnemonic.
+void AppendInstruction(SourceBuffer& out, const Instruction& instruction, std::string_view mnemonic,
+                       const LabelLookup& labels);
 
 // Whether AppendInstruction writes the instruction (one for which KeptForm
 // is -1) as the listing's text, Instruction::text(): its operands are all of

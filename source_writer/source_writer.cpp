@@ -182,6 +182,9 @@ class SourceWriter {
   void Code(std::int32_t start, std::int32_t end);
   // One instruction of the map, decoded: as an instruction or kept words.
   void InstructionLine(const Instruction& instruction);
+  Instruction Decoded(std::int32_t offset) const;
+  // The mnemonic of an instruction, decoded with its text or without.
+  std::string_view Mnemonic(const Instruction& instruction);
   std::int32_t ListedLength(std::int32_t offset, std::int32_t end) const;
   void ListedLine(std::int32_t offset, std::int32_t length);
   void KeptWords(const Instruction& instruction);
@@ -211,6 +214,8 @@ class SourceWriter {
   // come in ascending addresses (but where they wrap past 2^32).
   std::size_t referenceCursor_ = 0;
   std::size_t nextInstruction_ = 0;
+  // An instruction decoded again for its text, whose mnemonic is in use.
+  Instruction withText_;
   // The hints' comments by offset (in the order given at one place).
   std::vector<std::pair<std::int32_t, std::size_t>> comments_;
   // The hints' names by address, with the hint's number.
@@ -673,7 +678,7 @@ void SourceWriter::Code(std::int32_t start, std::int32_t end) {
         offset += length;
         continue;
       }
-      const Instruction instruction = Decode(image_, offset, map_.base);
+      const Instruction instruction = Decoded(offset);
       if (instruction.length > 0 && instruction.bytesInImage == instruction.length &&
           Ahead(offset, instruction.length) <= end) {
         InstructionLine(instruction);
@@ -717,19 +722,43 @@ void SourceWriter::ListedLine(std::int32_t offset, std::int32_t length) {
   if (endsBlock(static_cast<std::uint16_t>(image_[at] << 8 | image_[at + 1]))) out_.EndLine();
 }
 
+// The instruction at `offset`: an instruction that the processor runs
+// without its text, which is made only where a line takes it (most of them
+// are written in the source's own forms, with the mnemonic alone); any other
+// word, which is kept as words with its text beside them, with it.
+Instruction SourceWriter::Decoded(std::int32_t offset) const {
+  static constinit WordFormBits runs([](const WordForm& form) {
+    constexpr std::uint8_t kRuns = WordForm::kValid | WordForm::kLegal;
+    return (form.flags & kRuns) == kRuns;
+  });
+  if (offset + 2 > map_.imageSize) return Decode(image_, offset, map_.base);
+  const auto at = static_cast<std::size_t>(offset);
+  return runs(static_cast<std::uint16_t>(image_[at] << 8 | image_[at + 1])) ? DecodeFields(image_, offset, map_.base)
+                                                                            : Decode(image_, offset, map_.base);
+}
+
+std::string_view SourceWriter::Mnemonic(const Instruction& instruction) {
+  if (instruction.textLength > 0) return instruction.mnemonic();
+  if (const std::string_view listed = ListedMnemonic(image_, instruction.offset); !listed.empty()) return listed;
+  withText_ = Decode(image_, instruction.offset, map_.base);
+  return withText_.mnemonic();
+}
+
 void SourceWriter::InstructionLine(const Instruction& instruction) {
   Labels(instruction.offset, instruction.length);
   const int form = KeptForm(instruction);
   out_.Char('\t');
   if (form < 0) {
-    if (source_internal::TextAsListed(instruction)) {
+    if (!source_internal::TextAsListed(instruction)) {
+      AppendInstruction(out_, instruction, Mnemonic(instruction), labels_);
+    } else if (instruction.textLength > 0) {
       out_.Text(instruction.text());
     } else {
-      AppendInstruction(out_, instruction, labels_);
+      out_.Advance(static_cast<std::size_t>(ListedText(image_, instruction.offset, out_.Reserve(kMaxTextLength + 1))));
     }
     ++result.codeLines;
     const auto values = labels_.ValuesFrom(instruction.offset);
-    const bool holds = values != map_.values.end() && values->at < instruction.offset + kMaxInstructionBytes;
+    const bool holds = values != map_.values.end() && values->at < instruction.offset + instruction.length;
     for (int k = 0; holds && k < instruction.operandCount; ++k) {
       const TypedValue* typed = labels_.ValueOf(instruction.offset, k);
       if (typed == nullptr || typed->type != ValueType::Ambiguous) continue;
@@ -738,7 +767,11 @@ void SourceWriter::InstructionLine(const Instruction& instruction) {
       break;
     }
   } else {
-    KeptWords(instruction);
+    if (instruction.textLength > 0) {
+      KeptWords(instruction);
+    } else {
+      KeptWords(Decode(image_, instruction.offset, map_.base));
+    }
     ++result.keptWords;
     ++result.keptByRule[static_cast<std::size_t>(form)];
   }

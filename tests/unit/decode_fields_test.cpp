@@ -5,7 +5,8 @@
 // bits and random bytes, at several bases and offsets, and where the image
 // ends inside the instruction or inside its first word. Decode gives every
 // field as the handlers do, text included; DecodeFields gives the same
-// without the text, and ListedText the text of a valid one alone.
+// without the text, ListedText the text of a valid one alone and
+// ListedMnemonic its mnemonic.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,6 +68,13 @@ bool NoText(const Instruction& instruction) {
          std::all_of(instruction.textBuffer.begin(), instruction.textBuffer.end(), [](char c) { return c == '\0'; });
 }
 
+// ListedMnemonic gives the mnemonic, or nothing where the word has no
+// template.
+bool MnemonicAsDecoded(Image image, std::int32_t offset, const Instruction& truth) {
+  const std::string_view mnemonic = ListedMnemonic(image, offset);
+  return !truth.valid || mnemonic.empty() || mnemonic == truth.mnemonic();
+}
+
 enum class Pattern { Zeros, Ones, Alternating, Random };
 
 // Where the word lies: `lead` bytes before it, `behind` bytes of the image
@@ -126,7 +134,7 @@ void CheckEveryWord(Pattern pattern) {
                                         static_cast<std::size_t>(ListedText(image, placement.lead, listed.data())));
       const bool same = SameFields(decoded, truth) && decoded.text() == truth.text() &&
                         decoded.mnemonicLength == truth.mnemonicLength && SameFields(fields, truth) && NoText(fields) &&
-                        (!truth.valid || listedText == truth.text());
+                        (!truth.valid || listedText == truth.text()) && MnemonicAsDecoded(image, placement.lead, truth);
       if (!same) {
         ++failures;
         ADD_FAILURE() << "word " << std::hex << word << std::dec << " lead " << placement.lead << " behind "
@@ -152,6 +160,26 @@ TEST(DecodeFields, EveryWordHasAForm) {
     without += table.Length(static_cast<std::uint16_t>(word)) == 0 ? 1 : 0;
   }
   EXPECT_EQ(without, 0);
+}
+
+// Nearly every valid word has a template whose mnemonic ListedMnemonic
+// reads (the rest have texts too long for one).
+TEST(DecodeFields, MnemonicsFromTheTemplates) {
+  std::vector<std::uint8_t> bytes(2 + kMaxInstructionBytes, 0);
+  int valid = 0;
+  int read = 0;
+  for (std::uint32_t word = 0; word < 0x10000; ++word) {
+    bytes[0] = static_cast<std::uint8_t>(word >> 8);
+    bytes[1] = static_cast<std::uint8_t>(word);
+    const Instruction decoded = Decode(bytes, 0, 0);
+    if (!decoded.valid) continue;
+    ++valid;
+    const std::string_view mnemonic = ListedMnemonic(bytes, 0);
+    if (mnemonic.empty()) continue;
+    ++read;
+    EXPECT_EQ(mnemonic, decoded.mnemonic()) << std::hex << word;
+  }
+  EXPECT_GT(read, valid * 9 / 10);
 }
 
 // Outside the image: nothing decoded, as Decode.
