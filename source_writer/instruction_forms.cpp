@@ -495,6 +495,17 @@ bool TextAsListed(const Instruction& instruction) {
   return true;
 }
 
+bool FormTextAsListed(const WordForm& form) {
+  // TextAsListed reads the operation, the size and the operands' kinds:
+  // the form's.
+  Instruction instruction;
+  instruction.operation = form.operation;
+  instruction.size = form.size;
+  instruction.operandCount = form.operandCount;
+  for (std::size_t k = 0; k < form.operandCount; ++k) instruction.operandList[k].kind = form.operands[k].kind;
+  return TextAsListed(instruction);
+}
+
 bool FormListedAsIs(const WordForm& form) {
   constexpr std::uint8_t kValidAndLegal = WordForm::kValid | WordForm::kLegal;
   if ((form.flags & kValidAndLegal) != kValidAndLegal) return false;

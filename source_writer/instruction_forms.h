@@ -104,6 +104,11 @@ void AppendInstruction(SourceBuffer& out, const Instruction& instruction, std::s
 // otherwise, and its mnemonic takes the size suffix.
 bool TextAsListed(const Instruction& instruction);
 
+// TextAsListed of every instruction of the word's form that the processor
+// runs (whose operation is the form's): it reads nothing that the word does
+// not decide.
+bool FormTextAsListed(const WordForm& form);
+
 // Whether every instruction of the word's form is written as the listing's
 // text, whatever its extension words hold, when it lies at an even address
 // and whole in the image: it is legal, its size is one that its mnemonic

@@ -749,7 +749,8 @@ void SourceWriter::InstructionLine(const Instruction& instruction) {
   const int form = KeptForm(instruction);
   out_.Char('\t');
   if (form < 0) {
-    if (!source_internal::TextAsListed(instruction)) {
+    static constinit WordFormBits asListed(source_internal::FormTextAsListed);
+    if (!asListed(static_cast<std::uint16_t>(instruction.bytes[0] << 8 | instruction.bytes[1]))) {
       AppendInstruction(out_, instruction, Mnemonic(instruction), labels_);
     } else if (instruction.textLength > 0) {
       out_.Text(instruction.text());

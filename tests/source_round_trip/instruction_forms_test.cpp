@@ -53,6 +53,20 @@ TEST(InstructionForms, KeptRowsByOperandKind) {
   }
 }
 
+// TextAsListed by the word alone, for every instruction that runs.
+TEST(InstructionForms, TextAsListedByTheForm) {
+  int listed = 0;
+  ForEveryWordAndPattern([&](Image image, int) {
+    const Instruction instruction = Decode(image, 0, 0x1000);
+    if (!instruction.legal) return true;
+    const bool byForm = FormTextAsListed(WordForms().Form(static_cast<std::uint16_t>(image[0] << 8 | image[1])));
+    listed += byForm ? 1 : 0;
+    EXPECT_EQ(byForm, TextAsListed(instruction)) << instruction.text();
+    return byForm == TextAsListed(instruction);
+  });
+  EXPECT_GT(listed, 0);
+}
+
 // A form listed as is: each of its instructions at an even address, whole
 // in the image, is written as an instruction with the listing's text,
 // whatever its extension words; and most of the instructions written with
