@@ -225,10 +225,9 @@ CodeMap MapCode(Image image, const MapOptions& options) {
                                                      : Platform::Flat;
 
   const auto size = static_cast<std::size_t>(builder.size);
-  ReserveOnLargePages(builder.state, size);
-  ReserveOnLargePages(builder.marks, size);
-  builder.state.assign(size, code_map_internal::kUnknown);
-  builder.marks.assign(size, 0);
+  static_assert(code_map_internal::kUnknown == 0);
+  builder.state.Assign(size);
+  builder.marks.Assign(size);
   builder.codeRuns.reserve(1024);
   builder.work.reserve(1024);
   builder.tableWork.reserve(256);

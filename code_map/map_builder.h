@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "listing/large_pages.h"
 #include "varodine/code_map.h"
 #include "varodine/instruction.h"
 
@@ -134,6 +135,46 @@ class RecentInstructions {
   int next_ = 0;
 };
 
+// A byte for each byte of the image, all 0 when made. A large image's lie
+// on large pages, which come zeroed and begin at a large page's boundary:
+// no pass to clear them, and a fault for each 2 MiB touched, not each 4 KiB.
+class ImageBytes {
+ public:
+  void Assign(std::size_t size) {
+    constexpr std::size_t kOnLargePagesFrom = std::size_t{1} << 20;
+    Release();
+    if (size >= kOnLargePagesFrom) buffer_ = LargePageBuffer(size);
+    if (buffer_.mapped()) {
+      bytes_ = reinterpret_cast<std::uint8_t*>(buffer_.data());
+    } else {
+      buffer_ = LargePageBuffer();
+      heap_.assign(size, 0);
+      bytes_ = heap_.data();
+    }
+    size_ = size;
+  }
+  // Gives the memory back.
+  void Release() {
+    buffer_ = LargePageBuffer();
+    std::vector<std::uint8_t>().swap(heap_);
+    bytes_ = nullptr;
+    size_ = 0;
+  }
+  std::uint8_t& operator[](std::size_t k) { return bytes_[k]; }
+  std::uint8_t operator[](std::size_t k) const { return bytes_[k]; }
+  std::uint8_t* data() { return bytes_; }
+  const std::uint8_t* data() const { return bytes_; }
+  std::uint8_t* begin() { return bytes_; }
+  std::uint8_t* end() { return bytes_ + size_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  LargePageBuffer buffer_;
+  std::vector<std::uint8_t> heap_;
+  std::uint8_t* bytes_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 struct MapBuilder {
   Image image;
   std::uint32_t base = 0;
@@ -141,8 +182,8 @@ struct MapBuilder {
   const MapOptions* options = nullptr;
   CodeMap* map = nullptr;
 
-  std::vector<std::uint8_t> state;          // ByteState per byte
-  std::vector<std::uint8_t> marks;          // LabelMark bits per byte
+  ImageBytes state;                         // ByteState per byte
+  ImageBytes marks;                         // LabelMark bits per byte
   // The runs of code that the paths marked: the first sortedRuns sorted
   // by start, with adjacent runs of one evidence made one, the rest in the
   // order made; sorted again when they reach compactRunsAt (CompactCodeRuns).

@@ -132,7 +132,7 @@ void BuildInstructions(MapBuilder& builder) {
   // The instruction starts (the runs cover them all) as a bit a byte of the
   // code's span, so that the per-byte state is given back before the list
   // is made.
-  Release(builder.marks);
+  builder.marks.Release();
   const std::int32_t first = builder.codeRuns.empty() ? 0 : builder.codeRuns.front().start & ~63;
   const std::int32_t last = builder.codeRuns.empty() ? 0 : builder.codeRuns.back().end;
   std::vector<std::uint64_t> starts(static_cast<std::size_t>(last - first + 63) / 64, 0);
@@ -157,7 +157,7 @@ void BuildInstructions(MapBuilder& builder) {
       if (state[k] == kInstructionStart) mark(k);
     }
   }
-  Release(builder.state);
+  builder.state.Release();
   Release(builder.codeRuns);
   CodeMap& map = *builder.map;
   ReserveOnLargePages(map.instructions, count);

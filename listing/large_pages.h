@@ -43,6 +43,8 @@ class LargePageBuffer {
   LargePageBuffer& operator=(LargePageBuffer&& other) noexcept;
 
   char* data() const { return data_; }
+  // Whether it lies on the mapping (zeroed when made), not on the heap.
+  bool mapped() const { return mappedBytes_ != 0; }
 
  private:
   void Free();

@@ -91,6 +91,41 @@ TEST(CodeMapLinear, DecodesTheRangeLikeTheListing) {
   EXPECT_EQ(label->kind, LabelKind::Jump);
 }
 
+// A block of code repeated, decoded as one linear range: the same map for
+// each block, in a small image and in one of over 1 MiB (whose per-byte
+// state the map keeps on large pages, where the system has them).
+TEST(CodeMapLinear, EveryBlockOfALargeImageAsOfASmallOne) {
+  // 0: move.l #$00000010,d0; 6: bra.s $0000000A; 8: nop; 10: rts
+  const std::vector<std::uint8_t> block = {0x20, 0x3C, 0x00, 0x00, 0x00, 0x10, 0x60, 0x02, 0x4E, 0x71, 0x4E, 0x75};
+  const auto blockBytes = static_cast<std::int32_t>(block.size());
+  for (const std::int32_t blocks : {3, (1 << 20) / 12 + 5}) {
+    SCOPED_TRACE(blocks);
+    std::vector<std::uint8_t> bytes;
+    for (std::int32_t k = 0; k < blocks; ++k) bytes.insert(bytes.end(), block.begin(), block.end());
+    const Image image(bytes.data(), bytes.size());
+    MapOptions options;
+    options.vectors = false;
+    options.linear = true;
+    const CodeMap map = MapCode(image, options);
+    ASSERT_EQ(map.status, MapStatus::Ok);
+    ASSERT_EQ(map.regions.size(), 1U);
+    EXPECT_EQ(map.regions[0].kind, RegionKind::Code);
+    ASSERT_EQ(map.instructions.size(), 4U * static_cast<std::size_t>(blocks));
+    ASSERT_EQ(map.labels.size(), static_cast<std::size_t>(blocks));
+    for (std::int32_t k = 0; k < blocks; ++k) {
+      const std::int32_t start = k * blockBytes;
+      const auto at = 4 * static_cast<std::size_t>(k);
+      ASSERT_EQ(map.instructions[at], start);
+      ASSERT_EQ(map.instructions[at + 1], start + 6);
+      ASSERT_EQ(map.instructions[at + 2], start + 8);
+      ASSERT_EQ(map.instructions[at + 3], start + 10);
+      const Label& label = map.labels[static_cast<std::size_t>(k)];
+      ASSERT_EQ(label.offset, start + 10);
+      ASSERT_EQ(label.kind, LabelKind::Jump);
+    }
+  }
+}
+
 TEST(CodeMapLinear, KeepsItsRangeFromTheVectorTable) {
   // The caller's range covers the image's start: the vectors do not take it back.
   const auto fixture = LoadFixture("vectors_basic");
