@@ -4,8 +4,8 @@
 // what Decode gives that the word alone decides (operation, condition, size,
 // flow, length, the operands' kinds and registers, legality) and where the
 // numbers of each operand lie in the bytes behind it. Each is made once, at
-// the first Decode, by decoding the word with the handlers themselves, so
-// that the forms say what the handlers do and nothing else.
+// the first decoding of its word, by decoding the word with the handlers
+// themselves, so that the forms say what the handlers do and nothing else.
 
 #include <array>
 #include <atomic>
@@ -107,10 +107,10 @@ inline WordFormTable& WordForms() {
   return table;
 }
 
-// One bit for each word: whether its form meets a test (a plain function of
-// the form), found at the word's first asking and kept, so that a walk that
-// asks it of each instruction reads a small table and not the forms. A word
-// without a form (or one being made) meets no test.
+// For each word, whether its form meets a test (a plain function of the
+// form): found at the word's first asking and kept, a byte a word, so that a
+// walk that asks it of each instruction reads 64 KiB and not the forms. A
+// word without a form (or one being made) meets no test.
 class WordFormBits {
  public:
   explicit constexpr WordFormBits(bool (*test)(const WordForm&)) : test_(test) {}
@@ -139,9 +139,9 @@ class WordFormBits {
 std::int32_t ListedText(Image image, std::int32_t offset, char* out);
 
 // The mnemonic of the listing's text of the instruction at `offset` (inside
-// the image), read from its word's template without
-// making the text: Decode's mnemonic(). Empty where the word has no
-// template (a text too long for one), whose text must be made to know it.
+// the image), read from its word's template without making the text:
+// Decode's mnemonic(). Empty where the word has no template (a text too
+// long for one), whose text must be made to know it.
 std::string_view ListedMnemonic(Image image, std::int32_t offset);
 
 }  // namespace varodine

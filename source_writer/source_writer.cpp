@@ -712,7 +712,8 @@ std::int32_t SourceWriter::ListedLength(std::int32_t offset, std::int32_t end) c
 
 // The line InstructionLine writes of such an instruction.
 void SourceWriter::ListedLine(std::int32_t offset, std::int32_t length) {
-  static constinit WordFormBits endsBlock([](const WordForm& form) { return form.flow == Flow::Return || form.flow == Flow::Jump; });
+  static constinit WordFormBits endsBlock(
+      [](const WordForm& form) { return form.flow == Flow::Return || form.flow == Flow::Jump; });
   Labels(offset, length);
   out_.Char('\t');
   out_.Advance(static_cast<std::size_t>(ListedText(image_, offset, out_.Reserve(kMaxTextLength + 1))));
