@@ -10,6 +10,8 @@
 #include <string>
 #include <system_error>
 
+#include "listing/large_pages.h"
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -49,6 +51,8 @@ bool IsRegularFile(std::FILE* file, std::uint64_t& size) {
 LoadStatus LoadRegularFile(std::FILE* input, std::uint64_t size, std::vector<std::uint8_t>& image) {
   if (size > kLargestImage) return LoadStatus::TooLarge;
   try {
+    // A large image's room on large pages, as far as they fit in it.
+    ReserveOnLargePages(image, static_cast<std::size_t>(size));
     image.resize(static_cast<std::size_t>(size));
   } catch (const std::bad_alloc&) {
     return LoadStatus::TooLarge;
