@@ -236,7 +236,7 @@ CodeMap MapCode(Image image, const MapOptions& options) {
   // instruction after another; an eighth as many where paths are traced.
   const std::int32_t linearBytes =
       options.linear ? (options.linearEnd <= 0 ? builder.size : options.linearEnd) - options.linearStart : 0;
-  ReserveOnLargePages(map.references, size / 8 + static_cast<std::size_t>(linearBytes) / 3 + 64);
+  map.references.reserve(size / 8 + static_cast<std::size_t>(linearBytes) / 3 + 64);
 
   if (options.linear) code_map_internal::MarkLinearRange(builder);
   code_map_internal::MarkHintedData(builder);
