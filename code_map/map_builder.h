@@ -6,6 +6,7 @@
 // the tracer, the table reader and the region builder; nothing of it
 // outlives MapCode, and what is done with is given back on the way.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -143,11 +144,12 @@ class ImageBytes {
   void Assign(std::size_t size) {
     constexpr std::size_t kOnLargePagesFrom = std::size_t{1} << 20;
     Release();
-    if (size >= kOnLargePagesFrom) buffer_ = LargePageBuffer(size);
-    if (buffer_.mapped()) {
+    if (size >= kOnLargePagesFrom) {
+      buffer_ = LargePageBuffer(size);
       bytes_ = reinterpret_cast<std::uint8_t*>(buffer_.data());
+      // Where the system gave no large pages the buffer is on the heap, not cleared.
+      if (!buffer_.mapped()) std::fill_n(bytes_, size, std::uint8_t{0});
     } else {
-      buffer_ = LargePageBuffer();
       heap_.assign(size, 0);
       bytes_ = heap_.data();
     }

@@ -10,6 +10,7 @@
 
 #include "code_map/instruction_facts.h"
 #include "decoder/word_forms.h"
+#include "text/image.h"
 #include "code_map/map_builder.h"
 #include "varodine/code_map.h"
 
@@ -247,20 +248,6 @@ void QueueFlowTarget(MapBuilder& builder, const Instruction& instruction, std::u
 
 namespace {
 
-// The first `count` of eight bytes (0 to 8) as a mask, in memory order.
-std::uint64_t FirstBytes(std::int32_t count) {
-  static constexpr std::array<std::array<std::uint8_t, 8>, 9> kMasks = [] {
-    std::array<std::array<std::uint8_t, 8>, 9> masks{};
-    for (std::size_t n = 0; n < masks.size(); ++n) {
-      for (std::size_t k = 0; k < n; ++k) masks[n][k] = 0xFF;
-    }
-    return masks;
-  }();
-  std::uint64_t mask = 0;
-  std::memcpy(&mask, kMasks[static_cast<std::size_t>(count)].data(), sizeof mask);
-  return mask;
-}
-
 // Whether the state's eight bytes after `offset` lie inside it, so that an
 // instruction's body (at most nine bytes) is read or written as one long.
 bool EightBytesAfter(const MapBuilder& builder, std::int32_t offset) { return offset + 9 <= builder.size; }
@@ -272,7 +259,7 @@ bool BodyFree(const MapBuilder& builder, std::int32_t offset, std::int32_t lengt
     std::uint64_t bytes = 0;
     std::memcpy(&bytes, body, sizeof bytes);
     static_assert(kUnknown == 0);
-    return (bytes & FirstBytes(length - 1)) == 0;
+    return (bytes & FirstBytesMask(static_cast<std::size_t>(length - 1))) == 0;
   }
   for (std::int32_t k = 0; k + 1 < length; ++k) {
     if (body[k] != kUnknown) return false;
@@ -298,7 +285,7 @@ std::int32_t MarkInstruction(MapBuilder& builder, std::int32_t offset, std::int3
   if (end - offset <= 9 && EightBytesAfter(builder, offset)) {
     // The body's bytes set in the long, those after it as they were.
     constexpr std::uint64_t kBodies = 0x0101010101010101u * kInstructionBody;
-    const std::uint64_t mask = FirstBytes(end - offset - 1);
+    const std::uint64_t mask = FirstBytesMask(static_cast<std::size_t>(end - offset - 1));
     std::uint64_t bytes = 0;
     std::memcpy(&bytes, body, sizeof bytes);
     bytes = (bytes & ~mask) | (kBodies & mask);

@@ -128,26 +128,14 @@ constexpr std::size_t kReadRoom = std::max<std::size_t>(2 * kMaxInstructionBytes
   return padded.data();
 }
 
-// Masks that keep the first n of sixteen bytes, in memory order.
-constexpr std::array<std::array<std::uint8_t, 16>, kMaxInstructionBytes + 1> KeptByteMasks() {
-  std::array<std::array<std::uint8_t, 16>, kMaxInstructionBytes + 1> masks{};
-  for (std::size_t n = 0; n <= kMaxInstructionBytes; ++n) {
-    for (std::size_t k = 0; k < n; ++k) masks[n][k] = 0xFF;
-  }
-  return masks;
-}
-constexpr auto kKeptByteMasks = KeptByteMasks();
-
 // The instruction's `length` bytes, zeros behind them.
 void CopyBytes(Instruction& instruction, const std::uint8_t* at, std::size_t length) {
   static_assert(kMaxInstructionBytes > 8 && kMaxInstructionBytes <= 16 && kReadRoom >= 16);
-  std::uint64_t low, high, lowMask, highMask;
+  std::uint64_t low, high;
   std::memcpy(&low, at, 8);
   std::memcpy(&high, at + 8, 8);
-  std::memcpy(&lowMask, kKeptByteMasks[length].data(), 8);
-  std::memcpy(&highMask, kKeptByteMasks[length].data() + 8, 8);
-  low &= lowMask;
-  high &= highMask;
+  low &= FirstBytesMask(length, 0);
+  high &= FirstBytesMask(length, 1);
   std::memcpy(instruction.bytes.data(), &low, 8);
   std::memcpy(instruction.bytes.data() + 8, &high, kMaxInstructionBytes - 8);
 }

@@ -1,7 +1,6 @@
 #include "decoder/word_forms.h"
 
 #include <cstddef>
-#include <memory>
 
 #include "operands/operand_record.h"
 

@@ -12,6 +12,7 @@
 #include "platform/mega_drive.h"
 #include "source_writer/instruction_forms.h"
 #include "source_writer/source_buffer.h"
+#include "text/image.h"
 #include "varodine/source.h"
 
 namespace varodine {
@@ -146,6 +147,8 @@ class SourceWriter {
   // The section starts at a multiple of 4 (lead bytes of filler before the
   // base), so that an address's parity is its parity in the section.
   bool OddAddress(std::int32_t offset) const { return ((map_.base + static_cast<std::uint32_t>(offset)) & 1) != 0; }
+  // The big-endian word at `offset` (two bytes inside the image).
+  std::uint16_t WordAt(std::int32_t offset) const { return BigEndianWordAt(image_.data() + offset); }
   // The big-endian long at `offset` (four bytes inside the image).
   std::uint32_t LongAt(std::int32_t offset) const {
     const auto k = static_cast<std::size_t>(offset);
@@ -700,8 +703,7 @@ void SourceWriter::Code(std::int32_t start, std::int32_t end) {
 std::int32_t SourceWriter::ListedLength(std::int32_t offset, std::int32_t end) const {
   static constinit WordFormBits listed(source_internal::FormListedAsIs);
   if (OddAddress(offset) || offset + 2 > map_.imageSize) return 0;
-  const auto at = static_cast<std::size_t>(offset);
-  const auto word = static_cast<std::uint16_t>(image_[at] << 8 | image_[at + 1]);
+  const std::uint16_t word = WordAt(offset);
   if (!listed(word)) return 0;
   const std::int32_t length = WordForms().Length(word);
   if (Ahead(offset, length) > std::min(end, map_.imageSize)) return 0;
@@ -719,8 +721,7 @@ void SourceWriter::ListedLine(std::int32_t offset, std::int32_t length) {
   out_.Advance(static_cast<std::size_t>(ListedText(image_, offset, out_.Reserve(kMaxTextLength + 1))));
   ++result.codeLines;
   out_.EndLine();
-  const auto at = static_cast<std::size_t>(offset);
-  if (endsBlock(static_cast<std::uint16_t>(image_[at] << 8 | image_[at + 1]))) out_.EndLine();
+  if (endsBlock(WordAt(offset))) out_.EndLine();
 }
 
 // The instruction at `offset`: an instruction that the processor runs
@@ -733,9 +734,7 @@ Instruction SourceWriter::Decoded(std::int32_t offset) const {
     return (form.flags & kRuns) == kRuns;
   });
   if (offset + 2 > map_.imageSize) return Decode(image_, offset, map_.base);
-  const auto at = static_cast<std::size_t>(offset);
-  return runs(static_cast<std::uint16_t>(image_[at] << 8 | image_[at + 1])) ? DecodeFields(image_, offset, map_.base)
-                                                                            : Decode(image_, offset, map_.base);
+  return runs(WordAt(offset)) ? DecodeFields(image_, offset, map_.base) : Decode(image_, offset, map_.base);
 }
 
 std::string_view SourceWriter::Mnemonic(const Instruction& instruction) {
@@ -751,7 +750,7 @@ void SourceWriter::InstructionLine(const Instruction& instruction) {
   out_.Char('\t');
   if (form < 0) {
     static constinit WordFormBits asListed(source_internal::FormTextAsListed);
-    if (!asListed(static_cast<std::uint16_t>(instruction.bytes[0] << 8 | instruction.bytes[1]))) {
+    if (!asListed(BigEndianWordAt(instruction.bytes.data()))) {
       AppendInstruction(out_, instruction, Mnemonic(instruction), labels_);
     } else if (instruction.textLength > 0) {
       out_.Text(instruction.text());

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -52,6 +54,22 @@ inline std::uint32_t BigEndianLongAt(const std::uint8_t* bytes) {
   std::memcpy(&stored, bytes, sizeof stored);
   if constexpr (std::endian::native == std::endian::little) stored = ByteSwapped(stored);
   return stored;
+}
+
+// A mask of the first `count` (0 to 16) of sixteen bytes in memory order:
+// half 0 is the long that memcpy loads from bytes 0 to 7, half 1 the one
+// from bytes 8 to 15, whatever the processor's byte order.
+inline std::uint64_t FirstBytesMask(std::size_t count, std::size_t half = 0) {
+  static constexpr auto kMasks = [] {
+    std::array<std::array<std::uint8_t, 16>, 17> masks{};
+    for (std::size_t n = 0; n < masks.size(); ++n) {
+      for (std::size_t k = 0; k < n; ++k) masks[n][k] = 0xFF;
+    }
+    return masks;
+  }();
+  std::uint64_t mask = 0;
+  std::memcpy(&mask, kMasks[count].data() + 8 * half, sizeof mask);
+  return mask;
 }
 
 // Bytes of extension words consumed so far by the instruction being decoded,
